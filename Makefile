@@ -1,0 +1,28 @@
+# The two everyday commands are `make play` and `make test`; the rest are for developers.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: play test deps build build-asan bench soak fuzz web serve clean
+
+deps:
+	@tools/install-deps build
+
+build: deps
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS)
+
+build-asan: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+
+play: build
+	./build/dev/app/kalvorinth
+
+test: build build-asan
+	ctest --preset dev -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+bench: build
+	./build/dev/bench/kalvorinth_bench
+
+clean:
+	rm -rf build build-web

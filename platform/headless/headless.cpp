@@ -1,0 +1,222 @@
+#include "platform/headless/headless.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/headless/screen_dump.h"
+#include "platform/options.h"
+
+namespace kalvorinth {
+namespace {
+
+std::string json_string(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (code < 32 || code >= 127) {
+      static const char hex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += hex[code >> 4];
+      out += hex[code & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+HeadlessPlatform::HeadlessPlatform(Screen& screen, MusicPlayer& music, std::vector<ScriptLine> script,
+                                   std::string shots_folder, std::ostream* trace, TickListener* listener)
+    : screen_(screen),
+      music_(music),
+      script_(std::move(script)),
+      shots_folder_(std::move(shots_folder)),
+      trace_(trace),
+      listener_(listener) {}
+
+std::optional<Key> HeadlessPlatform::take_key() {
+  if (buffer_.empty()) {
+    waiting_for_key_ = true;
+    return std::nullopt;
+  }
+  waiting_for_key_ = false;
+  const Key key = buffer_.front();
+  buffer_.pop_front();
+  return key;
+}
+
+ClockReading HeadlessPlatform::read_clock() {
+  waiting_for_key_ = false;
+  long long t = time_of_day_;
+  ClockReading r;
+  r.hundredths = static_cast<int>(t % 100);
+  t /= 100;
+  r.seconds = static_cast<int>(t % 60);
+  t /= 60;
+  r.minutes = static_cast<int>(t % 60);
+  r.hours = static_cast<int>(t / 60);
+  return r;
+}
+
+// One hundredth of a second of virtual time, with the ticks of the note queue that fall
+// into it (1193180 / 2048 a second, the fractions carried).
+void HeadlessPlatform::advance_hundredth() {
+  ++elapsed_;
+  time_of_day_ = (time_of_day_ + 1) % hundredths_per_day;
+  const auto target =
+      static_cast<std::uint64_t>(elapsed_) * tick_clock_hz / (static_cast<std::uint64_t>(tick_divisor) * 100);
+  if (!music_.playing()) {
+    ticks_done_ = target;
+    return;
+  }
+  while (ticks_done_ < target) {
+    ++ticks_done_;
+    music_.tick(*this);
+  }
+}
+
+void HeadlessPlatform::idle() {
+  advance_hundredth();
+  if (!write_pending_shots()) throw StopRun{1, "error"};
+  take_lines();
+  const bool script_done = next_line_ >= script_.size();
+  if (script_done && waiting_for_key_ && buffer_.empty()) {
+    // Let the last tune play out so the trace holds all of it.
+    while (music_.playing()) advance_hundredth();
+    throw StopRun{0, "script-ended"};
+  }
+}
+
+void HeadlessPlatform::take_lines() {
+  while (next_line_ < script_.size()) {
+    const ScriptLine& line = script_[next_line_];
+    switch (line.kind) {
+      case ScriptLine::Kind::Clock:
+        time_of_day_ = line.hundredths;
+        break;
+      case ScriptLine::Kind::NowKeys:
+        buffer_.insert(buffer_.end(), line.keys.begin(), line.keys.end());
+        break;
+      case ScriptLine::Kind::Keys:
+        // One key each time the game waits for a key with nothing typed; the next line is
+        // taken after the game has read and handled the key.
+        if (!waiting_for_key_ || !buffer_.empty()) return;
+        buffer_.push_back(line.keys[next_key_++]);
+        if (next_key_ == line.keys.size()) {
+          next_key_ = 0;
+          ++next_line_;
+        }
+        return;
+      case ScriptLine::Kind::Sleep:
+        if (!sleep_until_) sleep_until_ = elapsed_ + line.hundredths;
+        if (elapsed_ < *sleep_until_) return;
+        sleep_until_.reset();
+        break;
+      case ScriptLine::Kind::Shot:
+        pending_shots_.push_back(line.name);
+        ++next_line_;
+        return;
+    }
+    ++next_line_;
+  }
+}
+
+bool HeadlessPlatform::write_pending_shots() {
+  for (const std::string& name : pending_shots_) {
+    if (!write_shot(screen_, shots_folder_, name, shot_error_)) return false;
+  }
+  pending_shots_.clear();
+  return true;
+}
+
+void HeadlessPlatform::trace_line(const std::string& json) {
+  if (trace_) *trace_ << json << '\n';
+}
+
+void HeadlessPlatform::record(const GameEvent& event) {
+  std::ostringstream out;
+  if (const auto* q = std::get_if<QuestionEvent>(&event)) {
+    out << "{\"event\":\"question\",\"mode\":" << q->mode << ",\"test\":" << q->test << ",\"drawn\":" << q->drawn
+        << ",\"asked\":" << q->asked << ",\"region\":" << q->region << ",\"name\":" << json_string(q->name) << "}";
+  } else if (const auto* a = std::get_if<AnswerEvent>(&event)) {
+    out << "{\"event\":\"answer\",\"text\":" << json_string(a->text) << ",\"expected\":" << json_string(a->expected)
+        << ",\"correct\":" << (a->correct ? "true" : "false") << "}";
+  } else if (const auto* r = std::get_if<ResultsEvent>(&event)) {
+    out << "{\"event\":\"results\",\"total\":" << r->total << ",\"score\":" << r->score
+        << ",\"retry_offered\":" << (r->retry_offered ? "true" : "false") << "}";
+  }
+  trace_line(out.str());
+}
+
+void HeadlessPlatform::start_entry(const QueueEntry& entry) {
+  trace_line("{\"event\":\"tone\",\"tick\":" + std::to_string(ticks_done_) + ",\"hz\":" +
+             std::to_string(entry.frequency) + ",\"ticks\":" + std::to_string(entry.ticks) + "}");
+  if (listener_) listener_->entry_started(ticks_done_, entry);
+}
+
+void HeadlessPlatform::silence() {
+  if (listener_) listener_->silenced(ticks_done_);
+}
+
+bool HeadlessPlatform::finish(const GameOutcome& outcome, std::string& error) {
+  const bool shots_written = shot_error_.empty() && write_pending_shots();
+  std::string exit = "{\"event\":\"exit\",\"status\":" + std::to_string(outcome.status) +
+                     ",\"reason\":" + json_string(outcome.reason);
+  if (!outcome.message.empty()) exit += ",\"message\":" + json_string(outcome.message);
+  trace_line(exit + "}");
+  if (!shots_written) error = shot_error_;
+  return shots_written;
+}
+
+int run_headless(const Options& options) {
+  std::ifstream file(options.script, std::ios::binary);
+  if (!file) {
+    std::cerr << "kalvorinth: cannot read the script " << options.script << "\n";
+    return 2;
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  std::vector<ScriptLine> script;
+  try {
+    script = parse_script(text.str());
+  } catch (const ScriptError& error) {
+    std::cerr << "kalvorinth: " << options.script << ": " << error.what() << "\n";
+    return 2;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(options.shots, ec);
+  if (ec) {
+    std::cerr << "kalvorinth: cannot make the shots folder " << options.shots << ": " << ec.message() << "\n";
+    return 2;
+  }
+  std::ofstream trace_file;
+  if (!options.trace.empty()) {
+    trace_file.open(options.trace, std::ios::binary | std::ios::trunc);
+    if (!trace_file) {
+      std::cerr << "kalvorinth: cannot write the trace " << options.trace << "\n";
+      return 2;
+    }
+  }
+  Screen screen;
+  MusicPlayer music;
+  HeadlessPlatform platform(screen, music, std::move(script), options.shots,
+                            options.trace.empty() ? nullptr : &trace_file);
+  GameOutcome outcome = run_game(screen, music, platform, platform);
+  std::string error;
+  if (!platform.finish(outcome, error)) {
+    std::cerr << "kalvorinth: " << error << "\n";
+    if (outcome.status == 0) outcome.status = 1;
+  }
+  if (outcome.status != 0 && !outcome.message.empty()) std::cerr << "kalvorinth: " << outcome.message << "\n";
+  trace_file.flush();
+  return outcome.status;
+}
+
+}  // namespace kalvorinth

@@ -1,0 +1,203 @@
+#include "platform/headless/replay_script.h"
+
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+namespace kalvorinth {
+namespace {
+
+struct NamedKey {
+  std::string_view name;
+  Key key;
+};
+
+// Keys with a name of their own; extended keys are code 0 and their scan code.
+constexpr std::array<NamedKey, 27> named_keys{{
+    {"ENTER", {13, 0}}, {"ESC", {27, 0}},  {"BACKSPACE", {8, 0}}, {"TAB", {9, 0}},  {"SPACE", {32, 0}},
+    {"UP", {0, 72}},    {"DOWN", {0, 80}}, {"LEFT", {0, 75}},     {"RIGHT", {0, 77}}, {"HOME", {0, 71}},
+    {"END", {0, 79}},   {"PGUP", {0, 73}}, {"PGDN", {0, 81}},     {"INS", {0, 82}},  {"DEL", {0, 83}},
+    {"F1", {0, 59}},    {"F2", {0, 60}},   {"F3", {0, 61}},       {"F4", {0, 62}},   {"F5", {0, 63}},
+    {"F6", {0, 64}},    {"F7", {0, 65}},   {"F8", {0, 66}},       {"F9", {0, 67}},   {"F10", {0, 68}},
+    {"F11", {0, 133}},  {"F12", {0, 134}},
+}};
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return result;
+}
+
+bool parse_small(std::string_view digits, int low, int high, int& value) {
+  if (digits.empty() || digits.size() > 3) return false;
+  int v = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < low || v > high) return false;
+  value = v;
+  return true;
+}
+
+[[noreturn]] void fail(int line, const std::string& message) {
+  throw ScriptError("script line " + std::to_string(line) + ": " + message);
+}
+
+std::vector<std::string_view> words(std::string_view text) {
+  std::vector<std::string_view> result;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    const std::size_t start = at;
+    while (at < text.size() && text[at] != ' ' && text[at] != '\t') ++at;
+    if (at > start) result.push_back(text.substr(start, at - start));
+  }
+  return result;
+}
+
+std::vector<Key> keys_of_names(int line, std::string_view rest) {
+  std::vector<Key> keys;
+  for (std::string_view name : words(rest)) {
+    Key key;
+    if (!key_for_name(name, key)) fail(line, "unknown key '" + std::string(name) + "'");
+    keys.push_back(key);
+  }
+  if (keys.empty()) fail(line, "'key' needs at least one key name");
+  return keys;
+}
+
+std::vector<Key> keys_of_text(int line, std::string_view text) {
+  std::vector<Key> keys;
+  for (char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code == 0) fail(line, "'type' cannot type the character of code 0");
+    keys.push_back({code, 0});
+  }
+  if (keys.empty()) fail(line, "'type' needs text to type");
+  return keys;
+}
+
+long long parse_clock(int line, std::string_view text) {
+  // HH:MM:SS or HH:MM:SS.CC
+  int h = 0, m = 0, s = 0, c = 0;
+  const bool shape = (text.size() == 8 || text.size() == 11) && text[2] == ':' && text[5] == ':' &&
+                     (text.size() == 8 || text[8] == '.');
+  if (!shape || !parse_small(text.substr(0, 2), 0, 23, h) || !parse_small(text.substr(3, 2), 0, 59, m) ||
+      !parse_small(text.substr(6, 2), 0, 59, s) || (text.size() == 11 && !parse_small(text.substr(9, 2), 0, 99, c)))
+    fail(line, "'clock' takes a time of day HH:MM:SS.CC, for instance 23:59:58.50");
+  return ((h * 60LL + m) * 60 + s) * 100 + c;
+}
+
+long long parse_seconds(int line, std::string_view text) {
+  // Whole seconds with an optional decimal fraction.
+  int digits = 0, points = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') ++digits;
+    else if (c == '.') ++points;
+    else points = 2;
+  }
+  const double seconds = std::strtod(std::string(text).c_str(), nullptr);
+  if (digits == 0 || points > 1 || seconds > 864000)
+    fail(line, "'sleep' takes a number of seconds, for instance 0.5");
+  return std::llround(seconds * 100);
+}
+
+bool safe_name(std::string_view name) {
+  if (name.empty() || name.size() > 100 || name[0] == '.') return false;
+  for (char c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool key_for_name(std::string_view name, Key& key) {
+  if (name.size() == 1) {
+    const auto code = static_cast<unsigned char>(name[0]);
+    if (code <= 32 || code >= 127) return false;
+    key = {code, 0};
+    return true;
+  }
+  const std::string wanted = upper(name);
+  for (const NamedKey& named : named_keys) {
+    if (named.name == wanted) {
+      key = named.key;
+      return true;
+    }
+  }
+  int n = 0;
+  if (wanted.rfind("CODE:", 0) == 0 && parse_small(std::string_view(wanted).substr(5), 1, 255, n)) {
+    key = {static_cast<std::uint8_t>(n), 0};
+    return true;
+  }
+  if (wanted.rfind("SCAN:", 0) == 0 && parse_small(std::string_view(wanted).substr(5), 1, 255, n)) {
+    key = {0, static_cast<std::uint8_t>(n)};
+    return true;
+  }
+  return false;
+}
+
+std::vector<ScriptLine> parse_script(std::string_view text) {
+  std::vector<ScriptLine> script;
+  int number = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    line.remove_prefix(first);
+
+    ScriptLine entry;
+    entry.line = number;
+    bool now = false;
+    auto split = [](std::string_view s, std::string_view& rest) {
+      const std::size_t space = s.find_first_of(" \t");
+      rest = space == std::string_view::npos ? std::string_view() : s.substr(space + 1);
+      return s.substr(0, space);
+    };
+    std::string_view rest;
+    std::string_view command = split(line, rest);
+    if (command == "now") {
+      now = true;
+      command = split(rest, rest);
+      if (command != "key" && command != "type") fail(number, "'now' is followed by 'key' or 'type'");
+    }
+    if (command == "key") {
+      entry.kind = now ? ScriptLine::Kind::NowKeys : ScriptLine::Kind::Keys;
+      entry.keys = keys_of_names(number, rest);
+    } else if (command == "type") {
+      entry.kind = now ? ScriptLine::Kind::NowKeys : ScriptLine::Kind::Keys;
+      entry.keys = keys_of_text(number, rest);
+    } else if (command == "clock") {
+      const auto w = words(rest);
+      if (w.size() != 1) fail(number, "'clock' takes one time of day HH:MM:SS.CC");
+      entry.kind = ScriptLine::Kind::Clock;
+      entry.hundredths = parse_clock(number, w[0]);
+    } else if (command == "sleep") {
+      const auto w = words(rest);
+      if (w.size() != 1) fail(number, "'sleep' takes one number of seconds");
+      entry.kind = ScriptLine::Kind::Sleep;
+      entry.hundredths = parse_seconds(number, w[0]);
+    } else if (command == "shot") {
+      const auto w = words(rest);
+      if (w.size() != 1 || !safe_name(w[0]))
+        fail(number, "'shot' takes one name of letters, digits, '-', '_' and '.'");
+      entry.kind = ScriptLine::Kind::Shot;
+      entry.name = std::string(w[0]);
+    } else {
+      fail(number, "unknown command '" + std::string(command) + "' (expected clock, key, type, now, sleep or shot)");
+    }
+    script.push_back(std::move(entry));
+  }
+  return script;
+}
+
+}  // namespace kalvorinth

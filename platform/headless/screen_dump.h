@@ -1,0 +1,20 @@
+#pragma once
+// Screen dumps: a PNG of what the screen shows, the colour numbers as text (200 lines of
+// 320 digits, graphics mode only) and the text grid (25 lines, trailing blanks removed).
+
+#include <string>
+
+#include "services/screen/screen.h"
+
+namespace kalvorinth {
+
+// Each returns false, with a message in error, when the file cannot be written.
+bool write_png(const Screen& screen, const std::string& path, std::string& error);
+std::string pixels_text(const Screen& screen);
+std::string grid_text(const Screen& screen);
+bool write_text_file(const std::string& path, const std::string& text, std::string& error);
+
+// Writes NAME.png, NAME.txt and, in the graphics mode, NAME.pixels under folder.
+bool write_shot(const Screen& screen, const std::string& folder, const std::string& name, std::string& error);
+
+}  // namespace kalvorinth

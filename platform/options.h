@@ -1,0 +1,36 @@
+#pragma once
+// The program's flags. They choose how the screen, the keys and the speaker reach the
+// person, and never change the game.
+
+#include <string>
+
+namespace kalvorinth {
+
+enum class Backend { Automatic, Window, Terminal, Headless };
+
+struct Options {
+  Backend backend = Backend::Automatic;
+  // Headless run.
+  std::string script;
+  std::string shots = ".";
+  std::string trace;
+  std::string wav;
+  // Window.
+  bool fullscreen = false;
+  int scale = 0;  // 0: the default window size
+  bool integer_scale = false;
+  // Sound.
+  bool mute = false;
+  int volume = 40;  // 0 to 100
+};
+
+// Each back-end's whole run; returns the exit status. A back-end that this build lacks
+// says so on standard error and returns 1.
+int run_window(const Options& options);
+int run_terminal(const Options& options);
+int run_headless(const Options& options);
+// Whether the back-end can start here (a display is reachable, a terminal is attached).
+bool window_available();
+bool terminal_available();
+
+}  // namespace kalvorinth

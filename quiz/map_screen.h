@@ -1,0 +1,32 @@
+#pragma once
+// The question screen: a frame with four panels under the map, the heading in block
+// letters for the quiz mode, and the outline map of the states and the lakes, all drawn
+// in colour 3 from fixed scripts.
+
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "services/screen/screen.h"
+
+namespace kalvorinth {
+
+// One step of an outline row: a point to draw a line to, or a drawing string.
+using OutlineStep = std::variant<Point, std::string_view>;
+
+struct OutlineRow {
+  Point start;
+  std::vector<OutlineStep> steps;  // the first step is always a point
+};
+
+// The outline script as the program carries it: one row a line, a start point and its
+// steps; points are written (x,y) and drawing strings in double quotes.
+extern const std::string_view map_outline_text;
+
+// The outline rows, read once from map_outline_text.
+const std::vector<OutlineRow>& map_outline();
+
+// Draws the frame, the heading for the quiz mode (1 or 2) and the outline map.
+void draw_map_screen(Screen& screen, int quiz_mode);
+
+}  // namespace kalvorinth

@@ -1,0 +1,23 @@
+#include "quiz/program.h"
+
+#include "quiz/session.h"
+#include "services/error.h"
+#include "services/core_rules.h"
+
+namespace kalvorinth {
+
+GameOutcome run_game(Screen& screen, MusicPlayer& music, Platform& platform, ToneGenerator& tone) {
+  GameOutcome outcome;
+  try {
+    Quiz quiz(screen, music, platform);
+    outcome.reason = quiz.run_session() == Ending::Farewell ? "farewell" : "esc";
+  } catch (const ServiceError& error) {
+    outcome = {1, "error", error.what()};
+  } catch (const StopRun& stop) {
+    outcome = {stop.status, stop.reason, {}};
+  }
+  music.stop(tone);
+  return outcome;
+}
+
+}  // namespace kalvorinth

@@ -1,0 +1,127 @@
+#include "services/draw/drawing_string.h"
+
+#include <cstdint>
+
+#include "services/error.h"
+#include "services/screen/screen.h"
+#include "services/core_rules.h"
+
+namespace kalvorinth {
+namespace {
+
+constexpr int max_digits = 4;
+
+class DrawingStringReader {
+ public:
+  explicit DrawingStringReader(std::string_view text) : text_(text) {}
+
+  void skip_blanks() {
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) ++at_;
+  }
+  bool at_end() {
+    skip_blanks();
+    return at_ >= text_.size();
+  }
+  char peek() {
+    skip_blanks();
+    return at_ < text_.size() ? upper(text_[at_]) : '\0';
+  }
+  char take() {
+    const char c = peek();
+    if (at_ < text_.size()) ++at_;
+    return c;
+  }
+
+  // The count after a motion letter: 1 when none is given.
+  long count() {
+    const char c = peek();
+    if (c == ';') {
+      ++at_;
+      return 1;
+    }
+    if (c != '+' && c != '-' && !is_digit(c)) return 1;
+    return number();
+  }
+
+  // A signed number: "+" is skipped, each "-" negates, then one to four digits (a fifth
+  // only as the last character of the text); a ";" right after the digits is consumed.
+  long number() {
+    bool negative = false;
+    for (char c = peek(); c == '+' || c == '-'; c = peek()) {
+      if (c == '-') negative = !negative;
+      ++at_;
+    }
+    if (!is_digit(peek())) raise(ErrorKind::IllegalFunctionCall);
+    long value = 0;
+    int digits = 0;
+    while (is_digit(peek())) {
+      ++digits;
+      const bool last_character = at_ + 1 == text_.size();
+      if (digits > max_digits && !(digits == max_digits + 1 && last_character))
+        raise(ErrorKind::IllegalFunctionCall);
+      value = value * 10 + (text_[at_] - '0');
+      ++at_;
+    }
+    if (peek() == ';') ++at_;
+    return negative ? -value : value;
+  }
+
+ private:
+  static char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+Point checked_point(long x, long y) {
+  if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX) raise(ErrorKind::Overflow);
+  return {static_cast<int>(x), static_cast<int>(y)};
+}
+
+}  // namespace
+
+void run_drawing_string(Screen& screen, std::string_view commands) {
+  screen.require_graphics();
+  DrawingStringReader reader(commands);
+  bool move_only = false;
+  bool return_after = false;
+  while (!reader.at_end()) {
+    const char command = reader.take();
+    long dx = 0, dy = 0;
+    const Point pen = screen.last_point();
+    Point target = pen;
+    switch (command) {
+      case 'B': move_only = true; continue;
+      case 'N': return_after = true; continue;
+      case 'U': dy = -1; break;
+      case 'D': dy = 1; break;
+      case 'L': dx = -1; break;
+      case 'R': dx = 1; break;
+      case 'E': dx = 1; dy = -1; break;
+      case 'F': dx = 1; dy = 1; break;
+      case 'G': dx = -1; dy = 1; break;
+      case 'H': dx = -1; dy = -1; break;
+      case 'M': break;
+      default: raise(ErrorKind::IllegalFunctionCall);
+    }
+    if (command == 'M') {
+      if (reader.at_end()) raise(ErrorKind::IllegalFunctionCall);
+      const char first = reader.peek();
+      const bool relative = first == '+' || first == '-';
+      const long x = reader.number();
+      if (reader.take() != ',') raise(ErrorKind::IllegalFunctionCall);
+      const long y = reader.number();
+      target = relative ? checked_point(pen.x + x, pen.y + y) : checked_point(x, y);
+    } else {
+      const long n = reader.count();
+      target = checked_point(pen.x + dx * n, pen.y + dy * n);
+    }
+    if (!move_only) screen.stroke(pen, target);
+    if (!return_after) screen.set_last_point(target);
+    move_only = false;
+    return_after = false;
+  }
+}
+
+}  // namespace kalvorinth

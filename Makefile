@@ -1,10 +1,12 @@
 # The two everyday commands are `make play` and `make test`; the rest are for developers.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# What `make test` needs on a fresh machine (see tools/install-deps for the packages).
+TEST_DEPS = build window terminal
 
 .PHONY: play test deps build build-asan bench soak fuzz web serve clean
 
 deps:
-	@tools/install-deps build
+	@tools/install-deps build window
 
 build: deps
 	cmake --preset dev >/dev/null
@@ -17,7 +19,9 @@ build-asan: deps
 play: build
 	./build/dev/app/kalvorinth
 
-test: build build-asan
+test:
+	@tools/install-deps $(TEST_DEPS)
+	$(MAKE) build build-asan
 	ctest --preset dev -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 

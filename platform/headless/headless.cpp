@@ -166,6 +166,10 @@ void HeadlessPlatform::silence() {
 }
 
 bool HeadlessPlatform::finish(const GameOutcome& outcome, std::string& error) {
+  // The farewell and the Esc notice are followed by no wait: shots that come next in the
+  // script are written now, with the final screen.
+  while (next_line_ < script_.size() && script_[next_line_].kind == ScriptLine::Kind::Shot)
+    pending_shots_.push_back(script_[next_line_++].name);
   const bool shots_written = shot_error_.empty() && write_pending_shots();
   std::string exit = "{\"event\":\"exit\",\"status\":" + std::to_string(outcome.status) +
                      ",\"reason\":" + json_string(outcome.reason);

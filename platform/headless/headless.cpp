@@ -153,6 +153,7 @@ void HeadlessPlatform::record(const GameEvent& event) {
         << ",\"retry_offered\":" << (r->retry_offered ? "true" : "false") << "}";
   }
   trace_line(out.str());
+  if (on_event) on_event(event);
 }
 
 void HeadlessPlatform::start_entry(const QueueEntry& entry) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -45,6 +46,12 @@ class HeadlessPlatform final : public Platform, public ToneGenerator {
   // event. Returns false, with a message, when a shot could not be written.
   bool finish(const GameOutcome& outcome, std::string& error);
   std::uint64_t ticks() const { return ticks_done_; }
+  long long elapsed_hundredths() const { return elapsed_; }
+
+  // For tests that play along: lines added to the end of the script, and a look at each
+  // event as the game reports it.
+  void add_lines(const std::vector<ScriptLine>& lines) { script_.insert(script_.end(), lines.begin(), lines.end()); }
+  std::function<void(const GameEvent&)> on_event;
 
  private:
   void advance_hundredth();

@@ -1,0 +1,267 @@
+// Whole games through the headless back-end: the menu, the question cycle, scoring, the
+// results screen, the retry and the two ways out.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "platform/headless/headless.h"
+#include "platform/headless/screen_dump.h"
+#include "quiz/region_table.h"
+#include "quiz/session.h"
+
+namespace kalvorinth {
+namespace {
+
+struct Game;
+using Player = std::function<void(Game&, const GameEvent&)>;
+
+// One game: the script, a player who may add lines as events arrive, and all it reported.
+struct Game {
+  Screen screen;
+  MusicPlayer music;
+  std::ostringstream trace;
+  std::unique_ptr<HeadlessPlatform> platform;
+  std::vector<QuestionEvent> questions;
+  std::vector<AnswerEvent> answers;
+  std::vector<ResultsEvent> results;
+  std::vector<std::string> results_screens;  // the text grid when each results screen was printed
+  GameOutcome outcome;
+  RegionTable table;
+
+  void add(const std::string& lines) { platform->add_lines(parse_script(lines)); }
+  std::string row(int r) const { return screen.text_row(r); }
+};
+
+std::unique_ptr<Game> play(const std::string& script, const Player& player = {}) {
+  auto game = std::make_unique<Game>();
+  load_region_table(game->table);
+  game->platform = std::make_unique<HeadlessPlatform>(game->screen, game->music, parse_script(script),
+                                                      testing::TempDir(), &game->trace);
+  Game& g = *game;
+  g.platform->on_event = [&g, player](const GameEvent& event) {
+    if (const auto* q = std::get_if<QuestionEvent>(&event)) g.questions.push_back(*q);
+    if (const auto* a = std::get_if<AnswerEvent>(&event)) g.answers.push_back(*a);
+    if (const auto* r = std::get_if<ResultsEvent>(&event)) {
+      g.results.push_back(*r);
+      g.results_screens.push_back(grid_text(g.screen));
+    }
+    if (player) player(g, event);
+  };
+  g.outcome = run_game(g.screen, g.music, *g.platform, *g.platform);
+  std::string error;
+  EXPECT_TRUE(g.platform->finish(g.outcome, error)) << error;
+  return game;
+}
+
+// Answers each question right or wrong as told, goes on after a wrong answer with a
+// space, and answers each retry prompt with the given key.
+Player answering(std::function<bool(int question)> right, const std::string& retry_key = "Y") {
+  return [right, retry_key](Game& g, const GameEvent& event) {
+    if (const auto* q = std::get_if<QuestionEvent>(&event)) {
+      const Region& region = g.table[q->region];
+      const std::string& expected = q->mode == 2 ? region.capital_text : region.name_text;
+      const bool correct = right(static_cast<int>(g.questions.size()));
+      g.add((correct ? "type " + expected + "\n" : std::string("key X\n")) + "key ENTER\n");
+    } else if (const auto* a = std::get_if<AnswerEvent>(&event)) {
+      if (!a->correct) g.add("key SPACE\n");
+    } else if (const auto* r = std::get_if<ResultsEvent>(&event)) {
+      if (r->retry_offered) g.add("key " + retry_key + "\n");
+    }
+  };
+}
+
+TEST(Menu, TheKeyTwoChoosesCapitalsAndEveryOtherKeyNames) {
+  const std::pair<const char*, int> cases[] = {{"2", 2}, {"1", 1}, {"0", 1}, {"3", 1}, {"9", 1}, {"A", 1},
+                                               {"ESC", 1}, {"ENTER", 1}, {"F1", 1}, {"UP", 1}};
+  for (auto [key, mode] : cases) {
+    auto g = play(std::string("key ") + key + "\nkey ESC\n");
+    ASSERT_EQ(g->questions.size(), 1u) << key;
+    EXPECT_EQ(g->questions[0].mode, mode) << key;
+    EXPECT_EQ(g->outcome.reason, "esc");
+  }
+}
+
+TEST(Menu, TheMenuScreenWaitsForItsKey) {
+  Screen screen;
+  MusicPlayer music;
+  HeadlessPlatform platform(screen, music, parse_script(""), testing::TempDir(), nullptr);
+  const GameOutcome outcome = run_game(screen, music, platform, platform);
+  EXPECT_EQ(outcome.reason, "script-ended");
+  EXPECT_EQ(screen.text_row(2), std::string(39, '%'));
+  EXPECT_EQ(screen.text_row(3), "          KALVORINTH");
+  EXPECT_EQ(screen.text_row(7), "         1. NAME THE STATES");
+  EXPECT_EQ(screen.text_row(9), "         2. NAME THE CAPITALS");
+  EXPECT_EQ(screen.text_row(12), "         ENTER ONE OF THE ABOVE");
+}
+
+TEST(Questions, ATestOfTenAndItsResultsScreen) {
+  // Seven right answers of ten, then "N" at the prompt.
+  auto g = play("key 1\n", answering([](int q) { return q <= 7; }, "N"));
+  ASSERT_EQ(g->questions.size(), 10u);
+  EXPECT_EQ(g->questions[0].drawn, 1);
+  EXPECT_EQ(g->questions[0].test, 1);
+  EXPECT_EQ(g->questions[0].asked, 1);
+  EXPECT_EQ(g->questions[9].asked, 10);
+  ASSERT_EQ(g->results.size(), 1u);
+  EXPECT_EQ(g->results[0].total, 10);
+  EXPECT_EQ(g->results[0].score, 70);
+  EXPECT_TRUE(g->results[0].retry_offered);
+  const std::string expected_screen =
+      "\n    YOUR TEST IS FINISHED.\n\n     TOTAL QUESTIONS = 10\n\n      YOUR SCORE IS 70 %\n";
+  EXPECT_EQ(g->results_screens[0].substr(0, expected_screen.size()), expected_screen);
+  EXPECT_EQ(g->outcome.reason, "farewell");
+  EXPECT_EQ(g->screen.mode(), ScreenMode::Text);
+  EXPECT_EQ(g->row(8), std::string(29, ' ') + "GAME IS OVER.");
+  EXPECT_EQ(g->row(10), std::string(27, ' ') + "SEE YOU LATER !!!");
+  EXPECT_EQ(g->screen.cursor_row(), 23);
+  EXPECT_EQ(g->screen.cursor_column(), 1);
+}
+
+TEST(Questions, TheAnswerIsComparedExactly) {
+  // Wrong forms of right answers: a trailing space, a missing full stop, a missing blank,
+  // an empty line; the answer line upper-cases what is typed.
+  const std::vector<std::string> typed = {"lower", "TRAIL ", "NOSPACE", ""};
+  auto g = play("key 2\n", [&typed](Game& game, const GameEvent& event) {
+    if (const auto* q = std::get_if<QuestionEvent>(&event)) {
+      const std::string& capital = game.table[q->region].capital_text;
+      const std::size_t n = game.questions.size();
+      if (n == 5) {
+        game.add("key ESC\n");
+        return;
+      }
+      std::string text = n == 1 ? capital : n == 2 ? capital + " " : n == 3 ? capital.substr(1) : "";
+      if (n == 1) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+      game.add((text.empty() ? "" : "type " + text + "\n") + "key ENTER\n");
+    } else if (const auto* a = std::get_if<AnswerEvent>(&event)) {
+      // Esc after a wrong answer only leads on to the next question.
+      if (!a->correct) game.add(game.answers.size() == 4 ? "key ESC\n" : "key SPACE\n");
+    }
+  });
+  ASSERT_EQ(g->answers.size(), 4u);
+  EXPECT_TRUE(g->answers[0].correct) << g->answers[0].text;
+  EXPECT_FALSE(g->answers[1].correct);
+  EXPECT_FALSE(g->answers[2].correct);
+  EXPECT_FALSE(g->answers[3].correct);
+  EXPECT_EQ(g->answers[3].text, "");
+  EXPECT_EQ(g->questions.size(), 5u);
+  EXPECT_EQ(g->outcome.reason, "esc");
+}
+
+struct RunCase {
+  int mode;
+  int regions;
+  int tests;
+  int last_test_questions;
+};
+
+TEST(Runs, RetryingAfterEveryTestAsksEachRegionOnce) {
+  for (const RunCase c : {RunCase{1, 53, 6, 3}, RunCase{2, 48, 5, 8}}) {
+    auto g = play("key " + std::to_string(c.mode) + "\n", answering([](int q) { return q % 3 != 0; }));
+    ASSERT_EQ(static_cast<int>(g->questions.size()), c.regions);
+    std::set<int> asked;
+    for (const QuestionEvent& q : g->questions) {
+      asked.insert(q.region);
+      EXPECT_TRUE(c.mode == 1 || q.region <= RegionTable::last_state) << q.region;
+    }
+    EXPECT_EQ(static_cast<int>(asked.size()), c.regions);
+    EXPECT_EQ(g->questions.back().test, c.last_test_questions);
+    EXPECT_EQ(g->questions.back().drawn, c.regions);
+    ASSERT_EQ(static_cast<int>(g->results.size()), c.tests);
+    EXPECT_EQ(g->results.back().total, c.regions);
+    EXPECT_FALSE(g->results.back().retry_offered);
+    EXPECT_TRUE(g->results[static_cast<std::size_t>(c.tests - 2)].retry_offered);
+    EXPECT_EQ(g->results.back().score, (100 * (c.regions - c.regions / 3)) / c.regions);
+    EXPECT_EQ(g->results_screens.back().find("TRY AGAIN"), std::string::npos);
+    EXPECT_EQ(g->outcome.reason, "farewell");
+  }
+}
+
+TEST(Runs, LowerAndUpperCaseYRetryAndOtherKeysEndTheGame) {
+  const std::pair<const char*, bool> cases[] = {{"y", true},   {"Y", true},    {"n", false},
+                                                {"N", false},  {"ESC", false}, {"SPACE", false}, {"ENTER", false}};
+  for (auto [key, retries] : cases) {
+    int results_seen = 0;
+    auto g = play("key 1\n", [&](Game& game, const GameEvent& event) {
+      if (std::holds_alternative<ResultsEvent>(event) && ++results_seen == 2) {
+        game.add("key N\n");
+        return;
+      }
+      answering([](int q) { return q <= 15; }, key)(game, event);
+    });
+    EXPECT_EQ(g->outcome.reason, "farewell") << key;
+    if (retries) {
+      ASSERT_EQ(g->results.size(), 2u) << key;
+      EXPECT_EQ(g->results[1].total, 20);
+      EXPECT_EQ(g->results[1].score, 75);
+      EXPECT_EQ(g->questions[10].test, 1);
+      EXPECT_EQ(g->questions[10].drawn, 11);
+    } else {
+      EXPECT_EQ(g->results.size(), 1u) << key;
+      EXPECT_EQ(g->row(8), std::string(29, ' ') + "GAME IS OVER.");
+    }
+  }
+}
+
+TEST(Runs, ScoresAreExactWholePercentages) {
+  for (int asked = 1; asked <= 53; ++asked) {
+    for (int correct = 0; correct <= asked; ++correct) {
+      ASSERT_EQ(score_percent(static_cast<float>(correct), static_cast<float>(asked)), (100 * correct) / asked)
+          << correct << " of " << asked;
+    }
+  }
+  EXPECT_EQ(score_percent(29, 50), 58);
+  EXPECT_EQ(score_percent(2, 3), 66);
+}
+
+TEST(Keys, AnEnterTypedAheadDuringThePauseSubmitsAnEmptyAnswer) {
+  auto g = play("key 1\n", [](Game& game, const GameEvent& event) {
+    if (const auto* q = std::get_if<QuestionEvent>(&event)) {
+      if (game.questions.size() == 1) game.add("type " + game.table[q->region].name_text + "\nkey ENTER\nsleep 0.5\nnow key ENTER\n");
+      if (game.questions.size() == 2) game.add("key ESC\n");
+    }
+  });
+  ASSERT_EQ(g->answers.size(), 2u);
+  EXPECT_TRUE(g->answers[0].correct);
+  EXPECT_EQ(g->answers[1].text, "");
+  EXPECT_FALSE(g->answers[1].correct);
+}
+
+TEST(Ending, EscOnTheAnswerLineShowsTheNotice) {
+  auto g = play("key 1\ntype NEV\nkey ESC\n");
+  EXPECT_EQ(g->outcome.status, 0);
+  EXPECT_EQ(g->outcome.reason, "esc");
+  EXPECT_TRUE(g->results.empty());
+  EXPECT_EQ(g->screen.text_columns(), 80);
+  for (int r = 1; r <= 4; ++r) {
+    EXPECT_EQ(g->row(r), esc_notice_lines[static_cast<std::size_t>(r - 1)]);
+    EXPECT_LE(esc_notice_lines[static_cast<std::size_t>(r - 1)].size(), 80u);
+  }
+  EXPECT_EQ(g->screen.cursor_row(), 5);
+  EXPECT_FALSE(g->music.playing());
+}
+
+TEST(Clock, APauseAcrossMidnightLastsThreeSeconds) {
+  long long answered_at = -1, next_question_at = -1;
+  auto g = play("key 1\n", [&](Game& game, const GameEvent& event) {
+    if (const auto* q = std::get_if<QuestionEvent>(&event)) {
+      if (game.questions.size() == 1) game.add("type " + game.table[q->region].name_text + "\nclock 23:59:59.00\nkey ENTER\n");
+      if (game.questions.size() == 2) {
+        next_question_at = game.platform->elapsed_hundredths();
+        game.add("key ESC\n");
+      }
+    } else if (std::holds_alternative<AnswerEvent>(event)) {
+      answered_at = game.platform->elapsed_hundredths();
+    }
+  });
+  ASSERT_EQ(g->questions.size(), 2u);
+  EXPECT_GE(next_question_at - answered_at, 300);
+  EXPECT_LE(next_question_at - answered_at, 302);
+}
+
+}  // namespace
+}  // namespace kalvorinth

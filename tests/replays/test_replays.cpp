@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "platform/options.h"
 
 namespace kalvorinth {
@@ -23,6 +25,15 @@ std::string read(const fs::path& path) {
   return text.str();
 }
 
+// A folder of this test's own, so that tests running side by side never share files.
+fs::path scratch() {
+  const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+  const fs::path folder = fs::path(testing::TempDir()) /
+                          ("kalvorinth-" + std::to_string(::getpid()) + "-" + test->name());
+  fs::create_directories(folder);
+  return folder;
+}
+
 struct Replay {
   int status = 0;
   fs::path folder;
@@ -31,7 +42,7 @@ struct Replay {
 
 Replay run(const std::string& name) {
   Replay replay;
-  replay.folder = fs::path(testing::TempDir()) / ("replay-" + name);
+  replay.folder = scratch() / name;
   fs::remove_all(replay.folder);
   fs::create_directories(replay.folder);
   Options options;
@@ -89,13 +100,13 @@ TEST(Replays, TheClockLineBeforeAKeySetsThePick) {
   const auto questions = lines_with(replay.trace, "\"question\"");
   ASSERT_EQ(questions.size(), 1u);
   // The reseed from the key read 08:15:42; the same script at 12:00:00 picks elsewhere.
-  const fs::path other = fs::path(testing::TempDir()) / "clock-other.script";
+  const fs::path other = scratch() / "clock-other.script";
   std::ofstream(other) << "clock 12:00:00.00\nkey 2\nkey ESC\n";
   Options options;
   options.backend = Backend::Headless;
   options.script = other.string();
-  options.shots = testing::TempDir();
-  options.trace = (fs::path(testing::TempDir()) / "clock-other.jsonl").string();
+  options.shots = scratch().string();
+  options.trace = (scratch() / "clock-other.jsonl").string();
   ASSERT_EQ(run_headless(options), 0);
   const auto other_questions = lines_with(read(options.trace), "\"question\"");
   ASSERT_EQ(other_questions.size(), 1u);
@@ -115,12 +126,12 @@ TEST(Replays, TheLastTunePlaysOutBeforeTheScriptEnds) {
 }
 
 TEST(Replays, ABadLineStopsTheRunBeforeTheGameStarts) {
-  const fs::path bad = fs::path(testing::TempDir()) / "bad.script";
+  const fs::path bad = scratch() / "bad.script";
   std::ofstream(bad) << "# a comment\n\nkey 1\nkey NOSUCHKEY\n";
   Options options;
   options.backend = Backend::Headless;
   options.script = bad.string();
-  options.shots = testing::TempDir();
+  options.shots = scratch().string();
   testing::internal::CaptureStderr();
   EXPECT_EQ(run_headless(options), 2);
   const std::string message = testing::internal::GetCapturedStderr();

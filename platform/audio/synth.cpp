@@ -1,0 +1,164 @@
+#include "platform/audio/synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+namespace kalvorinth::audio {
+namespace {
+
+constexpr float loudest = 0.5F;
+
+// The PolyBLEP residual of a unit step at phase 0, for a phase t and a step per frame dt:
+// it rounds off the two frames around each edge so that the edges do not alias.
+double poly_blep(double t, double dt) {
+  if (t < dt) {
+    t /= dt;
+    return t + t - t * t - 1.0;
+  }
+  if (t > 1.0 - dt) {
+    t = (t - 1.0) / dt;
+    return t * t + t + t + 1.0;
+  }
+  return 0.0;
+}
+
+}  // namespace
+
+std::uint64_t sample_of_tick(std::uint64_t tick, std::uint32_t rate) {
+  const std::uint64_t numerator = tick * tick_divisor * rate;
+  return (numerator + tick_clock_hz - 1) / tick_clock_hz;
+}
+
+float amplitude_for_volume(int volume) {
+  // Loudness follows the square of the setting, so that the steps sound even.
+  const float v = static_cast<float>(std::clamp(volume, 0, 100)) / 100.0F;
+  return loudest * v * v;
+}
+
+SquareSynth::SquareSynth(std::uint32_t rate, float amplitude) : rate_(rate), amplitude_(amplitude) {}
+
+void SquareSynth::set_frequency(std::uint32_t hz) {
+  // A tone at or above half the frame rate cannot be sounded; it is left silent.
+  if (2ULL * hz >= rate_) hz = 0;
+  if (hz == hz_) return;
+  if (hz_ == 0) {
+    phase_ = 0;
+    first_edge_ = true;
+  }
+  hz_ = hz;
+  step_ = static_cast<double>(hz) / rate_;
+}
+
+void SquareSynth::render(float* out, std::size_t frames) {
+  if (hz_ == 0) {
+    std::fill(out, out + frames, 0.0F);
+    return;
+  }
+  const double dt = step_;
+  for (std::size_t i = 0; i < frames; ++i) {
+    double value = phase_ < 0.5 ? 1.0 : -1.0;
+    if (first_edge_ && phase_ < dt) {
+      first_edge_ = false;  // the onset rises from silence, not from the low half
+    } else {
+      value += poly_blep(phase_, dt);
+    }
+    double half = phase_ + 0.5;
+    if (half >= 1.0) half -= 1.0;
+    value -= poly_blep(half, dt);
+    out[i] = static_cast<float>(value) * amplitude_;
+    phase_ += dt;
+    if (phase_ >= 1.0) phase_ -= 1.0;
+  }
+}
+
+Speaker::Speaker(MusicPlayer& music, std::uint32_t rate, float amplitude)
+    : music_(music), rate_(rate), synth_(rate, amplitude), next_tick_frame_(sample_of_tick(1, rate)) {}
+
+void Speaker::render(float* out, std::size_t frames) {
+  while (frames > 0) {
+    while (frame_ >= next_tick_frame_) {
+      music_.tick(*this);
+      ++next_tick_;
+      next_tick_frame_ = sample_of_tick(next_tick_, rate_);
+    }
+    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(frames, next_tick_frame_ - frame_));
+    synth_.set_frequency(tone_hz_.load(std::memory_order_relaxed));
+    synth_.render(out, chunk);
+    out += chunk;
+    frames -= chunk;
+    frame_ += chunk;
+  }
+}
+
+void Speaker::start_entry(const QueueEntry& entry) { tone_hz_.store(entry.frequency, std::memory_order_relaxed); }
+
+void Speaker::silence() { tone_hz_.store(0, std::memory_order_relaxed); }
+
+ToneRecording::ToneRecording(std::uint32_t rate, float amplitude) : rate_(rate), synth_(rate, amplitude) {}
+
+void ToneRecording::render_to(std::uint64_t frame) {
+  if (frame <= samples_.size()) return;
+  const auto count = static_cast<std::size_t>(frame - samples_.size());
+  scratch_.resize(count);
+  synth_.render(scratch_.data(), count);
+  for (float x : scratch_) {
+    const float clamped = std::clamp(x, -1.0F, 1.0F);
+    samples_.push_back(static_cast<std::int16_t>(std::lrint(clamped * 32767.0F)));
+  }
+}
+
+void ToneRecording::tone_at(std::uint64_t tick, std::uint32_t hz) {
+  render_to(sample_of_tick(tick, rate_));
+  synth_.set_frequency(hz);
+}
+
+void ToneRecording::end_at(std::uint64_t tick) {
+  render_to(sample_of_tick(tick, rate_));
+  synth_.set_frequency(0);
+}
+
+bool write_wav(const char* path, const std::vector<std::int16_t>& samples, std::uint32_t rate, std::string& error) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) {
+    error = std::string("cannot write the sound file ") + path;
+    return false;
+  }
+  const auto data_bytes = static_cast<std::uint32_t>(samples.size() * 2);
+  std::string header;
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) header += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  auto u16 = [&](std::uint32_t v) {
+    header += static_cast<char>(v & 0xFF);
+    header += static_cast<char>((v >> 8) & 0xFF);
+  };
+  header += "RIFF";
+  u32(36 + data_bytes);
+  header += "WAVEfmt ";
+  u32(16);
+  u16(1);  // PCM
+  u16(1);  // mono
+  u32(rate);
+  u32(rate * 2);  // bytes per second
+  u16(2);         // bytes per frame
+  u16(16);        // bits per sample
+  header += "data";
+  u32(data_bytes);
+  file.write(header.data(), static_cast<std::streamsize>(header.size()));
+  std::string body;
+  body.reserve(data_bytes);
+  for (std::int16_t s : samples) {
+    const auto u = static_cast<std::uint16_t>(s);
+    body += static_cast<char>(u & 0xFF);
+    body += static_cast<char>(u >> 8);
+  }
+  file.write(body.data(), static_cast<std::streamsize>(body.size()));
+  if (!file) {
+    error = std::string("cannot write the sound file ") + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kalvorinth::audio

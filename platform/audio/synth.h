@@ -1,0 +1,101 @@
+#pragma once
+// The speaker's sound, shared by every back-end that makes sound and by the headless
+// run's WAV file. It knows nothing of any audio library: a back-end hands it a buffer
+// and it fills the buffer.
+//
+//   sample_of_tick(k, rate)   the frame at which tick k of the note queue takes effect
+//                             (ticks are 2048 / 1193180 s; tick k falls at k of them,
+//                             rounded up to a whole frame, so no fraction is ever lost).
+//   amplitude_for_volume(v)   the peak level, 0 to 0.5 of full scale, for a volume 0..100.
+//   SquareSynth               a band-limited (PolyBLEP) square wave of a whole frequency,
+//                             or silence; set_frequency() then render() frames of float.
+//   Speaker                   a ToneGenerator that runs the MusicPlayer's tick inside
+//                             render(): call render() from the audio callback; ticks fall
+//                             on their exact frames and each entry switches the synth there.
+//   ToneRecording             the same synth driven by (tick, frequency) events that were
+//                             timed elsewhere (the headless run), into 16-bit samples.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "services/music/music.h"
+
+namespace kalvorinth::audio {
+
+constexpr std::uint32_t wav_rate = 48000;
+
+std::uint64_t sample_of_tick(std::uint64_t tick, std::uint32_t rate);
+float amplitude_for_volume(int volume);
+
+class SquareSynth {
+ public:
+  SquareSynth(std::uint32_t rate, float amplitude);
+
+  // 0 silences. A tone that starts from silence begins at the top of its cycle, so its
+  // first frame is the first frame that sounds; a change of frequency keeps the phase.
+  void set_frequency(std::uint32_t hz);
+  void set_amplitude(float amplitude) { amplitude_ = amplitude; }
+  std::uint32_t frequency() const { return hz_; }
+  void render(float* out, std::size_t frames);
+
+ private:
+  std::uint32_t rate_;
+  float amplitude_;
+  std::uint32_t hz_ = 0;
+  double phase_ = 0;  // 0 to 1: the first half of a cycle is high, the second low
+  double step_ = 0;
+  bool first_edge_ = false;  // the rising edge at phase 0 of a fresh tone is the onset itself
+};
+
+class Speaker final : public ToneGenerator {
+ public:
+  Speaker(MusicPlayer& music, std::uint32_t rate, float amplitude);
+
+  // Fills the next frames of sound, running the music tick at its frames. Called from the
+  // audio callback only.
+  void render(float* out, std::size_t frames);
+
+  // Called by the tick inside render(); silence() may also come from the game's thread
+  // when the program ends, and takes effect at the next tick's frame at the latest.
+  void start_entry(const QueueEntry& entry) override;
+  void silence() override;
+
+  std::uint64_t frames_rendered() const { return frame_; }
+
+ private:
+  MusicPlayer& music_;
+  std::uint32_t rate_;
+  SquareSynth synth_;
+  std::atomic<std::uint32_t> tone_hz_{0};
+  std::uint64_t frame_ = 0;
+  std::uint64_t next_tick_ = 1;
+  std::uint64_t next_tick_frame_;
+};
+
+class ToneRecording {
+ public:
+  explicit ToneRecording(std::uint32_t rate = wav_rate, float amplitude = amplitude_for_volume(40));
+
+  // From tick on, sound hz (0: silence). Ticks must not go backwards.
+  void tone_at(std::uint64_t tick, std::uint32_t hz);
+  // Renders up to tick and stops there.
+  void end_at(std::uint64_t tick);
+  const std::vector<std::int16_t>& samples() const { return samples_; }
+  std::uint32_t rate() const { return rate_; }
+
+ private:
+  void render_to(std::uint64_t frame);
+
+  std::uint32_t rate_;
+  SquareSynth synth_;
+  std::vector<std::int16_t> samples_;
+  std::vector<float> scratch_;
+};
+
+// A 16-bit mono PCM WAV file. Returns false, with a message, when it cannot be written.
+bool write_wav(const char* path, const std::vector<std::int16_t>& samples, std::uint32_t rate, std::string& error);
+
+}  // namespace kalvorinth::audio

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/audio/synth.h"
 #include "platform/headless/screen_dump.h"
 #include "platform/options.h"
 
@@ -29,6 +30,22 @@ std::string json_string(std::string_view text) {
   }
   return out + "\"";
 }
+
+// Renders what the tick plays into the samples of a WAV file, with the synthesiser of the
+// window's speaker.
+class WavListener final : public TickListener {
+ public:
+  explicit WavListener(int volume) : recording_(audio::wav_rate, audio::amplitude_for_volume(volume)) {}
+  void entry_started(std::uint64_t tick, const QueueEntry& entry) override { recording_.tone_at(tick, entry.frequency); }
+  void silenced(std::uint64_t tick) override { recording_.tone_at(tick, 0); }
+  bool write(const std::string& path, std::uint64_t end_tick, std::string& error) {
+    recording_.end_at(end_tick);
+    return audio::write_wav(path.c_str(), recording_.samples(), recording_.rate(), error);
+  }
+
+ private:
+  audio::ToneRecording recording_;
+};
 
 }  // namespace
 
@@ -211,11 +228,16 @@ int run_headless(const Options& options) {
   }
   Screen screen;
   MusicPlayer music;
+  WavListener wav(options.volume);
   HeadlessPlatform platform(screen, music, std::move(script), options.shots,
-                            options.trace.empty() ? nullptr : &trace_file);
+                            options.trace.empty() ? nullptr : &trace_file, options.wav.empty() ? nullptr : &wav);
   GameOutcome outcome = run_game(screen, music, platform, platform);
   std::string error;
   if (!platform.finish(outcome, error)) {
+    std::cerr << "kalvorinth: " << error << "\n";
+    if (outcome.status == 0) outcome.status = 1;
+  }
+  if (!options.wav.empty() && !wav.write(options.wav, platform.ticks(), error)) {
     std::cerr << "kalvorinth: " << error << "\n";
     if (outcome.status == 0) outcome.status = 1;
   }

@@ -1,7 +1,6 @@
 #include "services/input/input.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
 
 #include "services/core_rules.h"
@@ -81,7 +80,9 @@ std::string time_of_day_text(ClockReading r) {
 std::string time_of_day_text(Clock& clock) { return time_of_day_text(clock.read_clock()); }
 
 void RandomGenerator::reseed(double x) {
-  const auto bits = std::bit_cast<std::uint64_t>(x);
+  std::uint64_t bits = 0;
+  static_assert(sizeof bits == sizeof x);
+  std::memcpy(&bits, &x, sizeof bits);
   const auto w3 = static_cast<std::uint32_t>((bits >> 48) & 0xFFFF);
   const auto w2 = static_cast<std::uint32_t>((bits >> 32) & 0xFFFF);
   seed_ = (seed_ % 256) + 256 * (w2 ^ w3);

@@ -1,0 +1,116 @@
+#include "platform/sdl/display.h"
+
+namespace kalvorinth::sdl {
+
+WindowDisplay::WindowDisplay(const DisplaySettings& settings) : mode_(settings.mode) {
+  const int w = settings.scale > 0 ? 320 * settings.scale : default_width;
+  const int h = settings.scale > 0 ? 240 * settings.scale : default_height;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("Kalvorinth", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!window_) throw DisplayError{std::string("cannot open a window: ") + SDL_GetError()};
+  SDL_SetWindowMinimumSize(window_, 320, 240);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) {
+    const std::string message = std::string("cannot draw in the window: ") + SDL_GetError();
+    SDL_DestroyWindow(window_);
+    throw DisplayError{message};
+  }
+  targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+}
+
+WindowDisplay::~WindowDisplay() {
+  if (blown_up_) SDL_DestroyTexture(blown_up_);
+  if (picture_) SDL_DestroyTexture(picture_);
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+}
+
+void WindowDisplay::output_size(int& width, int& height) const {
+  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) SDL_GetWindowSize(window_, &width, &height);
+}
+
+void WindowDisplay::make_textures(int picture_w, int picture_h, const Layout& layout) {
+  if (picture_w != picture_w_ || picture_h != picture_h_ || !picture_) {
+    if (picture_) SDL_DestroyTexture(picture_);
+    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, picture_w, picture_h);
+    if (!picture_) throw DisplayError{std::string("cannot make a texture: ") + SDL_GetError()};
+    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+    picture_w_ = picture_w;
+    picture_h_ = picture_h;
+  }
+  const int bw = picture_w * layout.prescale_x;
+  const int bh = picture_h * layout.prescale_y;
+  // Where the frame is exactly the blown-up size, nearest-neighbour alone is exact.
+  const bool smooth = targets_ && (bw != layout.frame.w || bh != layout.frame.h);
+  if (!smooth) {
+    if (blown_up_) SDL_DestroyTexture(blown_up_);
+    blown_up_ = nullptr;
+    blown_w_ = blown_h_ = 0;
+    return;
+  }
+  if (blown_up_ && bw == blown_w_ && bh == blown_h_) return;
+  if (blown_up_) SDL_DestroyTexture(blown_up_);
+  blown_up_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, bw, bh);
+  if (blown_up_) {
+    SDL_SetTextureScaleMode(blown_up_, SDL_ScaleModeLinear);
+    blown_w_ = bw;
+    blown_h_ = bh;
+  }
+}
+
+void WindowDisplay::draw(const Screen& screen) {
+  render_frame(screen, frame_);
+  int out_w = 0, out_h = 0;
+  output_size(out_w, out_h);
+  layout_ = frame_layout(out_w, out_h, frame_.width, frame_.height, mode_);
+  make_textures(frame_.width, frame_.height, layout_);
+
+  argb_.resize(frame_.rgb.size());
+  for (std::size_t i = 0; i < frame_.rgb.size(); ++i) {
+    const Rgb c = frame_.rgb[i];
+    argb_[i] = 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+  }
+  SDL_UpdateTexture(picture_, nullptr, argb_.data(), frame_.width * 4);
+
+  const SDL_Rect frame{layout_.frame.x, layout_.frame.y, layout_.frame.w, layout_.frame.h};
+  SDL_Texture* source = picture_;
+  if (blown_up_) {
+    SDL_SetRenderTarget(renderer_, blown_up_);
+    SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    source = blown_up_;
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, source, nullptr, &frame);
+  shown_version_ = screen.version();
+  dirty_ = false;
+}
+
+void WindowDisplay::present() { SDL_RenderPresent(renderer_); }
+
+bool WindowDisplay::show(const Screen& screen) {
+  if (!dirty_ && screen.version() == shown_version_) return false;
+  draw(screen);
+  present();
+  return true;
+}
+
+std::vector<std::uint32_t> WindowDisplay::read_pixels(int& width, int& height) {
+  output_size(width, height);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4);
+  for (std::uint32_t& p : pixels) p &= 0xFFFFFFu;
+  return pixels;
+}
+
+void WindowDisplay::toggle_fullscreen() {
+  const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  dirty_ = true;
+}
+
+}  // namespace kalvorinth::sdl

@@ -1,0 +1,73 @@
+#pragma once
+// The window and what it shows: the screen's picture (render_frame) scaled into the 4:3
+// frame, presented with vsync when the screen has changed or the window needs it.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/layout.h"
+#include "services/screen/frame.h"
+#include "services/screen/screen.h"
+
+namespace kalvorinth::sdl {
+
+struct DisplaySettings {
+  bool fullscreen = false;
+  int scale = 0;  // the window is scale x (320 x 240); 0: 960 x 720
+  ScaleMode mode = ScaleMode::SharpBilinear;
+};
+
+// Thrown when the window or its renderer cannot be made.
+struct DisplayError {
+  std::string message;
+};
+
+class WindowDisplay {
+ public:
+  static constexpr int default_width = 960;
+  static constexpr int default_height = 720;
+
+  explicit WindowDisplay(const DisplaySettings& settings);
+  ~WindowDisplay();
+  WindowDisplay(const WindowDisplay&) = delete;
+  WindowDisplay& operator=(const WindowDisplay&) = delete;
+
+  // Draws and presents the screen if it changed since the last time, or if the window
+  // was resized, exposed or toggled. Returns whether it presented.
+  bool show(const Screen& screen);
+  // Draws the screen into the back buffer without presenting it.
+  void draw(const Screen& screen);
+  void present();
+  // What the last draw put in the back buffer, as 0xRRGGBB, row by row.
+  std::vector<std::uint32_t> read_pixels(int& width, int& height);
+
+  void toggle_fullscreen();
+  void mark_dirty() { dirty_ = true; }
+  // The renderer's output size in pixels (larger than the window's size in points on a
+  // high-DPI display).
+  void output_size(int& width, int& height) const;
+  Layout current_layout() const { return layout_; }
+  SDL_Window* window() const { return window_; }
+
+ private:
+  void make_textures(int picture_w, int picture_h, const Layout& layout);
+
+  ScaleMode mode_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* picture_ = nullptr;  // the picture at its own size
+  SDL_Texture* blown_up_ = nullptr; // the picture blown up by whole numbers, smoothed into the frame
+  int picture_w_ = 0, picture_h_ = 0;
+  int blown_w_ = 0, blown_h_ = 0;
+  bool targets_ = false;
+  Layout layout_;
+  Frame frame_;
+  std::vector<std::uint32_t> argb_;
+  std::uint64_t shown_version_ = 0;
+  bool dirty_ = true;
+};
+
+}  // namespace kalvorinth::sdl

@@ -1,0 +1,62 @@
+#include "platform/sdl/speaker_out.h"
+
+#include <iostream>
+
+namespace kalvorinth::sdl {
+
+SpeakerOut::SpeakerOut(MusicPlayer& music, const SpeakerSettings& settings) : music_(music) {
+  if (settings.mute) return;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::cerr << "kalvorinth: no sound (" << SDL_GetError() << "); playing on silently\n";
+    return;
+  }
+  SDL_AudioSpec want{};
+  want.freq = static_cast<int>(audio::wav_rate);
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = static_cast<Uint16>(settings.buffer_frames);
+  want.callback = &SpeakerOut::callback;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  // The device's own rate is taken as it is: the tick is counted in its frames.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (device_ == 0) {
+    std::cerr << "kalvorinth: no sound (" << SDL_GetError() << "); playing on silently\n";
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  rate_ = have.freq;
+  buffer_frames_ = have.samples;
+  speaker_ = std::make_unique<audio::Speaker>(music_, static_cast<std::uint32_t>(rate_),
+                                              audio::amplitude_for_volume(settings.volume));
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+SpeakerOut::~SpeakerOut() { close(); }
+
+void SpeakerOut::callback(void* self, Uint8* stream, int bytes) {
+  auto* out = static_cast<SpeakerOut*>(self);
+  out->speaker_->render(reinterpret_cast<float*>(stream), static_cast<std::size_t>(bytes) / sizeof(float));
+}
+
+ToneGenerator& SpeakerOut::tone() {
+  if (speaker_) return *speaker_;
+  return silent_;
+}
+
+void SpeakerOut::run_clock_ticks() {
+  if (device_ != 0) return;
+  const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_);
+  const auto due = static_cast<std::uint64_t>(elapsed.count()) * tick_clock_hz / (tick_divisor * 1'000'000ULL);
+  if (due > clock_ticks_) music_.run_ticks(due - clock_ticks_, silent_);
+  clock_ticks_ = due;
+}
+
+void SpeakerOut::close() {
+  if (device_ == 0) return;
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace kalvorinth::sdl

@@ -1,0 +1,61 @@
+#pragma once
+// The window's speaker: an SDL audio device whose callback is the music tick, through
+// the shared synthesiser. Without a device (muted, or none can be opened) the tick runs
+// from the clock instead, silently, so that tunes still take their time.
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "platform/audio/synth.h"
+#include "services/music/music.h"
+
+namespace kalvorinth::sdl {
+
+struct SpeakerSettings {
+  bool mute = false;
+  int volume = 40;
+  int buffer_frames = 512;  // at most 1024, so that a tune starts within about 20 ms
+};
+
+class SpeakerOut {
+ public:
+  SpeakerOut(MusicPlayer& music, const SpeakerSettings& settings);
+  ~SpeakerOut();
+  SpeakerOut(const SpeakerOut&) = delete;
+  SpeakerOut& operator=(const SpeakerOut&) = delete;
+
+  // The tone generator that the game's end silences.
+  ToneGenerator& tone();
+  // Without a device: runs the ticks that the clock says are due. Called at every idle.
+  void run_clock_ticks();
+  // Stops the sound at once and closes the device.
+  void close();
+
+  bool has_device() const { return device_ != 0; }
+  int rate() const { return rate_; }
+  int buffer_frames() const { return buffer_frames_; }
+  const audio::Speaker* speaker() const { return speaker_.get(); }
+
+ private:
+  static void callback(void* self, Uint8* stream, int bytes);
+
+  class Silent final : public ToneGenerator {
+   public:
+    void start_entry(const QueueEntry&) override {}
+    void silence() override {}
+  };
+
+  MusicPlayer& music_;
+  std::unique_ptr<audio::Speaker> speaker_;
+  Silent silent_;
+  SDL_AudioDeviceID device_ = 0;
+  int rate_ = 0;
+  int buffer_frames_ = 0;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::uint64_t clock_ticks_ = 0;
+};
+
+}  // namespace kalvorinth::sdl

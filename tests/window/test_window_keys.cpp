@@ -1,0 +1,154 @@
+// The window's keyboard and picture placement, without a display: key and text events
+// as SDL delivers them, and the frame in windows of several shapes.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "platform/sdl/keys.h"
+#include "platform/sdl/layout.h"
+
+namespace kalvorinth::sdl {
+namespace {
+
+SDL_Event press(SDL_Scancode scancode, SDL_Keycode keycode, std::uint16_t mod = 0) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = scancode;
+  e.key.keysym.sym = keycode;
+  e.key.keysym.mod = mod;
+  return e;
+}
+
+SDL_Event text(const char* utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
+  return e;
+}
+
+std::vector<Key> read_all(const std::vector<SDL_Event>& events) {
+  KeyReader reader;
+  std::deque<Key> keys;
+  for (const SDL_Event& e : events) reader.handle(e, keys);
+  return {keys.begin(), keys.end()};
+}
+
+TEST(WindowKeys, PressesWithoutCharacterGiveTheirScanCodes) {
+  struct Case {
+    SDL_Scancode scancode;
+    SDL_Keycode keycode;
+    std::uint16_t mod;
+    Key key;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_RETURN, SDLK_RETURN, 0, {13, 0}},     {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 0, {13, 0}},
+      {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, {27, 0}},     {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0, {8, 0}},
+      {SDL_SCANCODE_TAB, SDLK_TAB, 0, {9, 0}},            {SDL_SCANCODE_UP, SDLK_UP, 0, {0, 72}},
+      {SDL_SCANCODE_DOWN, SDLK_DOWN, 0, {0, 80}},         {SDL_SCANCODE_LEFT, SDLK_LEFT, 0, {0, 75}},
+      {SDL_SCANCODE_RIGHT, SDLK_RIGHT, 0, {0, 77}},       {SDL_SCANCODE_HOME, SDLK_HOME, 0, {0, 71}},
+      {SDL_SCANCODE_END, SDLK_END, 0, {0, 79}},           {SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, 0, {0, 73}},
+      {SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, 0, {0, 81}}, {SDL_SCANCODE_INSERT, SDLK_INSERT, 0, {0, 82}},
+      {SDL_SCANCODE_DELETE, SDLK_DELETE, 0, {0, 83}},     {SDL_SCANCODE_F1, SDLK_F1, 0, {0, 59}},
+      {SDL_SCANCODE_F10, SDLK_F10, 0, {0, 68}},           {SDL_SCANCODE_F12, SDLK_F12, 0, {0, 134}},
+      {SDL_SCANCODE_F11, SDLK_F11, KMOD_LSHIFT, {0, 135}}, {SDL_SCANCODE_F1, SDLK_F1, KMOD_LALT, {0, 104}},
+      {SDL_SCANCODE_F1, SDLK_F1, KMOD_LCTRL, {0, 94}},    {SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LCTRL, {0, 115}},
+      // The keypad's cursor keys with Num Lock off.
+      {SDL_SCANCODE_KP_8, SDLK_KP_8, 0, {0, 72}},         {SDL_SCANCODE_KP_1, SDLK_KP_1, 0, {0, 79}},
+      {SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, 0, {0, 83}},
+      // Alt with a key gives the key's scan code; Ctrl with a letter its control character.
+      {SDL_SCANCODE_A, SDLK_a, KMOD_LALT, {0, 30}},       {SDL_SCANCODE_Q, SDLK_q, KMOD_LALT, {0, 16}},
+      {SDL_SCANCODE_M, SDLK_m, KMOD_LALT, {0, 50}},       {SDL_SCANCODE_1, SDLK_1, KMOD_LALT, {0, 120}},
+      {SDL_SCANCODE_0, SDLK_0, KMOD_LALT, {0, 129}},      {SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL, {1, 0}},
+      {SDL_SCANCODE_Z, SDLK_z, KMOD_RCTRL, {26, 0}},      {SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT, {0, 15}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SDL_GetScancodeName(c.scancode));
+    const auto key = key_of_press(c.scancode, c.keycode, c.mod);
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(*key, c.key);
+  }
+}
+
+TEST(WindowKeys, PressesWhoseCharacterComesAsTextGiveNothing) {
+  EXPECT_FALSE(key_of_press(SDL_SCANCODE_A, SDLK_a, 0));
+  EXPECT_FALSE(key_of_press(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT));
+  EXPECT_FALSE(key_of_press(SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM));
+  // Right Alt is AltGr on many layouts: it types characters.
+  EXPECT_FALSE(key_of_press(SDL_SCANCODE_Q, SDLK_q, KMOD_RALT));
+  EXPECT_FALSE(key_of_press(SDL_SCANCODE_Q, SDLK_q, KMOD_MODE));
+  EXPECT_FALSE(key_of_press(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT));
+}
+
+TEST(WindowKeys, TextTypesCodePage850Codes) {
+  std::deque<Key> keys;
+  // a, Z, space, u-umlaut, e-acute, n-tilde, pound sign, y-umlaut, a CJK character
+  // (no code: left out), full stop.
+  keys_of_text("aZ \xC3\xBC\xC3\xA9\xC3\xB1\xC2\xA3\xC3\xBF\xE4\xB8\xAD.", keys);
+  const std::vector<Key> expected = {{'a', 0}, {'Z', 0}, {' ', 0}, {129, 0}, {130, 0},
+                                     {164, 0}, {156, 0}, {152, 0}, {'.', 0}};
+  EXPECT_EQ(std::vector<Key>(keys.begin(), keys.end()), expected);
+  EXPECT_EQ(cp850_code(U'\u00C7'), 128);
+  EXPECT_EQ(cp850_code(U'\u00A0'), 255);
+  EXPECT_FALSE(cp850_code(U'\u20AC'));
+  EXPECT_FALSE(cp850_code(U'\x7F'));
+}
+
+TEST(WindowKeys, EventsBecomeKeysInOrderAndFullScreenKeysStayInTheWindow) {
+  const std::vector<Key> keys = read_all({
+      press(SDL_SCANCODE_T, SDLK_t), text("t"),
+      press(SDL_SCANCODE_LEFT, SDLK_LEFT),
+      press(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT),  // full screen
+      press(SDL_SCANCODE_F11, SDLK_F11),                   // full screen
+      press(SDL_SCANCODE_A, SDLK_a, KMOD_LALT), text("a"),  // Alt+A: the text is swallowed
+      press(SDL_SCANCODE_E, SDLK_e), text("e"),
+      text("\xC3\xA9"),  // typed through an input method: text with no key press
+      press(SDL_SCANCODE_RETURN, SDLK_RETURN),
+  });
+  const std::vector<Key> expected = {{'t', 0}, {0, 75}, {0, 30}, {'e', 0}, {130, 0}, {13, 0}};
+  EXPECT_EQ(keys, expected);
+
+  KeyReader reader;
+  std::deque<Key> none;
+  EXPECT_EQ(reader.handle(press(SDL_SCANCODE_F11, SDLK_F11), none), WindowCommand::ToggleFullscreen);
+  EXPECT_EQ(reader.handle(press(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT), none),
+            WindowCommand::ToggleFullscreen);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(WindowLayout, PictureFillsA4By3FrameLetterboxed) {
+  struct Case {
+    int out_w, out_h, pic_w, pic_h;
+    ScaleMode mode;
+    Layout layout;
+  };
+  const Case cases[] = {
+      // The window at start: 3 x 4 blown up, smoothed to 960 x 720.
+      {960, 720, 320, 200, ScaleMode::SharpBilinear, {{0, 0, 960, 720}, 3, 4}},
+      {960, 720, 640, 200, ScaleMode::SharpBilinear, {{0, 0, 960, 720}, 2, 4}},
+      // Wider than 4:3: bars left and right; taller: bars above and below.
+      {1920, 1080, 320, 200, ScaleMode::SharpBilinear, {{240, 0, 1440, 1080}, 5, 6}},
+      {800, 1000, 320, 200, ScaleMode::SharpBilinear, {{0, 200, 800, 600}, 3, 3}},
+      // High DPI: the output in pixels, twice the window's points.
+      {1920, 1440, 320, 200, ScaleMode::SharpBilinear, {{0, 0, 1920, 1440}, 6, 8}},
+      // Whole-number pixel sizes, as near a pixel 1.2 (text: 2.4) times as tall as wide.
+      {1600, 1200, 320, 200, ScaleMode::Integer, {{0, 0, 1600, 1200}, 5, 6}},
+      {960, 720, 320, 200, ScaleMode::Integer, {{0, 60, 960, 600}, 3, 3}},
+      {1920, 1080, 320, 200, ScaleMode::Integer, {{320, 40, 1280, 1000}, 4, 5}},
+      {960, 720, 640, 200, ScaleMode::Integer, {{160, 160, 640, 400}, 1, 2}},
+      // Too small for whole numbers: the exact frame.
+      {300, 225, 640, 200, ScaleMode::Integer, {{0, 0, 300, 225}, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.out_w) + "x" + std::to_string(c.out_h) + " for " + std::to_string(c.pic_w));
+    const Layout got = frame_layout(c.out_w, c.out_h, c.pic_w, c.pic_h, c.mode);
+    EXPECT_EQ(got.frame, c.layout.frame);
+    EXPECT_EQ(got.prescale_x, c.layout.prescale_x);
+    EXPECT_EQ(got.prescale_y, c.layout.prescale_y);
+  }
+}
+
+}  // namespace
+}  // namespace kalvorinth::sdl

@@ -1,0 +1,303 @@
+// The web back-end: the game runs on the browser's main thread, and every wait of the
+// game yields to the browser through emscripten_sleep (Asyncify unwinds the game's stack
+// and rewinds it when the sleep is over). The page's side, in page.js, holds the keys,
+// draws the frames and owns the audio node; this side shows the screen when it changed,
+// reads the clock, and renders the speaker's samples with the shared synthesiser.
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/audio/synth.h"
+#include "quiz/program.h"
+#include "services/music/music.h"
+#include "services/platform.h"
+#include "services/screen/frame.h"
+#include "services/screen/screen.h"
+
+// The page's functions, from page.js.
+EM_JS(int, page_take_key, (), { return KalvorinthPage.takeKey(); });
+EM_JS(double, page_time_of_day, (), { return KalvorinthPage.timeOfDay(); });
+EM_JS(double, page_fixed_clock, (), { return KalvorinthPage.fixedClock(); });
+EM_JS(void, page_present, (const std::uint8_t* rgba, int width, int height),
+      { KalvorinthPage.present(rgba, width, height); });
+EM_JS(void, page_waiting, (int for_key), { KalvorinthPage.waiting(for_key); });
+EM_JS(void, page_game_started, (), { KalvorinthPage.gameStarted(); });
+EM_JS(void, page_game_ended, (int status, const char* reason, const char* message),
+      { KalvorinthPage.gameEnded(status, UTF8ToString(reason), UTF8ToString(message)); });
+EM_JS(int, page_take_new_game_request, (), { return KalvorinthPage.takeNewGameRequest(); });
+
+namespace kalvorinth::web {
+namespace {
+
+// How long one wait of the game sleeps; keys typed meanwhile wait in the page's buffer.
+constexpr int idle_sleep_ms = 10;
+// How long the page waits for a click on New game between two looks.
+constexpr int ended_sleep_ms = 50;
+// Without a render call for this long, the audio is taken to be stopped (not yet opened,
+// or suspended by the browser), and the waits of the game run the tick instead.
+constexpr double audio_stopped_ms = 250;
+constexpr std::size_t most_frames_per_call = 16384;
+constexpr std::uint32_t default_rate = 48000;
+constexpr int default_volume = 40;
+constexpr long long hundredths_per_day = 24LL * 3600 * 100;
+
+// The speaker of the page: the shared synthesiser, which runs the music tick at the exact
+// frames of its samples. While the page's audio runs, its node asks for the samples and so
+// drives the tick; while it does not, the game's waits render the same samples on the
+// wall clock and throw them away, so the tunes keep their time either way.
+class PageSound final : public ToneGenerator {
+ public:
+  void start_game(MusicPlayer& music) {
+    music_ = &music;
+    speaker_ = std::make_unique<audio::Speaker>(music, rate_, audio::amplitude_for_volume(default_volume));
+    wall_clock_drives_ = false;
+  }
+
+  void end_game() {
+    speaker_.reset();
+    music_ = nullptr;
+  }
+
+  // The audio opened at this rate. Nothing sounds yet when it opens (the first key opens
+  // it, and the first tune follows the first answer), so the speaker is simply renewed.
+  void open(std::uint32_t rate) {
+    if (rate == rate_ || rate == 0) return;
+    rate_ = rate;
+    if (music_ && !music_->playing()) start_game(*music_);
+  }
+
+  const float* render(std::size_t frames) {
+    frames = std::min(frames, out_.size());
+    if (!speaker_) return nullptr;
+    last_render_ms_ = emscripten_get_now();
+    wall_clock_drives_ = false;
+    speaker_->render(out_.data(), frames);
+    return out_.data();
+  }
+
+  // Called at every wait of the game.
+  void catch_up() {
+    if (!speaker_) return;
+    const double now = emscripten_get_now();
+    if (now - last_render_ms_ < audio_stopped_ms) return;
+    if (!wall_clock_drives_) {
+      wall_clock_drives_ = true;
+      base_ms_ = now;
+      base_frame_ = speaker_->frames_rendered();
+      return;
+    }
+    const auto due = base_frame_ + static_cast<std::uint64_t>((now - base_ms_) * rate_ / 1000.0);
+    const std::uint64_t done = speaker_->frames_rendered();
+    if (due <= done) return;
+    // After a long stop (a hidden tab) the tune goes on from where it was.
+    const std::uint64_t most = rate_ / 2;
+    std::uint64_t left = std::min(due - done, most);
+    if (due - done > most) {
+      base_ms_ = now;
+      base_frame_ = done + most;
+    }
+    while (left > 0) {
+      const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, out_.size()));
+      speaker_->render(out_.data(), chunk);
+      left -= chunk;
+    }
+  }
+
+  // The tick drives the speaker itself; these come only from the end of a game.
+  void start_entry(const QueueEntry& entry) override {
+    if (speaker_) speaker_->start_entry(entry);
+  }
+  void silence() override {
+    if (speaker_) speaker_->silence();
+  }
+
+ private:
+  MusicPlayer* music_ = nullptr;
+  std::unique_ptr<audio::Speaker> speaker_;
+  std::uint32_t rate_ = default_rate;
+  double last_render_ms_ = -1e9;
+  bool wall_clock_drives_ = false;
+  double base_ms_ = 0;
+  std::uint64_t base_frame_ = 0;
+  std::array<float, most_frames_per_call> out_{};
+};
+
+// The time of day: the real one, or, for tests, a virtual one that starts where the page's
+// address says and moves one hundredth of a second at each wait of the game, a wait for a
+// key counting once however long the key takes. That keeps its seconds where a headless
+// replay of the same keys has them.
+class PageClock {
+ public:
+  PageClock() {
+    const double fixed = page_fixed_clock();
+    if (fixed >= 0) virtual_time_ = static_cast<long long>(fixed);
+  }
+  bool is_virtual() const { return virtual_time_.has_value(); }
+  void advance() {
+    if (virtual_time_) *virtual_time_ = (*virtual_time_ + 1) % hundredths_per_day;
+  }
+  ClockReading read() const {
+    long long t = virtual_time_ ? *virtual_time_ : static_cast<long long>(page_time_of_day());
+    ClockReading r;
+    r.hundredths = static_cast<int>(t % 100);
+    t /= 100;
+    r.seconds = static_cast<int>(t % 60);
+    t /= 60;
+    r.minutes = static_cast<int>(t % 60);
+    r.hours = static_cast<int>(t / 60);
+    return r;
+  }
+
+ private:
+  std::optional<long long> virtual_time_;
+};
+
+class WebPlatform final : public Platform {
+ public:
+  WebPlatform(const Screen& screen, PageSound& sound, PageClock& clock)
+      : screen_(screen), sound_(sound), clock_(clock) {}
+
+  std::optional<Key> take_key() override {
+    const int key = page_take_key();
+    if (key < 0) {
+      waiting_for_key_ = true;
+      return std::nullopt;
+    }
+    waiting_for_key_ = false;
+    wait_counted_ = false;
+    return Key{static_cast<std::uint8_t>(key & 0xFF), static_cast<std::uint8_t>((key >> 8) & 0xFF)};
+  }
+
+  ClockReading read_clock() override {
+    waiting_for_key_ = false;
+    wait_counted_ = false;
+    return clock_.read();
+  }
+
+  void idle() override {
+    present();
+    if (!waiting_for_key_ || !wait_counted_) {
+      clock_.advance();
+      wait_counted_ = waiting_for_key_;
+    }
+    page_waiting(waiting_for_key_ ? 1 : 0);
+    sound_.catch_up();
+    emscripten_sleep(idle_sleep_ms);
+  }
+
+  // Draws the screen on the canvas when it changed since the last frame.
+  void present() {
+    if (shown_ && screen_.version() == shown_version_) return;
+    shown_ = true;
+    shown_version_ = screen_.version();
+    render_frame(screen_, frame_);
+    rgba_.resize(frame_.rgb.size() * 4);
+    for (std::size_t i = 0; i < frame_.rgb.size(); ++i) {
+      rgba_[4 * i] = frame_.rgb[i].r;
+      rgba_[4 * i + 1] = frame_.rgb[i].g;
+      rgba_[4 * i + 2] = frame_.rgb[i].b;
+      rgba_[4 * i + 3] = 0xFF;
+    }
+    page_present(rgba_.data(), frame_.width, frame_.height);
+  }
+
+ private:
+  const Screen& screen_;
+  PageSound& sound_;
+  PageClock& clock_;
+  bool waiting_for_key_ = false;
+  bool wait_counted_ = false;
+  bool shown_ = false;
+  std::uint64_t shown_version_ = 0;
+  Frame frame_;
+  std::vector<std::uint8_t> rgba_;
+};
+
+// Everything one game owns, new for every game as at the start of the program.
+struct Game {
+  Screen screen;
+  MusicPlayer music;
+};
+
+PageSound page_sound;
+
+// The tests' probe: a music string played by a player and speaker of its own, rendered
+// through the page's audio node into an offline context.
+struct Probe {
+  std::array<char, 256> text{};
+  std::unique_ptr<MusicPlayer> music;
+  std::unique_ptr<audio::Speaker> speaker;
+  std::array<float, most_frames_per_call> out{};
+};
+Probe probe;
+
+struct QueueFull {};
+
+}  // namespace
+}  // namespace kalvorinth::web
+
+using namespace kalvorinth;
+using namespace kalvorinth::web;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void web_audio_open(int rate) { page_sound.open(static_cast<std::uint32_t>(rate)); }
+
+EMSCRIPTEN_KEEPALIVE const float* web_audio_render(int frames) {
+  return page_sound.render(static_cast<std::size_t>(std::max(frames, 0)));
+}
+
+EMSCRIPTEN_KEEPALIVE char* web_probe_text() { return probe.text.data(); }
+
+// Queues the probe's music string of length bytes; 0 when it is refused.
+EMSCRIPTEN_KEEPALIVE int web_probe_start(int length, int rate) {
+  if (length < 0 || static_cast<std::size_t>(length) > probe.text.size() || rate <= 0) return 0;
+  probe.speaker.reset();
+  probe.music = std::make_unique<MusicPlayer>();
+  probe.speaker = std::make_unique<audio::Speaker>(*probe.music, static_cast<std::uint32_t>(rate),
+                                                   audio::amplitude_for_volume(default_volume));
+  try {
+    probe.music->play_music_string(std::string_view(probe.text.data(), static_cast<std::size_t>(length)),
+                                   [] { throw QueueFull{}; });
+  } catch (...) {
+    return 0;
+  }
+  return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE const float* web_probe_render(int frames) {
+  if (!probe.speaker) return nullptr;
+  const auto n = std::min(static_cast<std::size_t>(std::max(frames, 0)), probe.out.size());
+  probe.speaker->render(probe.out.data(), n);
+  return probe.out.data();
+}
+
+}  // extern "C"
+
+// One game after another: each ends with its last screen left in the canvas, and the next
+// begins when the player asks for it on the page.
+int main() {
+  PageClock clock;
+  for (;;) {
+    auto game = std::make_unique<Game>();
+    page_sound.start_game(game->music);
+    WebPlatform platform(game->screen, page_sound, clock);
+    page_game_started();
+    const GameOutcome outcome = run_game(game->screen, game->music, platform, page_sound);
+    platform.present();
+    page_game_ended(outcome.status, outcome.reason.c_str(), outcome.message.c_str());
+    while (!page_take_new_game_request()) {
+      page_sound.catch_up();
+      emscripten_sleep(ended_sleep_ms);
+    }
+    page_sound.end_game();
+  }
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The bytes a raw-mode terminal sends, turned into the keys of the game's keyboard
+// buffer: characters as their code-page-850 codes, and the escape sequences of the
+// cursor, editing and function keys (xterm and VT forms) as code 0 and a scan code.
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "services/input/input.h"
+
+namespace kalvorinth {
+
+class KeyParser {
+ public:
+  // Takes the bytes of one read. Every complete key goes to keys(); an unfinished
+  // escape or UTF-8 sequence waits for the next read or for expire().
+  void feed(std::string_view bytes);
+  // True while the bytes so far end in an unfinished sequence, a lone Esc included.
+  bool pending() const { return !pending_.empty(); }
+  // Called when the short wait after an unfinished sequence has run out: a lone Esc
+  // is the Esc key, Esc and "O" is Alt and O, anything else unfinished is dropped.
+  void expire();
+  // True once Ctrl-C (byte 3) was read: the terminal's interrupt, never a key.
+  bool interrupted() const { return interrupted_; }
+  std::deque<Key>& keys() { return keys_; }
+
+ private:
+  // How many bytes of pending_ from `at` make one item; 0 when the item is unfinished.
+  std::size_t take_item(std::size_t at);
+  std::size_t take_csi(std::size_t at);
+  std::size_t take_ss3(std::size_t at);
+  std::size_t take_utf8(std::size_t at);
+  void push_scan(int scan) { keys_.push_back({0, static_cast<std::uint8_t>(scan)}); }
+  void push_code(int code) { keys_.push_back({static_cast<std::uint8_t>(code), 0}); }
+
+  std::string pending_;
+  std::deque<Key> keys_;
+  bool interrupted_ = false;
+};
+
+}  // namespace kalvorinth

@@ -1,0 +1,94 @@
+// The terminal back-end's run: enter the terminal, play the game, and leave the terminal
+// as it was, with the last text screen printed into it.
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+#include "platform/options.h"
+#include "platform/terminal/code_page.h"
+#include "platform/terminal/painter.h"
+#include "platform/terminal/terminal_platform.h"
+#include "platform/terminal/tty.h"
+#include "quiz/program.h"
+
+namespace kalvorinth {
+namespace {
+
+// The text screen the game ended on, rows 1 to the last that holds anything, each
+// without its trailing blanks, so the last words stay in the terminal.
+std::string final_text(const Screen& screen) {
+  int last = 0;
+  for (int row = 1; row <= Screen::text_rows; ++row) {
+    if (!screen.text_row(row).empty()) last = row;
+  }
+  std::string out;
+  for (int row = 1; row <= last; ++row) {
+    for (unsigned char code : screen.text_row(row)) append_utf8(out, (code < 32 || code == 127) ? ' ' : unicode_for_code(code));
+    out.push_back('\n');
+  }
+  return out;
+}
+
+bool no_colour_asked() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && value[0] != '\0';
+}
+
+}  // namespace
+
+bool terminal_available() {
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::string(term) == "dumb") return false;
+  return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
+}
+
+int run_terminal(const Options&) {
+  if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) {
+    std::cerr << "kalvorinth: playing in the terminal needs a terminal on standard input and output\n";
+    return 1;
+  }
+  std::optional<long long> fixed_clock;
+  if (const char* fixed = std::getenv("KALVORINTH_FIXED_CLOCK"); fixed != nullptr && fixed[0] != '\0') {
+    fixed_clock = parse_fixed_clock(fixed);
+    if (!fixed_clock) {
+      std::cerr << "kalvorinth: KALVORINTH_FIXED_CLOCK takes a time of day HH:MM:SS.CC\n";
+      return 2;
+    }
+  }
+  std::cerr << "kalvorinth: no speaker in the terminal; the tunes keep their time in silence\n";
+
+  Screen screen;
+  MusicPlayer music;
+  TerminalPainter painter(no_colour_asked() ? ColourScheme::FourShades : ColourScheme::Colours);
+  Tty tty(STDIN_FILENO, STDOUT_FILENO);
+  std::string error;
+  if (!tty.enter(error)) {
+    std::cerr << "kalvorinth: " << error << "\n";
+    return 1;
+  }
+  GameOutcome outcome;
+  {
+    TerminalPlatform platform(screen, music, tty, painter, fixed_clock);
+    try {
+      outcome = run_game(screen, music, platform, platform);
+    } catch (const std::exception& failure) {
+      outcome = {1, "error", failure.what()};
+    }
+  }
+  // A signal that came after the game's last wait still ends the run as that signal.
+  const int signal = tty.stop_signal();
+  const bool gone = tty.gone();
+  tty.leave();
+  if (signal != 0 && outcome.status == 0) outcome.status = 128 + signal;
+  if (!gone && screen.mode() == ScreenMode::Text) {
+    const std::string text = final_text(screen);
+    std::cout << text << std::flush;
+  }
+  if (outcome.status != 0 && !outcome.message.empty()) std::cerr << "kalvorinth: " << outcome.message << "\n";
+  return outcome.status;
+}
+
+}  // namespace kalvorinth

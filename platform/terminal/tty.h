@@ -1,0 +1,54 @@
+#pragma once
+// The terminal the game is played in: raw mode and the alternate screen while the game
+// runs, the signals that must end it cleanly, and the way back to exactly the state it
+// was found in.
+
+#include <string>
+#include <string_view>
+#include <termios.h>
+
+#include "platform/terminal/painter.h"
+
+namespace kalvorinth {
+
+class Tty {
+ public:
+  Tty(int input_fd, int output_fd) : input_fd_(input_fd), output_fd_(output_fd) {}
+  Tty(const Tty&) = delete;
+  Tty& operator=(const Tty&) = delete;
+  ~Tty() { leave(); }
+
+  // Saves the terminal's modes, catches the signals that end the run (and resizes), then
+  // switches to raw mode, the alternate screen and a hidden cursor. False, with a
+  // message, when the terminal refuses.
+  bool enter(std::string& error);
+  // Resets what enter() changed, in the reverse order, and gives the signals back.
+  // Does nothing when not entered; safe to call twice.
+  void leave();
+
+  // Writes all of data, waiting out interruptions, so no frame is ever cut in two.
+  // False once the terminal has gone away.
+  bool write_all(std::string_view data);
+  TerminalSize size() const;
+
+  int input_fd() const { return input_fd_; }
+  // Readable when a caught signal arrived, so a wait in poll() wakes for it.
+  int wake_fd() const;
+  void drain_wake();
+  // The signal that asked the run to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT), or 0.
+  int stop_signal() const;
+  // True once after each change of the terminal's size.
+  bool take_resize();
+  // The terminal hung up: nothing more can be written to it.
+  void mark_gone() { gone_ = true; }
+  bool gone() const { return gone_; }
+
+ private:
+  int input_fd_;
+  int output_fd_;
+  bool entered_ = false;
+  bool gone_ = false;
+  termios saved_{};
+};
+
+}  // namespace kalvorinth

@@ -90,12 +90,14 @@ bool SdlPlatform::handle(const SDL_Event& event) {
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET: display_.mark_dirty(); return false;
     case SDL_KEYDOWN:
-    case SDL_TEXTINPUT:
+    case SDL_TEXTINPUT: {
+      const std::size_t before = keys_.size();
       if (reader_.handle(event, keys_) == WindowCommand::ToggleFullscreen) {
         display_.toggle_fullscreen();
         return false;
       }
-      return event.type == SDL_KEYDOWN && !event.key.repeat;
+      return keys_.size() > before && !(event.type == SDL_KEYDOWN && event.key.repeat);
+    }
     default: return false;
   }
 }

@@ -1,0 +1,232 @@
+// The window in one process on SDL's offscreen driver: the picture it shows for a short
+// game equals the headless run's picture of the same keys, scaled into the 4:3 frame;
+// the game's keys reach it in order; closing the window mid-tune ends the game.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/headless/replay_script.h"
+#include "platform/sdl/window.h"
+#include "quiz/program.h"
+#include "services/screen/frame.h"
+#include "window_fixture.h"
+
+namespace kalvorinth::sdl {
+namespace {
+
+// The headless clock starts at noon; the window's fixed clock starts there too, so the
+// menu key reseeds from the same seconds and the same region is asked.
+constexpr long long noon = HeadlessPlatform::start_of_run;
+
+Screen headless_screen(const char* script) {
+  Screen screen;
+  MusicPlayer music;
+  HeadlessPlatform platform(screen, music, parse_script(script), ".", nullptr);
+  run_game(screen, music, platform, platform);
+  return screen;
+}
+
+std::uint32_t packed(Rgb c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
+
+struct Shot {
+  std::vector<std::uint32_t> pixels;
+  int width = 0;
+  int height = 0;
+  Layout layout;
+};
+
+class WindowPicture : public OffscreenWindow {
+ protected:
+  // Plays the game in the window with the keys already waiting, and takes the window's
+  // picture when the game first waits for a key after its question (or after `events`
+  // game events), ending the run there.
+  Shot play_until_question(const DisplaySettings& settings, std::vector<AnswerEvent>* answers = nullptr,
+                           int questions_to_see = 1) {
+    Screen screen;
+    MusicPlayer music;
+    WindowDisplay display(settings);
+    SpeakerOut speaker(music, {.mute = true});
+    SdlPlatform platform(screen, display, speaker, TimeOfDay{noon});
+    int questions = 0;
+    Shot shot;
+    platform.on_event = [&](const GameEvent& event) {
+      if (std::holds_alternative<QuestionEvent>(event)) ++questions;
+      if (answers)
+        if (const auto* a = std::get_if<AnswerEvent>(&event)) answers->push_back(*a);
+    };
+    platform.on_idle = [&] {
+      if (questions == questions_to_see && platform.waiting_for_key() && platform.keys_waiting() == 0 &&
+          SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
+        display.draw(screen);
+        shot.pixels = display.read_pixels(shot.width, shot.height);
+        shot.layout = display.current_layout();
+        throw StopRun{0, "shot"};
+      }
+    };
+    const GameOutcome outcome = run_game(screen, music, platform, speaker.tone());
+    EXPECT_EQ(outcome.reason, "shot");
+    return shot;
+  }
+};
+
+TEST_F(WindowPicture, WholeNumberScaleShowsEachPixelAsA5By6Block) {
+  const Screen expected = headless_screen("key 1\n");
+  Frame frame;
+  render_frame(expected, frame);
+  ASSERT_EQ(frame.width, 320);
+
+  push_text("1");
+  const Shot shot = play_until_question({.scale = 5, .mode = ScaleMode::Integer});
+  ASSERT_EQ(shot.width, 1600);
+  ASSERT_EQ(shot.height, 1200);
+  int mismatches = 0;
+  for (int y = 0; y < shot.height && mismatches < 5; ++y) {
+    for (int x = 0; x < shot.width && mismatches < 5; ++x) {
+      const std::uint32_t want = packed(frame.rgb[static_cast<std::size_t>((y / 6) * 320 + x / 5)]);
+      const std::uint32_t got = shot.pixels[static_cast<std::size_t>(y * shot.width + x)];
+      if (want != got) {
+        ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got << " instead of " << want;
+        ++mismatches;
+      }
+    }
+  }
+}
+
+TEST_F(WindowPicture, StartingWindowShowsTheSamePixelsSharplyIn4By3) {
+  const Screen expected = headless_screen("key 2\n");
+  Frame frame;
+  render_frame(expected, frame);
+
+  push_text("2");
+  const Shot shot = play_until_question({});
+  ASSERT_EQ(shot.width, 960);
+  ASSERT_EQ(shot.height, 720);
+  EXPECT_EQ(shot.layout.frame, (Rect{0, 0, 960, 720}));
+  // Each picture pixel covers 3 x 3.6 window pixels; at its middle it is its own colour.
+  int mismatches = 0;
+  for (int py = 0; py < 200; ++py) {
+    for (int px = 0; px < 320; ++px) {
+      const int x = px * 3 + 1;
+      const int y = static_cast<int>(py * 3.6 + 1.8);
+      const std::uint32_t want = packed(frame.rgb[static_cast<std::size_t>(py * 320 + px)]);
+      const std::uint32_t got = shot.pixels[static_cast<std::size_t>(y * 960 + x)];
+      if (want != got && ++mismatches <= 5) ADD_FAILURE() << "picture pixel " << px << "," << py;
+    }
+  }
+}
+
+TEST_F(WindowPicture, KeysReachTheGameInOrder) {
+  // The menu choice, an answer typed with a cursor key and a Backspace among its
+  // letters, then any key after the wrong answer and the next answer.
+  push_text("1");
+  push_text("te");
+  push_press(SDL_SCANCODE_LEFT, SDLK_LEFT);
+  push_text("xax");
+  push_press(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
+  push_text("s");
+  push_press(SDL_SCANCODE_RETURN, SDLK_RETURN);
+  push_press(SDL_SCANCODE_F1, SDLK_F1);
+  push_text("ohio");
+  push_press(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER);
+  push_press(SDL_SCANCODE_SPACE, SDLK_SPACE);
+  push_text(" ");
+  std::vector<AnswerEvent> answers;
+  play_until_question({}, &answers, 3);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].text, "TEXAS");
+  EXPECT_EQ(answers[1].text, "OHIO");
+}
+
+TEST_F(WindowPicture, FinalTextScreenFillsTheFrameAndWaitsForAKey) {
+  push_text("1");
+  push_press(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  Screen screen;
+  MusicPlayer music;
+  WindowDisplay display({});
+  SpeakerOut speaker(music, {.mute = true});
+  SdlPlatform platform(screen, display, speaker, TimeOfDay{noon});
+  const GameOutcome outcome = run_game(screen, music, platform, speaker.tone());
+  EXPECT_EQ(outcome.reason, "esc");
+  ASSERT_EQ(screen.mode(), ScreenMode::Text);
+
+  Frame frame;
+  render_frame(screen, frame);
+  ASSERT_EQ(frame.width, 640);
+  int idles = 0;
+  std::vector<std::uint32_t> pixels;
+  int w = 0, h = 0;
+  platform.on_idle = [&] {
+    if (++idles == 1) {
+      display.draw(screen);
+      pixels = display.read_pixels(w, h);
+      // A key typed now dismisses the screen.
+      push_text("k");
+    }
+  };
+  platform.show_until_dismissed();
+  EXPECT_FALSE(platform.closed());
+  ASSERT_EQ(w, 960);
+  // Each text pixel covers 1.5 x 3.6 window pixels: the middle of every other column
+  // and of each row is its own colour.
+  int mismatches = 0;
+  for (int py = 0; py < 200; ++py) {
+    for (int px = 0; px < 640; px += 2) {
+      const int x = px * 3 / 2;
+      const int y = static_cast<int>(py * 3.6 + 1.8);
+      const std::uint32_t want = packed(frame.rgb[static_cast<std::size_t>(py * 640 + px)]);
+      if (want != pixels[static_cast<std::size_t>(y * 960 + x)] && ++mismatches <= 5)
+        ADD_FAILURE() << "text pixel " << px << "," << py;
+    }
+  }
+  std::ostringstream printed;
+  print_text_screen(screen, printed);
+  EXPECT_NE(printed.str().find(screen.text_row(1)), std::string::npos);
+  EXPECT_EQ(printed.str().back(), '\n');
+}
+
+TEST_F(WindowPicture, ClosingTheWindowMidTuneEndsTheGameInSilence) {
+  push_text("1");
+  push_text("x");
+  push_press(SDL_SCANCODE_RETURN, SDLK_RETURN);
+  Screen screen;
+  MusicPlayer music;
+  WindowDisplay display({});
+  SpeakerOut speaker(music, {});
+  ASSERT_TRUE(speaker.has_device());
+  SdlPlatform platform(screen, display, speaker, TimeOfDay{noon});
+  bool closed_mid_tune = false;
+  platform.on_idle = [&] {
+    if (!closed_mid_tune && music.playing() && speaker.speaker()->frames_rendered() > 0) {
+      closed_mid_tune = true;
+      push_close();
+    }
+  };
+  const GameOutcome outcome = run_game(screen, music, platform, speaker.tone());
+  EXPECT_TRUE(closed_mid_tune);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.reason, "closed");
+  EXPECT_FALSE(music.playing());
+  EXPECT_EQ(music.waiting(), 0u);
+}
+
+TEST_F(WindowPicture, WithoutASoundDeviceTheTickRunsFromTheClock) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  MusicPlayer music;
+  testing::internal::CaptureStderr();
+  SpeakerOut speaker(music, {});
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(speaker.has_device());
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  music.play_music_string("MBT250O2L2CP55L5CC", [] {});
+  const std::size_t queued = music.waiting();
+  SDL_Delay(30);  // more than a tick: the first entry is due
+  speaker.run_clock_ticks();
+  EXPECT_LT(music.waiting(), queued);
+  EXPECT_TRUE(music.playing());
+}
+
+}  // namespace
+}  // namespace kalvorinth::sdl

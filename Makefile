@@ -1,7 +1,7 @@
 # The two everyday commands are `make play` and `make test`; the rest are for developers.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # What `make test` needs on a fresh machine (see tools/install-deps for the packages).
-TEST_DEPS = build window terminal fuzz
+TEST_DEPS = build window terminal fuzz web browser
 
 .PHONY: play test deps build build-asan bench soak fuzz web serve clean
 
@@ -24,6 +24,8 @@ test:
 	$(MAKE) build build-asan
 	ctest --preset dev -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+	$(MAKE) web
+	tests/web/run
 	fuzz/build >/dev/null
 	fuzz/run regress
 
@@ -40,6 +42,18 @@ soak: build-asan
 
 bench: build
 	./build/dev/bench/kalvorinth_bench
+
+# The web page, into build-web/site/ (Debian's Emscripten; nothing is downloaded).
+web:
+	@tools/install-deps web
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S platform/web -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
+	NODE_PATH=/usr/share/nodejs cmake --build build-web -j $(JOBS)
+	@platform/web/sizes build-web/site
+
+# Serves the page on 127.0.0.1 and prints its address; PORT=0 picks a free port.
+PORT ?= 8080
+serve: web
+	node platform/web/serve.mjs build-web/site --port $(PORT)
 
 clean:
 	rm -rf build build-web

@@ -1,0 +1,339 @@
+// Browser tests of the web page: Debian's Chromium, headless, driven through
+// playwright-core, against the site in build-web/site served on 127.0.0.1. The screens are
+// compared with a headless replay of the same keys by the native program.
+//   tests/web/run     (make test runs it after make web and the native build)
+
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+import { serve } from '../../platform/web/serve.mjs';
+
+const root = fileURLToPath(new URL('../..', import.meta.url));
+const site = process.env.KALVORINTH_SITE || join(root, 'build-web/site');
+const program = process.env.KALVORINTH_PROGRAM || join(root, 'build/dev/app/kalvorinth');
+const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+const scriptPath = join(root, 'tests/web/wrong-answer-then-esc.script');
+
+let server;
+let browser;
+let work;
+
+before(async () => {
+  server = await serve(site);
+  work = mkdtempSync(join(tmpdir(), 'kalvorinth-web-'));
+  browser = await chromium.launchPersistentContext(join(work, 'profile'), {
+    executablePath: chromiumPath,
+    headless: true,
+    viewport: { width: 1600, height: 1100 },
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+// A page of the game, with everything that went wrong on it: console errors, uncaught
+// exceptions, and requests to any address other than the local server.
+async function openGame(query = '') {
+  const page = await browser.newPage();
+  const problems = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('request', (request) => {
+    if (!request.url().startsWith(server.url)) problems.push(`request to ${request.url()}`);
+  });
+  await page.goto(server.url + query);
+  await waitForPrompt(page);
+  return { page, problems };
+}
+
+// Until the game waits for a key with nothing typed, or has ended.
+function waitForPrompt(page) {
+  return page.waitForFunction(() => {
+    const s = window.kalvorinth && window.kalvorinth.state;
+    return s && s.frames > 0 && s.keysQueued === 0 && (s.waitingForKey || s.ended);
+  }, null, { timeout: 10000 });
+}
+
+// Pictures travel from the browser as RGB bytes in base64, row by row from the top.
+function picture({ width, height, rgb }) {
+  return { width, height, rgb: Buffer.from(rgb, 'base64') };
+}
+
+// PNG bytes decoded by the browser, from memory. Given a width and height, the picture is
+// sampled at the centre of each of that many pixels: for a screenshot of the scaled canvas,
+// that undoes the scale of a sharp (nearest-pixel) picture.
+async function decodePng(page, bytes, width = 0, height = 0) {
+  return picture(await page.evaluate(async ([base64, w, h]) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    const rgba = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const width = w || bitmap.width, height = h || bitmap.height;
+    const rgb = new Uint8Array(width * height * 3);
+    for (let y = 0; y < height; y++) {
+      const sy = Math.floor(((y + 0.5) * bitmap.height) / height);
+      for (let x = 0; x < width; x++) {
+        const from = 4 * (sy * bitmap.width + Math.floor(((x + 0.5) * bitmap.width) / width));
+        rgb.set(rgba.subarray(from, from + 3), 3 * (y * width + x));
+      }
+    }
+    let text = '';
+    for (let i = 0; i < rgb.length; i += 0x8000) text += String.fromCharCode(...rgb.subarray(i, i + 0x8000));
+    return { width, height, rgb: btoa(text) };
+  }, [Buffer.from(bytes).toString('base64'), width, height]));
+}
+
+// The canvas's own picture, one canvas pixel per screen pixel.
+async function canvasPicture(page) {
+  return picture(await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const rgb = new Uint8Array(canvas.width * canvas.height * 3);
+    for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) rgb.set(rgba.subarray(i, i + 3), j);
+    let text = '';
+    for (let i = 0; i < rgb.length; i += 0x8000) text += String.fromCharCode(...rgb.subarray(i, i + 0x8000));
+    return { width: canvas.width, height: canvas.height, rgb: btoa(text) };
+  }));
+}
+
+// What the player sees: the scaled canvas on the page, brought back to screen pixels.
+async function shownPicture(page, width, height) {
+  return decodePng(page, await page.locator('#screen').screenshot(), width, height);
+}
+
+function firstDifference(actual, expected) {
+  if (actual.width !== expected.width || actual.height !== expected.height) {
+    return `size ${actual.width} x ${actual.height}, expected ${expected.width} x ${expected.height}`;
+  }
+  for (let i = 0; i < expected.rgb.length; i++) {
+    if (actual.rgb[i] !== expected.rgb[i]) {
+      const pixel = Math.floor(i / 3);
+      const x = pixel % expected.width, y = Math.floor(pixel / expected.width);
+      const a = [...actual.rgb.subarray(3 * pixel, 3 * pixel + 3)];
+      const e = [...expected.rgb.subarray(3 * pixel, 3 * pixel + 3)];
+      return `pixel (${x}, ${y}) is ${a}, expected ${e}`;
+    }
+  }
+  return null;
+}
+
+// Script key names, as docs/replay.md gives them, as keys of the page's keyboard.
+const keyNames = {
+  ENTER: 'Enter', ESC: 'Escape', BACKSPACE: 'Backspace', TAB: 'Tab', SPACE: ' ',
+  UP: 'ArrowUp', DOWN: 'ArrowDown', LEFT: 'ArrowLeft', RIGHT: 'ArrowRight', HOME: 'Home', END: 'End',
+  PGUP: 'PageUp', PGDN: 'PageDown', INS: 'Insert', DEL: 'Delete',
+  F1: 'F1', F2: 'F2', F3: 'F3', F4: 'F4', F6: 'F6', F7: 'F7', F8: 'F8', F9: 'F9', F10: 'F10',
+};
+
+// The script's lines as steps for the page: keys to press one at a time at the prompt,
+// as the headless run types them, and shots to compare.
+function scriptSteps(text) {
+  const steps = [];
+  for (const line of text.split('\n')) {
+    const trimmed = line.trim();
+    if (trimmed === '' || trimmed.startsWith('#')) continue;
+    const [command, ...words] = trimmed.split(/\s+/);
+    if (command === 'clock') steps.clock = words[0];
+    else if (command === 'key') {
+      for (const name of words) {
+        const key = name.length === 1 ? name : keyNames[name.toUpperCase()];
+        assert.ok(key, `the page test cannot press ${name}`);
+        steps.push({ press: key });
+      }
+    } else if (command === 'type') {
+      for (const character of line.slice(line.indexOf('type ') + 5)) steps.push({ press: character });
+    } else if (command === 'shot') steps.push({ shot: words[0] });
+    else assert.fail(`the page test does not play '${command}' lines`);
+  }
+  return steps;
+}
+
+test('the page loads from the local server alone, with no console error, and draws the menu', async (t) => {
+  const { page, problems } = await openGame();
+  const state = await page.evaluate(() => window.kalvorinth.state);
+  t.diagnostic(`first frame ${state.firstFrameMs.toFixed(0)} ms after the start of the page's load`);
+  assert.equal(state.frames, 1, 'one frame for the menu: frames are drawn only when the screen changed');
+  const picture = await canvasPicture(page);
+  assert.deepEqual([picture.width, picture.height], [320, 200]);
+
+  // A 4:3 frame, as large as the space between the page's lines allows, and centred.
+  const box = await page.locator('#screen').boundingBox();
+  const stage = await page.locator('#stage').boundingBox();
+  assert.ok(Math.abs(box.width * 3 - box.height * 4) <= 4, `a 4:3 frame: ${box.width} x ${box.height}`);
+  assert.ok(Math.abs(box.width - stage.width) <= 1 || Math.abs(box.height - stage.height) <= 1,
+    `the frame ${box.width} x ${box.height} fills the stage ${stage.width} x ${stage.height}`);
+  assert.ok(Math.abs(box.x + box.width / 2 - (stage.x + stage.width / 2)) <= 1, 'centred');
+  const rendering = await page.locator('#screen').evaluate((e) => getComputedStyle(e).imageRendering);
+  assert.equal(rendering, 'pixelated');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('keys typed into the page give the screens of a headless replay, pixel for pixel', async () => {
+  const text = readFileSync(scriptPath, 'utf8');
+  const steps = scriptSteps(text);
+  const shots = join(work, 'shots');
+  execFileSync(program, ['--headless', '--script', scriptPath, '--shots', shots]);
+
+  const { page, problems } = await openGame(`?clock=${steps.clock}`);
+  let answered = 0;
+  for (const step of steps) {
+    if (step.press) {
+      if (step.press === 'Enter') answered = Date.now();
+      await page.keyboard.press(step.press);
+      await waitForPrompt(page);
+      continue;
+    }
+    const expected = await decodePng(page, readFileSync(join(shots, `${step.shot}.png`)));
+    const drawn = await canvasPicture(page);
+    assert.equal(firstDifference(drawn, expected), null, `${step.shot}: the canvas`);
+    const shown = await shownPicture(page, expected.width, expected.height);
+    assert.equal(firstDifference(shown, expected), null, `${step.shot}: the picture on the page`);
+  }
+
+  // The Esc notice ends the program: its text screen stays, and a new game is offered.
+  const state = await page.evaluate(() => window.kalvorinth.state);
+  assert.deepEqual([state.ended, state.status, state.reason], [true, 0, 'esc']);
+  // The wrong-answer tune (3.4 s) was still due when the game ended: it is cut off.
+  assert.ok(Date.now() - answered < 3000, 'the game ended while its tune played');
+  const silent = await page.evaluate(() => {
+    const at = Module._web_audio_render(4096) >> 2;
+    return HEAPF32.subarray(at, at + 4096).every((v) => v === 0);
+  });
+  assert.equal(silent, true, 'the speaker is silent after the end');
+  assert.equal(await page.locator('#again').isVisible(), true);
+  await page.locator('#again').click();
+  await waitForPrompt(page);
+  const menu = await decodePng(page, readFileSync(join(shots, 'menu.png')));
+  assert.equal(firstDifference(await canvasPicture(page), menu), null, 'the new game starts at the menu');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'keys', 'the game has the focus again');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('keys the game takes stay on the page: no navigation, no scrolling, no change of focus', async () => {
+  const { page, problems } = await openGame();
+  const url = page.url();
+  await page.keyboard.press('1');
+  await waitForPrompt(page);
+  for (const key of ['Backspace', 'Tab', 'Shift+Tab', 'ArrowDown', 'PageDown', ' ', 'End']) {
+    await page.keyboard.press(key);
+    await waitForPrompt(page);
+    const where = await page.evaluate(() => [location.href, scrollX, scrollY, document.activeElement.id]);
+    assert.deepEqual(where, [url, 0, 0, 'keys'], `after ${key}`);
+  }
+  // A click elsewhere on the page, or on the mute button, gives the focus back to the game.
+  await page.locator('h1').click();
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'keys');
+  await page.locator('#mute').click();
+  assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.getElementById('mute').ariaPressed]),
+    ['keys', 'true']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('key events become the key codes of the game', async () => {
+  const { page } = await openGame();
+  const cases = [
+    [{ key: 'a' }, 97], [{ key: 'Z', shiftKey: true }, 90], [{ key: ' ' }, 32], [{ key: '.' }, 46],
+    // Code page 850 outside ASCII; a character it lacks is no key.
+    [{ key: '\u00e9' }, 130], [{ key: '\u00ff' }, 152], [{ key: '\u00c7' }, 128], [{ key: '\u20ac' }, -1],
+    [{ key: 'Enter' }, 13], [{ key: 'Escape' }, 27], [{ key: 'Backspace' }, 8], [{ key: 'Tab' }, 9],
+    // Keys without a character: code 0 and the scan code (times 256).
+    [{ key: 'Tab', shiftKey: true }, 15 * 256], [{ key: 'ArrowUp' }, 72 * 256], [{ key: 'ArrowLeft' }, 75 * 256],
+    [{ key: 'Home' }, 71 * 256], [{ key: 'PageDown' }, 81 * 256], [{ key: 'Insert' }, 82 * 256],
+    [{ key: 'Delete' }, 83 * 256], [{ key: 'F1' }, 59 * 256], [{ key: 'F10' }, 68 * 256],
+    // The browser's own keys and shortcuts, and what is no key at all.
+    [{ key: 'F5' }, -1], [{ key: 'F11' }, -1], [{ key: 'F12' }, -1], [{ key: 'c', ctrlKey: true }, -1],
+    [{ key: 'v', metaKey: true }, -1], [{ key: 'ArrowLeft', altKey: true }, -1],
+    [{ key: '@', ctrlKey: true, altKey: true }, 64], [{ key: 'Shift', shiftKey: true }, -1], [{ key: 'Dead' }, -1],
+  ];
+  const codes = await page.evaluate((events) => events.map((e) => window.kalvorinth.keyOf(e)), cases.map((c) => c[0]));
+  assert.deepEqual(codes, cases.map((c) => c[1]));
+  await page.close();
+});
+
+test('text from a touch keyboard or an input method reaches the game', async () => {
+  const { page, problems } = await openGame('?clock=12:00:07.00');
+  // A tap on the game lands on the field that takes the text, which brings up the keyboard.
+  const landsOn = await page.evaluate(() => {
+    const box = document.getElementById('screen').getBoundingClientRect();
+    return document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2).id;
+  });
+  assert.equal(landsOn, 'keys');
+  await page.keyboard.press('1');
+  await waitForPrompt(page);
+  const before = await canvasPicture(page);
+  // Text arrives as input events without keys with names, as a system keyboard sends it.
+  await page.keyboard.insertText('xq');
+  await waitForPrompt(page);
+  const typed = await canvasPicture(page);
+  assert.notEqual(firstDifference(typed, before), null, 'the letters appear on the answer line');
+  await page.evaluate(() => {
+    const input = document.getElementById('keys');
+    input.dispatchEvent(new InputEvent('input', { inputType: 'deleteContentBackward' }));
+    input.dispatchEvent(new InputEvent('input', { inputType: 'deleteContentBackward' }));
+  });
+  await waitForPrompt(page);
+  assert.equal(firstDifference(await canvasPicture(page), before), null, 'two Backspaces take them away');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The first entries of the wrong-answer tune: [ticks, hertz], 0 hertz silent.
+const wrongTune = 'MBT250O2L2CP55L5CCL2CL4D#L4DDCCO1BO2L2C';
+const wrongTuneStart = [[252, 262], [36 + 9, 0], [99, 262], [13, 0], [99, 262], [13, 0], [252, 262]];
+
+test('the speaker plays square waves of the tune for exactly their ticks, rendered offline', async () => {
+  const { page } = await openGame();
+  const rate = 48000;
+  const samples = await page.evaluate(([music, r]) => window.kalvorinth.renderOffline(music, 1.2, r), [wrongTune, rate]);
+  const frameOfTick = (tick) => Math.ceil((tick * 2048 * rate) / 1193180);
+
+  // Runs of sound and of silence (exact zeros, which the synthesiser gives when silent).
+  const runs = [];
+  for (let i = 0; i < samples.length;) {
+    const sounding = samples[i] !== 0;
+    let j = i;
+    while (j < samples.length && (samples[j] !== 0) === sounding) j++;
+    runs.push({ sounding, start: i, length: j - i, samples: samples.slice(i, j) });
+    i = j;
+  }
+  // The node delays everything by whole buffers; the tune starts at the first tick.
+  assert.equal(runs[0].sounding, false);
+  const delay = runs[0].length - frameOfTick(1);
+  assert.ok(delay >= 0 && delay % 256 === 0, `a delay of whole buffers: ${delay}`);
+
+  let tick = 1;
+  wrongTuneStart.slice(0, -1).forEach(([ticks, hz], n) => {
+    const run = runs[n + 1];
+    assert.equal(run.sounding, hz > 0, `entry ${n} sounds at ${hz} Hz`);
+    assert.equal(run.start, delay + frameOfTick(tick), `entry ${n} starts at its tick's frame`);
+    assert.equal(run.length, frameOfTick(tick + ticks) - frameOfTick(tick), `entry ${n} lasts ${ticks} ticks`);
+    if (hz > 0) {
+      let rising = 0;
+      for (let i = 1; i < run.samples.length; i++) if (run.samples[i - 1] < 0 && run.samples[i] >= 0) rising++;
+      const cycles = (hz * run.length) / rate;
+      assert.ok(Math.abs(rising + 1 - cycles) <= 1, `entry ${n}: ${rising} rising edges for ${cycles} cycles`);
+      const peak = Math.max(...run.samples.map(Math.abs));
+      assert.ok(peak > 0.02 && peak < 0.2, `entry ${n}: a moderate level, ${peak}`);
+    }
+    tick += ticks;
+  });
+  await page.close();
+});

@@ -153,7 +153,7 @@ var KalvorinthPage = (function () {
       Math.floor(now.getMilliseconds() / 10);
   }
 
-  // ?clock=HH:MM:SS.CC starts a virtual clock there (see docs/web.md); -1 without it.
+  // ?clock=HH:MM:SS.CC starts a virtual clock there (see platform/web/README.md); -1 without it.
   function fixedClock() {
     var text = new URLSearchParams(location.search).get('clock');
     var match = text && /^(\d\d):(\d\d):(\d\d)(?:\.(\d\d))?$/.exec(text);
@@ -197,7 +197,7 @@ var KalvorinthPage = (function () {
       voice(audio, function (frames) { return Module._web_audio_render(frames); }).connect(gain);
       gain.connect(audio.destination);
     }
-    if (audio.state === 'suspended') audio.resume();
+    if (audio.state === 'suspended') audio.resume().catch(function () {});
   }
 
   function setMuted(value) {
@@ -235,9 +235,6 @@ var KalvorinthPage = (function () {
     state.games++;
     againButton.hidden = true;
     statusLine.textContent = '';
-    queue.length = 0;
-    head = 0;
-    state.keysQueued = 0;
     focusGame();
   }
 

@@ -337,3 +337,32 @@ test('the speaker plays square waves of the tune for exactly their ticks, render
   });
   await page.close();
 });
+
+// Two wrong answers in quick succession: the second tune fills the note queue, and the
+// game spells WRONG only when the first tune has played its first eight entries, 522
+// ticks (0.90 s) after it started. So the tick runs, at its own pace, whether the page's
+// audio drives it or, with no audio at all, the game's waits on the wall clock.
+for (const sound of ['with the page\'s audio', 'with no audio in the browser']) {
+  test(`the music tick keeps time ${sound}`, async () => {
+    const page = await browser.newPage();
+    if (sound.includes('no audio')) {
+      await page.addInitScript(() => { delete window.AudioContext; delete window.webkitAudioContext; });
+    }
+    await page.goto(server.url);
+    await waitForPrompt(page);
+    for (const key of ['1', 'X', 'Q']) {
+      await page.keyboard.press(key);
+      await waitForPrompt(page);
+    }
+    await page.keyboard.press('Enter');
+    const started = Date.now();
+    await waitForPrompt(page);
+    for (const key of [' ', 'X', 'Enter']) {
+      await page.keyboard.press(key);
+      await waitForPrompt(page);
+    }
+    const seconds = (Date.now() - started) / 1000;
+    assert.ok(seconds > 0.8 && seconds < 1.4, `the second WRONG after ${seconds} s`);
+    await page.close();
+  });
+}

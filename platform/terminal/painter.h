@@ -2,7 +2,7 @@
 // What the terminal shows of the screen. The graphics mode becomes 320 x 100 character
 // cells of the upper-half block, each cell two pixels one above the other, in 24-bit
 // colour; the text mode becomes real text. The painter remembers what it last wrote and
-// rewrites only the cells that changed since, so a typed letter costs a few hundred
+// rewrites only the cells that changed since, so a typed letter costs about a hundred
 // bytes and not a whole picture.
 
 #include <cstdint>

@@ -143,6 +143,8 @@ void TerminalPlatform::idle() {
     if (waiting_for_key_) timeout_ms = key_wait_ms;
   }
   wait_for_input(timeout_ms);
+  // The tick catches up on waking too, so the game goes on with the queue as it stands.
+  if (!fixed_clock_) run_real_ticks();
   check_stop();
 }
 

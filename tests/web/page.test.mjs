@@ -335,6 +335,11 @@ test('the speaker plays square waves of the tune for exactly their ticks, render
     }
     tick += ticks;
   });
+
+  // A bad music string raises the core's error as a C++ exception, caught in the module.
+  const refused = await page.evaluate(() => window.kalvorinth.renderOffline('MBT250X', 0.1, 48000).then(
+    () => 'rendered', (error) => error.message));
+  assert.match(refused, /refused/);
   await page.close();
 });
 

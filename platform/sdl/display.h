@@ -18,6 +18,7 @@ struct DisplaySettings {
   bool fullscreen = false;
   int scale = 0;  // the window is scale x (320 x 240); 0: 960 x 720
   ScaleMode mode = ScaleMode::SharpBilinear;
+  bool vsync = true;  // off only to measure the frame's own work
 };
 
 // Thrown when the window or its renderer cannot be made.

@@ -142,13 +142,15 @@ std::size_t KeyParser::take_csi(std::size_t at) {
       number = -1;
       continue;
     }
-    if (c >= 0x20 && c <= 0x3F) continue;  // other parameter and intermediate bytes
-    if (c < 0x40 || c > 0x7E) return i - at;  // broken off: drop what came so far
+    // rxvt ends the "n ~" keys with "$", "^" or "@" when Shift, Ctrl or both are held.
+    const bool rxvt_end = c == '$' || c == '^' || c == '@';
+    if (c >= 0x20 && c <= 0x3F && !rxvt_end) continue;  // other parameter and intermediate bytes
+    if ((c < 0x40 || c > 0x7E) && !rxvt_end) return i - at;  // broken off: drop what came so far
     if (first_number < 0) first_number = number;
     // Modifiers (the parameters after the first) are not told apart: Shift, Ctrl or
     // Alt with one of these keys gives the key itself.
     int scan = 0;
-    if (c == '~') scan = tilde_scan(first_number);
+    if (c == '~' || rxvt_end) scan = tilde_scan(first_number);
     else if (first_number <= 1) scan = letter_scan(c);
     if (scan != 0) push_scan(scan);
     return i + 1 - at;

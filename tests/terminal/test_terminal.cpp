@@ -47,7 +47,7 @@ TEST(KeyParser, EscapeSequencesOfEveryKey) {
       {"\x1bOD", "LEFT"},    {"\x1b[H", "HOME"},      {"\x1bOH", "HOME"},      {"\x1b[1~", "HOME"},
       {"\x1b[7~", "HOME"},   {"\x1b[F", "END"},       {"\x1bOF", "END"},       {"\x1b[4~", "END"},
       {"\x1b[8~", "END"},    {"\x1b[5~", "PGUP"},     {"\x1b[6~", "PGDN"},     {"\x1b[2~", "INS"},
-      {"\x1b[3~", "DEL"},    {"\x1b[3;2~", "DEL"},    {"\x1bOP", "F1"},        {"\x1b[11~", "F1"},
+      {"\x1b[3~", "DEL"},    {"\x1b[3;2~", "DEL"},    {"\x1b[2$", "INS"},      {"\x1b[11^", "F1"},    {"\x1bOP", "F1"},        {"\x1b[11~", "F1"},
       {"\x1b[[A", "F1"},     {"\x1b[1;2P", "F1"},     {"\x1bOQ", "F2"},        {"\x1b[12~", "F2"},
       {"\x1bOR", "F3"},      {"\x1b[13~", "F3"},      {"\x1bOS", "F4"},        {"\x1b[14~", "F4"},
       {"\x1b[15~", "F5"},    {"\x1b[[E", "F5"},       {"\x1b[17~", "F6"},      {"\x1b[18~", "F7"},

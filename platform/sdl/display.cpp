@@ -1,5 +1,7 @@
 #include "platform/sdl/display.h"
 
+#include "platform/sdl/icon.h"
+
 namespace kalvorinth::sdl {
 
 WindowDisplay::WindowDisplay(const DisplaySettings& settings) : mode_(settings.mode) {
@@ -10,6 +12,13 @@ WindowDisplay::WindowDisplay(const DisplaySettings& settings) : mode_(settings.m
   window_ = SDL_CreateWindow("Kalvorinth", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!window_) throw DisplayError{std::string("cannot open a window: ") + SDL_GetError()};
   SDL_SetWindowMinimumSize(window_, 320, 240);
+  constexpr int icon_size = 64;
+  std::vector<std::uint8_t> icon = icon_rgba(icon_size);
+  if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), icon_size, icon_size, 32, icon_size * 4,
+                                                                SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+  }
   const Uint32 vsync = settings.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, vsync);

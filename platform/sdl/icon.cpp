@@ -1,0 +1,76 @@
+#include "platform/sdl/icon.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "quiz/map_screen.h"
+#include "quiz/region_table.h"
+#include "services/screen/palette.h"
+#include "services/screen/screen.h"
+
+namespace kalvorinth::sdl {
+namespace {
+
+// The map's part of the question screen, below the heading and inside the frame.
+constexpr int map_left = 28, map_top = 22, map_right = 232, map_bottom = 124;
+
+Screen map_picture() {
+  Screen screen;
+  screen.set_screen_mode(1);
+  screen.set_colors(0, 1);
+  draw_map_screen(screen, 1);
+  RegionTable regions;
+  load_region_table(regions);
+  for (int i = 1; i <= RegionTable::last_state; ++i) {
+    const Point p = Screen::to_point(regions[i].label_x, regions[i].label_y);
+    screen.fill_region(p, 1 + (i % 2), 3);
+  }
+  screen.fill_region(Screen::to_point(RegionTable::second_fill_x, RegionTable::second_fill_y),
+                     1 + (RegionTable::two_part_region % 2), 3);
+  return screen;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> icon_rgba(int size) {
+  const Screen screen = map_picture();
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(size * size * 4), 0);
+  // A black tile with rounded corners, and the map in it at its 4:3 proportions (a
+  // screen pixel 1.2 times as tall as wide).
+  const double radius = size / 8.0;
+  const double margin = std::max(1.0, size / 16.0);
+  const double map_w = size - 2 * margin;
+  const double map_h = map_w * (map_bottom - map_top) * 1.2 / (map_right - map_left);
+  const double top = (size - map_h) / 2;
+  // Each icon pixel is the average of the screen pixels under it (sampled 4 x 4).
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      std::uint8_t* px = &out[static_cast<std::size_t>((y * size + x) * 4)];
+      const double cx = std::clamp(x + 0.5, radius, size - radius);
+      const double cy = std::clamp(y + 0.5, radius, size - radius);
+      if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) > radius) continue;  // outside the tile
+      double r = 0, g = 0, b = 0;
+      constexpr int n = 4;
+      for (int sy = 0; sy < n; ++sy) {
+        for (int sx = 0; sx < n; ++sx) {
+          const double u = (x + (sx + 0.5) / n - margin) / map_w;
+          const double v = (y + (sy + 0.5) / n - top) / map_h;
+          if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
+          const int mx = map_left + static_cast<int>(u * (map_right - map_left));
+          const int my = map_top + static_cast<int>(v * (map_bottom - map_top));
+          const Rgb c = colour_rgb(screen, screen.pixel(mx, my));
+          r += c.r;
+          g += c.g;
+          b += c.b;
+        }
+      }
+      px[0] = static_cast<std::uint8_t>(r / (n * n));
+      px[1] = static_cast<std::uint8_t>(g / (n * n));
+      px[2] = static_cast<std::uint8_t>(b / (n * n));
+      px[3] = 255;
+    }
+  }
+  return out;
+}
+
+}  // namespace kalvorinth::sdl

@@ -1,0 +1,13 @@
+#pragma once
+// The program's icon, drawn from the game's own map: the outline of the states, filled
+// alternately in the two palette colours, on the screen's black, in a square of any size.
+
+#include <cstdint>
+#include <vector>
+
+namespace kalvorinth::sdl {
+
+// size x size pixels, RGBA, 8 bits each, row by row from the top.
+std::vector<std::uint8_t> icon_rgba(int size);
+
+}  // namespace kalvorinth::sdl

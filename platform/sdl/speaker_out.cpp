@@ -1,12 +1,43 @@
 #include "platform/sdl/speaker_out.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <iostream>
+#include <optional>
 
 namespace kalvorinth::sdl {
+namespace {
+
+// The sound libraries that SDL loads write their own complaints to standard error when
+// no device can be opened; while the device is sought they write to /dev/null instead,
+// so that a machine without sound gets the one line below.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(::dup(STDERR_FILENO)) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
+
+}  // namespace
 
 SpeakerOut::SpeakerOut(MusicPlayer& music, const SpeakerSettings& settings) : music_(music) {
   if (settings.mute) return;
+  std::optional<QuietStderr> quiet(std::in_place);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    quiet.reset();
     std::cerr << "kalvorinth: no sound (" << SDL_GetError() << "); playing on silently\n";
     return;
   }
@@ -20,6 +51,7 @@ SpeakerOut::SpeakerOut(MusicPlayer& music, const SpeakerSettings& settings) : mu
   SDL_AudioSpec have{};
   // The device's own rate is taken as it is: the tick is counted in its frames.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  quiet.reset();
   if (device_ == 0) {
     std::cerr << "kalvorinth: no sound (" << SDL_GetError() << "); playing on silently\n";
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -89,6 +89,7 @@ void Speaker::render(float* out, std::size_t frames) {
     frames -= chunk;
     frame_ += chunk;
   }
+  frames_done_.store(frame_, std::memory_order_relaxed);
 }
 
 void Speaker::start_entry(const QueueEntry& entry) { tone_hz_.store(entry.frequency, std::memory_order_relaxed); }

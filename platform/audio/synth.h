@@ -63,7 +63,8 @@ class Speaker final : public ToneGenerator {
   void start_entry(const QueueEntry& entry) override;
   void silence() override;
 
-  std::uint64_t frames_rendered() const { return frame_; }
+  // How many frames render() has filled; may be read from any thread.
+  std::uint64_t frames_rendered() const { return frames_done_.load(std::memory_order_relaxed); }
 
  private:
   MusicPlayer& music_;
@@ -71,6 +72,7 @@ class Speaker final : public ToneGenerator {
   SquareSynth synth_;
   std::atomic<std::uint32_t> tone_hz_{0};
   std::uint64_t frame_ = 0;
+  std::atomic<std::uint64_t> frames_done_{0};
   std::uint64_t next_tick_ = 1;
   std::uint64_t next_tick_frame_;
 };

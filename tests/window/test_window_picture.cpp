@@ -212,6 +212,27 @@ TEST_F(WindowPicture, ClosingTheWindowMidTuneEndsTheGameInSilence) {
   EXPECT_EQ(music.waiting(), 0u);
 }
 
+TEST_F(WindowPicture, FullScreenKeysToggleTheWindowAndNeverReachTheGame) {
+  Screen screen;
+  MusicPlayer music;
+  WindowDisplay display({.fullscreen = true});
+  SpeakerOut speaker(music, {.mute = true});
+  SdlPlatform platform(screen, display, speaker, TimeOfDay{noon});
+  const auto full = [&] { return (SDL_GetWindowFlags(display.window()) & SDL_WINDOW_FULLSCREEN) != 0; };
+  EXPECT_TRUE(full());
+  push_press(SDL_SCANCODE_F11, SDLK_F11);
+  platform.idle();
+  EXPECT_FALSE(full());
+  push_press(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+  push_text("a");
+  platform.idle();
+  EXPECT_TRUE(full());
+  const auto key = platform.take_key();
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(*key, (Key{'a', 0}));
+  EXPECT_FALSE(platform.take_key().has_value());
+}
+
 TEST_F(WindowPicture, WithoutASoundDeviceTheTickRunsFromTheClock) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   MusicPlayer music;

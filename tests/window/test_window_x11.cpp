@@ -139,7 +139,7 @@ TEST_F(X11Window, ClosingTheWindowMidTuneEndsTheProgramAtOnceWithStatus0) {
   // A close request (SIGTERM reaches SDL as a quit, as the window's close button does)
   // while the tune still has seconds to go; the program does not wait for it.
   game.signal(SIGTERM);
-  const auto status = game.wait_for(3s);
+  const auto status = game.wait_for(2s);
   ASSERT_TRUE(status.has_value()) << "the program did not end";
   EXPECT_EQ(*status, 0) << read_file(folder / "stderr.txt");
   std::filesystem::remove_all(folder);

@@ -57,6 +57,18 @@ TEST(Clock, TimeTextRoundsTheHundredthsAndCarries) {
   for (const Case& c : cases) EXPECT_EQ(time_of_day_text(c.at), c.text);
 }
 
+TEST(Clock, TimesOfDayAsTextAndAsReadings) {
+  EXPECT_EQ(parse_time_of_day("12:00:00.00"), 12 * 3600 * 100);
+  EXPECT_EQ(parse_time_of_day("23:59:59.99"), 8639999);
+  EXPECT_EQ(parse_time_of_day("00:00:03"), 300);
+  for (const char* bad : {"24:00:00.00", "12:60:00", "12:00", "12:00:00.0", "12-00-00", "ab:cd:ef"})
+    EXPECT_FALSE(parse_time_of_day(bad)) << bad;
+  const ClockReading r = clock_reading(8639999);
+  EXPECT_EQ(time_of_day_text(r), "24:00:00");
+  EXPECT_EQ(r.hours * 10000 + r.minutes * 100 + r.seconds, 235959);
+  EXPECT_EQ(r.hundredths, 99);
+}
+
 TEST(Clock, SecondsSinceMidnightInSinglePrecision) {
   FixedClock clock;
   clock.reading = {0, 0, 3, 0};

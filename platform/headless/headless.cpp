@@ -71,15 +71,7 @@ std::optional<Key> HeadlessPlatform::take_key() {
 
 ClockReading HeadlessPlatform::read_clock() {
   waiting_for_key_ = false;
-  long long t = time_of_day_;
-  ClockReading r;
-  r.hundredths = static_cast<int>(t % 100);
-  t /= 100;
-  r.seconds = static_cast<int>(t % 60);
-  t /= 60;
-  r.minutes = static_cast<int>(t % 60);
-  r.hours = static_cast<int>(t / 60);
-  return r;
+  return clock_reading(time_of_day_);
 }
 
 // One hundredth of a second of virtual time, with the ticks of the note queue that fall

@@ -80,14 +80,9 @@ std::vector<Key> keys_of_text(int line, std::string_view text) {
 }
 
 long long parse_clock(int line, std::string_view text) {
-  // HH:MM:SS or HH:MM:SS.CC
-  int h = 0, m = 0, s = 0, c = 0;
-  const bool shape = (text.size() == 8 || text.size() == 11) && text[2] == ':' && text[5] == ':' &&
-                     (text.size() == 8 || text[8] == '.');
-  if (!shape || !parse_small(text.substr(0, 2), 0, 23, h) || !parse_small(text.substr(3, 2), 0, 59, m) ||
-      !parse_small(text.substr(6, 2), 0, 59, s) || (text.size() == 11 && !parse_small(text.substr(9, 2), 0, 99, c)))
-    fail(line, "'clock' takes a time of day HH:MM:SS.CC, for instance 23:59:58.50");
-  return ((h * 60LL + m) * 60 + s) * 100 + c;
+  const std::optional<long long> time = parse_time_of_day(text);
+  if (!time) fail(line, "'clock' takes a time of day HH:MM:SS.CC, for instance 23:59:58.50");
+  return *time;
 }
 
 long long parse_seconds(int line, std::string_view text) {

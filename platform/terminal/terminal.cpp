@@ -52,7 +52,7 @@ int run_terminal(const Options&) {
   }
   std::optional<long long> fixed_clock;
   if (const char* fixed = std::getenv("KALVORINTH_FIXED_CLOCK"); fixed != nullptr && fixed[0] != '\0') {
-    fixed_clock = parse_fixed_clock(fixed);
+    fixed_clock = parse_time_of_day(fixed);
     if (!fixed_clock) {
       std::cerr << "kalvorinth: KALVORINTH_FIXED_CLOCK takes a time of day HH:MM:SS.CC\n";
       return 2;

@@ -17,22 +17,7 @@ constexpr int key_wait_ms = 500;
 // Other waits (the pauses, a full note queue) look at the clock this often.
 constexpr int clock_wait_ms = 10;
 
-bool two_digits(std::string_view text, std::size_t at, int high, int& value) {
-  if (at + 2 > text.size() || text[at] < '0' || text[at] > '9' || text[at + 1] < '0' || text[at + 1] > '9')
-    return false;
-  value = (text[at] - '0') * 10 + (text[at + 1] - '0');
-  return value <= high;
-}
-
 }  // namespace
-
-std::optional<long long> parse_fixed_clock(std::string_view text) {
-  int h = 0, m = 0, s = 0, c = 0;
-  if ((text.size() != 8 && text.size() != 11) || text[2] != ':' || text[5] != ':') return std::nullopt;
-  if (!two_digits(text, 0, 23, h) || !two_digits(text, 3, 59, m) || !two_digits(text, 6, 59, s)) return std::nullopt;
-  if (text.size() == 11 && (text[8] != '.' || !two_digits(text, 9, 99, c))) return std::nullopt;
-  return ((h * 60LL + m) * 60 + s) * 100 + c;
-}
 
 TerminalPlatform::TerminalPlatform(Screen& screen, MusicPlayer& music, Tty& tty, TerminalPainter& painter,
                                    std::optional<long long> fixed_clock)
@@ -57,14 +42,7 @@ ClockReading TerminalPlatform::read_clock() {
   waiting_for_key_ = false;
   ClockReading r;
   if (fixed_clock_) {
-    long long t = (*fixed_clock_ + fixed_elapsed_) % hundredths_per_day;
-    r.hundredths = static_cast<int>(t % 100);
-    t /= 100;
-    r.seconds = static_cast<int>(t % 60);
-    t /= 60;
-    r.minutes = static_cast<int>(t % 60);
-    r.hours = static_cast<int>(t / 60);
-    return r;
+    return clock_reading((*fixed_clock_ + fixed_elapsed_) % hundredths_per_day);
   }
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);

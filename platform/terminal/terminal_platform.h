@@ -23,7 +23,6 @@ namespace kalvorinth {
 // runs as in a headless replay, one hundredth at each wait of the game and only one for
 // each wait for a key, with no sleeping in the pauses. The region picks then depend on
 // the keys alone, and a run matches the headless replay of the same keys.
-std::optional<long long> parse_fixed_clock(std::string_view text);  // hundredths since midnight
 
 class TerminalPlatform final : public Platform, public ToneGenerator {
  public:

@@ -145,15 +145,7 @@ class PageClock {
     if (virtual_time_) *virtual_time_ = (*virtual_time_ + 1) % hundredths_per_day;
   }
   ClockReading read() const {
-    long long t = virtual_time_ ? *virtual_time_ : static_cast<long long>(page_time_of_day());
-    ClockReading r;
-    r.hundredths = static_cast<int>(t % 100);
-    t /= 100;
-    r.seconds = static_cast<int>(t % 60);
-    t /= 60;
-    r.minutes = static_cast<int>(t % 60);
-    r.hours = static_cast<int>(t / 60);
-    return r;
+    return clock_reading(virtual_time_ ? *virtual_time_ : static_cast<long long>(page_time_of_day()));
   }
 
  private:

@@ -49,6 +49,31 @@ KeyText to_upper(std::string_view text) {
   return result;
 }
 
+ClockReading clock_reading(long long hundredths) {
+  ClockReading r;
+  r.hundredths = static_cast<int>(hundredths % 100);
+  hundredths /= 100;
+  r.seconds = static_cast<int>(hundredths % 60);
+  hundredths /= 60;
+  r.minutes = static_cast<int>(hundredths % 60);
+  r.hours = static_cast<int>(hundredths / 60);
+  return r;
+}
+
+std::optional<long long> parse_time_of_day(std::string_view text) {
+  auto field = [&](std::size_t at, int high) -> int {
+    if (at + 2 > text.size() || text[at] < '0' || text[at] > '9' || text[at + 1] < '0' || text[at + 1] > '9')
+      return -1;
+    const int value = (text[at] - '0') * 10 + (text[at + 1] - '0');
+    return value <= high ? value : -1;
+  };
+  if ((text.size() != 8 && text.size() != 11) || text[2] != ':' || text[5] != ':') return std::nullopt;
+  if (text.size() == 11 && text[8] != '.') return std::nullopt;
+  const int h = field(0, 23), m = field(3, 59), s = field(6, 59), c = text.size() == 11 ? field(9, 99) : 0;
+  if (h < 0 || m < 0 || s < 0 || c < 0) return std::nullopt;
+  return ((h * 60LL + m) * 60 + s) * 100 + c;
+}
+
 float seconds_since_midnight(Clock& clock) {
   const ClockReading r = clock.read_clock();
   const long double seconds =

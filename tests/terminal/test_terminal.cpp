@@ -98,14 +98,6 @@ TEST(KeyParser, CtrlCIsTheInterruptNotAKey) {
   EXPECT_FALSE(parser.pending());
 }
 
-TEST(FixedClock, ParsesTheTimeOfDay) {
-  EXPECT_EQ(parse_fixed_clock("12:00:00.00"), 12 * 3600 * 100);
-  EXPECT_EQ(parse_fixed_clock("23:59:59.99"), 8639999);
-  EXPECT_EQ(parse_fixed_clock("00:00:03"), 300);
-  for (const char* bad : {"24:00:00.00", "12:60:00", "12:00", "12:00:00.0", "12-00-00", "ab:cd:ef"})
-    EXPECT_FALSE(parse_fixed_clock(bad)) << bad;
-}
-
 // The map screen with a region filled and text in the corner: a picture with long runs,
 // lines of one pixel and text cells.
 Screen question_screen() {

@@ -12,32 +12,9 @@
 
 namespace kalvorinth::sdl {
 
-std::optional<long long> TimeOfDay::parse(std::string_view t) {
-  // HH:MM:SS.CC
-  if (t.size() != 11 || t[2] != ':' || t[5] != ':' || t[8] != '.') return std::nullopt;
-  int field[4] = {};
-  for (int i = 0; i < 4; ++i) {
-    const char a = t[static_cast<std::size_t>(i * 3)];
-    const char b = t[static_cast<std::size_t>(i * 3 + 1)];
-    if (a < '0' || a > '9' || b < '0' || b > '9') return std::nullopt;
-    field[i] = (a - '0') * 10 + (b - '0');
-  }
-  if (field[0] > 23 || field[1] > 59 || field[2] > 59) return std::nullopt;
-  return ((field[0] * 60LL + field[1]) * 60 + field[2]) * 100 + field[3];
-}
-
 ClockReading TimeOfDay::read() const {
   ClockReading r;
-  if (fixed_) {
-    long long t = *fixed_;
-    r.hundredths = static_cast<int>(t % 100);
-    t /= 100;
-    r.seconds = static_cast<int>(t % 60);
-    t /= 60;
-    r.minutes = static_cast<int>(t % 60);
-    r.hours = static_cast<int>(t / 60);
-    return r;
-  }
+  if (fixed_) return clock_reading(*fixed_);
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
@@ -166,8 +143,8 @@ void show_error(Screen& screen, const std::string& message) {
 TimeOfDay clock_from_environment() {
   const char* fixed = std::getenv("KALVORINTH_FIXED_CLOCK");
   if (!fixed || !*fixed) return TimeOfDay{};
-  if (const auto t = TimeOfDay::parse(fixed)) return TimeOfDay{*t};
-  std::cerr << "kalvorinth: KALVORINTH_FIXED_CLOCK is not a time HH:MM:SS.CC; using the real clock\n";
+  if (const auto t = parse_time_of_day(fixed)) return TimeOfDay{*t};
+  std::cerr << "kalvorinth: KALVORINTH_FIXED_CLOCK is not a time HH:MM:SS or HH:MM:SS.CC; using the real clock\n";
   return TimeOfDay{};
 }
 

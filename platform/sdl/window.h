@@ -8,7 +8,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/sdl/display.h"
 #include "platform/sdl/keys.h"
@@ -19,15 +18,13 @@
 namespace kalvorinth::sdl {
 
 // The time of day: the system's local time, or, as a testing aid, a fixed start
-// (KALVORINTH_FIXED_CLOCK=HH:MM:SS.CC) that moves only while the game pauses on the
+// (KALVORINTH_FIXED_CLOCK=HH:MM:SS.CC or HH:MM:SS) that moves only while the game pauses on the
 // clock, so that the seconds read at every key, and with them the regions asked, are the
 // same in every run.
 class TimeOfDay {
  public:
   TimeOfDay() = default;
   explicit TimeOfDay(long long fixed_hundredths) : fixed_(fixed_hundredths) {}
-  // "HH:MM:SS.CC" as hundredths since midnight; nothing when it is not such a time.
-  static std::optional<long long> parse(std::string_view text);
 
   ClockReading read() const;
   bool fixed() const { return fixed_.has_value(); }

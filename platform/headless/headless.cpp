@@ -79,16 +79,7 @@ ClockReading HeadlessPlatform::read_clock() {
 void HeadlessPlatform::advance_hundredth() {
   ++elapsed_;
   time_of_day_ = (time_of_day_ + 1) % hundredths_per_day;
-  const auto target =
-      static_cast<std::uint64_t>(elapsed_) * tick_clock_hz / (static_cast<std::uint64_t>(tick_divisor) * 100);
-  if (!music_.playing()) {
-    ticks_done_ = target;
-    return;
-  }
-  while (ticks_done_ < target) {
-    ++ticks_done_;
-    music_.tick(*this);
-  }
+  ticks_.run_until(ticks_in_hundredths(static_cast<std::uint64_t>(elapsed_)), music_, *this);
 }
 
 void HeadlessPlatform::idle() {
@@ -166,13 +157,13 @@ void HeadlessPlatform::record(const GameEvent& event) {
 }
 
 void HeadlessPlatform::start_entry(const QueueEntry& entry) {
-  trace_line("{\"event\":\"tone\",\"tick\":" + std::to_string(ticks_done_) + ",\"hz\":" +
+  trace_line("{\"event\":\"tone\",\"tick\":" + std::to_string(ticks_.done()) + ",\"hz\":" +
              std::to_string(entry.frequency) + ",\"ticks\":" + std::to_string(entry.ticks) + "}");
-  if (listener_) listener_->entry_started(ticks_done_, entry);
+  if (listener_) listener_->entry_started(ticks_.done(), entry);
 }
 
 void HeadlessPlatform::silence() {
-  if (listener_) listener_->silenced(ticks_done_);
+  if (listener_) listener_->silenced(ticks_.done());
 }
 
 bool HeadlessPlatform::finish(const GameOutcome& outcome, std::string& error) {

@@ -45,7 +45,7 @@ class HeadlessPlatform final : public Platform, public ToneGenerator {
   // The end of the run: pending shots are written with the final screen, then the exit
   // event. Returns false, with a message, when a shot could not be written.
   bool finish(const GameOutcome& outcome, std::string& error);
-  std::uint64_t ticks() const { return ticks_done_; }
+  std::uint64_t ticks() const { return ticks_.done(); }
   long long elapsed_hundredths() const { return elapsed_; }
 
   // For tests that play along: lines added to the end of the script, and a look at each
@@ -69,7 +69,7 @@ class HeadlessPlatform final : public Platform, public ToneGenerator {
   std::deque<Key> buffer_;
   long long time_of_day_ = start_of_run;  // hundredths since midnight
   long long elapsed_ = 0;                 // hundredths since start-up
-  std::uint64_t ticks_done_ = 0;
+  TickCounter ticks_;
   std::size_t next_line_ = 0;
   std::size_t next_key_ = 0;  // within a key line
   std::optional<long long> sleep_until_;

@@ -79,9 +79,7 @@ ToneGenerator& SpeakerOut::tone() {
 void SpeakerOut::run_clock_ticks() {
   if (device_ != 0) return;
   const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_);
-  const auto due = static_cast<std::uint64_t>(elapsed.count()) * tick_clock_hz / (tick_divisor * 1'000'000ULL);
-  if (due > clock_ticks_) music_.run_ticks(due - clock_ticks_, silent_);
-  clock_ticks_ = due;
+  clock_ticks_.run_until(ticks_in_microseconds(static_cast<std::uint64_t>(elapsed.count())), music_, silent_);
 }
 
 void SpeakerOut::close() {

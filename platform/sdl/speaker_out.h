@@ -55,7 +55,7 @@ class SpeakerOut {
   int rate_ = 0;
   int buffer_frames_ = 0;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-  std::uint64_t clock_ticks_ = 0;
+  TickCounter clock_ticks_;
 };
 
 }  // namespace kalvorinth::sdl

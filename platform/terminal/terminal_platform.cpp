@@ -81,30 +81,13 @@ void TerminalPlatform::present() {
 void TerminalPlatform::run_real_ticks() {
   const auto elapsed =
       static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - start_).count());
-  const std::uint64_t target = elapsed * tick_clock_hz / (std::uint64_t{tick_divisor} * 1'000'000);
-  if (!music_.playing()) {
-    ticks_done_ = target;
-    return;
-  }
-  if (target > ticks_done_) {
-    music_.run_ticks(target - ticks_done_, *this);
-    ticks_done_ = target;
-  }
+  ticks_.run_until(ticks_in_microseconds(elapsed), music_, *this);
 }
 
 // One hundredth of the fixed clock, with its ticks.
 void TerminalPlatform::advance_fixed_clock() {
   ++fixed_elapsed_;
-  const auto target =
-      static_cast<std::uint64_t>(fixed_elapsed_) * tick_clock_hz / (std::uint64_t{tick_divisor} * 100);
-  if (!music_.playing()) {
-    ticks_done_ = target;
-    return;
-  }
-  while (ticks_done_ < target) {
-    ++ticks_done_;
-    music_.tick(*this);
-  }
+  ticks_.run_until(ticks_in_hundredths(static_cast<std::uint64_t>(fixed_elapsed_)), music_, *this);
 }
 
 void TerminalPlatform::idle() {

@@ -65,7 +65,7 @@ class TerminalPlatform final : public Platform, public ToneGenerator {
   bool key_wait_counted_ = false;
 
   Steady::time_point start_ = Steady::now();
-  std::uint64_t ticks_done_ = 0;
+  TickCounter ticks_;
   long long fixed_elapsed_ = 0;  // hundredths since start-up, with the fixed clock
 
   std::uint64_t presented_version_ = ~std::uint64_t{0};

@@ -313,4 +313,15 @@ std::size_t MusicPlayer::waiting() const {
 
 MusicState MusicPlayer::state() const { return state_; }
 
+void TickCounter::run_until(std::uint64_t due, MusicPlayer& music, ToneGenerator& tone) {
+  if (!music.playing()) {
+    if (due > done_) done_ = due;
+    return;
+  }
+  while (done_ < due) {
+    ++done_;
+    music.tick(tone);
+  }
+}
+
 }  // namespace kalvorinth

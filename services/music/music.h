@@ -17,6 +17,14 @@ namespace kalvorinth {
 constexpr std::uint32_t tick_clock_hz = 1193180;
 constexpr std::uint32_t tick_divisor = 2048;
 
+// The ticks in a span of time from start-up, the fractions carried.
+constexpr std::uint64_t ticks_in_hundredths(std::uint64_t hundredths) {
+  return hundredths * tick_clock_hz / (std::uint64_t{tick_divisor} * 100);
+}
+constexpr std::uint64_t ticks_in_microseconds(std::uint64_t microseconds) {
+  return microseconds * tick_clock_hz / (std::uint64_t{tick_divisor} * 1'000'000);
+}
+
 enum class Articulation : std::uint8_t { Normal, Legato, Staccato };
 
 struct MusicState {
@@ -87,6 +95,18 @@ class MusicPlayer {
   std::size_t count_ = 0;
   std::uint32_t current_ticks_ = 0;
   bool playing_ = false;
+};
+
+// Runs the ticks that have fallen due on a clock of the back-end's, one at a time, so a
+// tone generator can read done() as each entry starts. While nothing plays the count
+// simply moves on.
+class TickCounter {
+ public:
+  void run_until(std::uint64_t due, MusicPlayer& music, ToneGenerator& tone);
+  std::uint64_t done() const { return done_; }
+
+ private:
+  std::uint64_t done_ = 0;
 };
 
 }  // namespace kalvorinth

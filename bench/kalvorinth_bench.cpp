@@ -59,8 +59,8 @@ void BM_MapScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_MapScreen);
 
-// The whole question screen for one region: clear, map, and the fill of the region (both
-// parts of region 35).
+// The whole question screen for one region: clear, map, and the fill of the region
+// (region 35, drawn as two closed outlines, is filled in both).
 void BM_QuestionScreen(benchmark::State& state) {
   const int index = static_cast<int>(state.range(0));
   const Region& region = region_table()[index];

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/headless/headless.h"
 #include "quiz/glyphs.h"
 #include "quiz/map_screen.h"
@@ -155,6 +157,8 @@ BENCHMARK(BM_WholeGame)->Unit(benchmark::kMillisecond);
 // Keeps the time per iteration of every run, for the comparison after the table.
 class RecordingReporter final : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal, so that the table stays plain in a file or a pipe.
+  RecordingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "services/command_text.h"
 #include "services/error.h"
 #include "services/screen/screen.h"
 #include "services/core_rules.h"
@@ -11,34 +12,14 @@ namespace {
 
 constexpr int max_digits = 4;
 
-class DrawingStringReader {
+class DrawingStringReader : public CommandText {
  public:
-  explicit DrawingStringReader(std::string_view text) : text_(text) {}
-
-  void skip_blanks() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) ++at_;
-  }
-  bool at_end() {
-    skip_blanks();
-    return at_ >= text_.size();
-  }
-  char peek() {
-    skip_blanks();
-    return at_ < text_.size() ? upper(text_[at_]) : '\0';
-  }
-  char take() {
-    const char c = peek();
-    if (at_ < text_.size()) ++at_;
-    return c;
-  }
+  using CommandText::CommandText;
 
   // The count after a motion letter: 1 when none is given.
   long count() {
+    if (take_if(';')) return 1;
     const char c = peek();
-    if (c == ';') {
-      ++at_;
-      return 1;
-    }
     if (c != '+' && c != '-' && !is_digit(c)) return 1;
     return number();
   }
@@ -49,29 +30,20 @@ class DrawingStringReader {
     bool negative = false;
     for (char c = peek(); c == '+' || c == '-'; c = peek()) {
       if (c == '-') negative = !negative;
-      ++at_;
+      take();
     }
     if (!is_digit(peek())) raise(ErrorKind::IllegalFunctionCall);
     long value = 0;
     int digits = 0;
     while (is_digit(peek())) {
       ++digits;
-      const bool last_character = at_ + 1 == text_.size();
-      if (digits > max_digits && !(digits == max_digits + 1 && last_character))
+      if (digits > max_digits && !(digits == max_digits + 1 && next_is_last()))
         raise(ErrorKind::IllegalFunctionCall);
-      value = value * 10 + (text_[at_] - '0');
-      ++at_;
+      value = value * 10 + (take() - '0');
     }
-    if (peek() == ';') ++at_;
+    take_if(';');
     return negative ? -value : value;
   }
-
- private:
-  static char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-  std::string_view text_;
-  std::size_t at_ = 0;
 };
 
 Point checked_point(long x, long y) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "services/command_text.h"
 #include "services/error.h"
 #include "services/core_rules.h"
 
@@ -45,28 +46,9 @@ std::uint16_t ticks_of(std::uint32_t units) {
 }
 
 // Reads a music string: skips blanks and tabs, upper-cases letters and reads numbers.
-class MusicReader {
+class MusicReader : public CommandText {
  public:
-  explicit MusicReader(std::string_view text) : text_(text) {}
-
-  bool at_end() {
-    skip_blanks();
-    return at_ >= text_.size();
-  }
-  char peek() {
-    skip_blanks();
-    return at_ < text_.size() ? upper(text_[at_]) : '\0';
-  }
-  char take() {
-    const char c = peek();
-    if (at_ < text_.size()) ++at_;
-    return c;
-  }
-  bool take_if(char wanted) {
-    if (at_end() || peek() != wanted) return false;
-    ++at_;
-    return true;
-  }
+  using CommandText::CommandText;
 
   // The number a command needs: "+" is skipped, each "-" negates, then at least one digit;
   // a ";" right after the digits is consumed. The value is checked against [low, high].
@@ -74,7 +56,7 @@ class MusicReader {
     bool negative = false;
     for (char c = peek(); c == '+' || c == '-'; c = peek()) {
       if (c == '-') negative = !negative;
-      ++at_;
+      take();
     }
     if (!is_digit(peek())) illegal();
     const long value = (negative ? -1 : 1) * digits();
@@ -106,8 +88,7 @@ class MusicReader {
   long digits() {
     long value = 0;
     while (is_digit(peek())) {
-      value = std::min(value * 10 + (text_[at_] - '0'), number_ceiling);
-      ++at_;
+      value = std::min(value * 10 + (take() - '0'), number_ceiling);
     }
     take_if(';');
     return value;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The two everyday commands are `make play` and `make test`; the rest are for developers.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # What `make test` needs on a fresh machine (see tools/install-deps for the packages).

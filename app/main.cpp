@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program: reads the flags, picks a back-end and plays the game on it.
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picked by the build when the window back-end is not built.
 #include <iostream>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's frame: from a changed screen to the presented texture (the picture made,
 // converted, uploaded, blown up, smoothed into the 4:3 frame and presented), on SDL's
 // offscreen driver and its software renderer, so it runs without a display. A desktop's

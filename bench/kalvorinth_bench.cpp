@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmarks of the game's work. After the table, the question screen is compared with a
 // bare clear of the screen measured in the same run, since the clear is the least a frame
 // can cost on this machine.

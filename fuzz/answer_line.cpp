@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the key handling of the answer line, as the answer loop drives it. Input
 // bytes are keys: a byte of 0 and the byte after it form an extended key (its scan code),
 // every other byte is a character key; Enter and Esc end an answer and start the next.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the fuzz targets share: a check that stops the run with a message, so that
 // libFuzzer records the input as a finding.

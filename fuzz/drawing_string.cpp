@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the drawing-string interpreter on the graphics screen. Any text either
 // runs to its end or stops with "Illegal function call" or "Overflow"; lines drawn before
 // the fault stay. Letters of either case and blanks between characters change nothing,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the music-string interpreter and its note queue. Any text either queues
 // its entries or stops with "Illegal function call"; the queue never holds more than 38
 // entries, every entry lasts from 1 to 65535 ticks at a frequency of the note table or in

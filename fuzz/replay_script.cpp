@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the replay-script parser. Any text either parses into a valid script or is
 // refused with a ScriptError that names a line of the text ("script line N: ..."). A
 // parsed script written back out line by line parses into the same script.

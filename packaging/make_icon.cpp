@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the program's icon as a PNG of the given size: make_icon SIZE FILE.
 // Run by the build for the hicolor icon sizes; the picture comes from the game's map.
 #include <png.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Desktop integration and the Debian package: the program, its .desktop entry, its
 # AppStream metainfo and hicolor icons drawn from the game's own map, all under the
 # install prefix (so DESTDIR works). `cpack -G DEB` in a build folder makes the .deb; its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's flags. They choose how the screen, the keys and the speaker reach the
 // person, and never change the game.

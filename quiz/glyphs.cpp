@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quiz/glyphs.h"
 
 #include "services/draw/drawing_string.h"

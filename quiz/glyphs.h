@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The game's own font: 5 x 9 glyph cells for the letters, a space, a cursor and a blank,
 // drawn with drawing strings and captured as block images at start-up; and the answer

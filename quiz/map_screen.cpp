@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quiz/map_screen.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The question screen: a frame with four panels under the map, the heading in block
 // letters for the quiz mode, and the outline map of the states and the lakes, all drawn

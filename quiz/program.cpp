@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quiz/program.h"
 
 #include "quiz/session.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one record of the run. Every numeric field is a single-precision value holding a
 // whole number; arithmetic on them runs in extended precision (see services/numbers.h).

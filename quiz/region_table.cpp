@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quiz/region_table.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The 53 regions the quiz asks about: the 48 contiguous states (1 to 48) and the five
 // Great Lakes (49 to 53), each with its name, the label point from which it is filled on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quiz/session.h"
 
 #include "quiz/map_screen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The quiz: the menu, the question cycle with its judging and scoring, and the screens
 // that end a test or the run, as straight-line procedures over one QuizSession.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The text rules that drawing strings and music strings share: single-byte characters,
 // command letters in either case, blanks and tabs skipped wherever they stand.

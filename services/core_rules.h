@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Included last by every source file of the core. The core keeps no clock, does no
 // input or output and draws no random numbers of its own: the platform supplies all three.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The game's numbers: fields are single-precision values holding whole numbers,
 // arithmetic on them runs in extended precision, and results are rounded when stored.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Everything the game needs from outside: the keyboard buffer, the time of day, and a
 // place to wait. A back-end implements it; the core never includes a back-end. Each

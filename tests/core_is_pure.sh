@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The core (quiz/ and services/) includes no back-end, no platform library and no I/O header.
 set -u
 cd "$1" || exit 2

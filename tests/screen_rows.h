@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test helpers: a rectangle of the screen as rows of characters, "#" for colour 3,
 // "." for colour 0 and the digit for colours 1 and 2.

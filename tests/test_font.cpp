@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 8 x 8 text font: coverage, spacing, proportions and agreement with its drawing.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The glyph font and the answer line.
 #include <gtest/gtest.h>
 

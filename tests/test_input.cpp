@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keyboard, clock, random numbers and rounding.
 #include <gtest/gtest.h>
 

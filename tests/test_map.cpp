@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The region table and the question screen's map.
 #include <gtest/gtest.h>
 

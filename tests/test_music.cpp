@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "services/music/music.h"
 
 #include <gtest/gtest.h>

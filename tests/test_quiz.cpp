@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole games through the headless back-end: the menu, the question cycle, scoring, the
 // results screen, the retry and the two ways out.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen model and the drawing strings.
 #include <gtest/gtest.h>
 

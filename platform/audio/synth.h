@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The speaker's sound, shared by every back-end that makes sound and by the headless
 // run's WAV file. It knows nothing of any audio library: a back-end hands it a buffer

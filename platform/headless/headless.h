@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The headless back-end: a replay script types the keys, virtual time runs only while
 // the game waits, and the screen is written out where the script asks for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Replay scripts: one command a line, read before the game starts.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Screen dumps: a PNG of what the screen shows, the colour numbers as text (200 lines of
 // 320 digits, graphics mode only) and the text grid (25 lines, trailing blanks removed).

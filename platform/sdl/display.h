@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window and what it shows: the screen's picture (render_frame) scaled into the 4:3
 // frame, presented with vsync when the screen has changed or the window needs it.

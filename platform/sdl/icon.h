@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's icon, drawn from the game's own map: the outline of the states, filled
 // alternately in the two palette colours, on the screen's black, in a square of any size.

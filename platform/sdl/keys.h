@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window's keyboard: SDL's text input gives the characters, so that every keyboard
 // layout types what its keys say; key events give Enter, Esc, Backspace and Tab, and every

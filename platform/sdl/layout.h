@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where the picture goes in the window. The 320 x 200 graphics picture and the 640 x 200
 // text picture both fill a 4:3 frame, as on the displays the game was made for (a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/speaker_out.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window's speaker: an SDL audio device whose callback is the music tick, through
 // the shared synthesiser. Without a device (muted, or none can be opened) the tick runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window back-end: the game's Platform over an SDL window, its keyboard and its
 // speaker. idle() presents the frame when the screen changed, runs the clock's ticks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Code page 850, the character set of the game's keys and texts, and its Unicode forms,
 // so that UTF-8 typed in a terminal reaches the game as the codes it knows and text

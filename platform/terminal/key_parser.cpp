@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/terminal/key_parser.h"
 
 #include "platform/terminal/code_page.h"

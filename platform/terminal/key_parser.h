@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The bytes a raw-mode terminal sends, turned into the keys of the game's keyboard
 // buffer: characters as their code-page-850 codes, and the escape sequences of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the terminal shows of the screen. The graphics mode becomes 320 x 100 character
 // cells of the upper-half block, each cell two pixels one above the other, in 24-bit

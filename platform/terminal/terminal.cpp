@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal back-end's run: enter the terminal, play the game, and leave the terminal
 // as it was, with the last text screen printed into it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The terminal back-end: keys from the raw-mode terminal, the time of day from the
 // system's clock, the picture drawn with half blocks, and the note queue's tick run

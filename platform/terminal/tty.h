@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The terminal the game is played in: raw mode and the alternate screen while the game
 // runs, the signals that must end it cleanly, and the way back to exactly the state it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's half of the web back-end, placed in front of the compiled program: the
 // canvas, the keyboard buffer, the clock, the speaker's audio node, the mute and new-game
 // buttons. The program reaches it through KalvorinthPage; the page reaches the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A static file server for the web page, on 127.0.0.1 only. Used by `make serve` and by
 // the browser tests.
 //   node platform/web/serve.mjs [FOLDER] [--port N]     (port 0, the default, picks a free one)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The web back-end: the game runs on the browser's main thread, and every wait of the
 // game yields to the browser through emscripten_sleep (Asyncify unwinds the game's stack
 // and rewinds it when the sleep is over). The page's side, in page.js, holds the keys,

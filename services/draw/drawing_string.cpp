@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "services/draw/drawing_string.h"
 
 #include <cstdint>

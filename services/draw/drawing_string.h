@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Drawing strings: a command language that moves the screen's pen (its last point
 // referenced) and draws straight lines as it goes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Keyboard, clock and random numbers: the small services through which the game reads
 // the platform. The keyboard buffer and the clock are interfaces that a back-end fills.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Music strings: notes, pauses and settings turned into queued tones and silences, and
 // the tick that plays them out through a tone generator. The game's thread produces;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // generated from tools/font8x8.txt by tools/make_font; do not edit
 #include "services/screen/font8x8.h"
 

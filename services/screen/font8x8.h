@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The 8 x 8 character font of the text screens: the project's own drawing, printable
 // ASCII (codes 32 to 126). Each glyph is eight rows from the top; in each row the most

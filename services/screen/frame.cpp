@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "services/screen/frame.h"
 
 #include "services/screen/font8x8.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The picture a screen shows, as colour numbers or as RGB: 320 x 200 in the graphics
 // mode, and the text mode's characters drawn with the 8 x 8 font (640 x 200 at 80

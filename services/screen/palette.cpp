@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "services/screen/palette.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the colour numbers look like: the usual four-colour adapter colours.
 // Shared by every back-end and the screen dumps, so they show the same shades.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The screen as the game sees it: a 320 x 200 four-colour graphics mode and a text mode of
 // 40 or 80 columns, text at a cursor, lines, points, a flood fill and block images, all

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random games: whole games through the headless back-end, played by a random player who
 // types keys of every kind, at the prompt or ahead of it, answers some questions right,
 // sets the clock near midnight and sleeps. Every game must end with status 0 by the

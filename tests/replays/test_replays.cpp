@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Golden replays: each script runs headless; its trace and the text and pixels of its shots must
 // equal the expected files beside it. KALVORINTH_UPDATE_GOLDEN=1 writes them anew.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A small model of a terminal for the tests: it applies what the terminal back-end
 // writes (characters, cursor moves, colours, erasing) or reads a pane captured with its

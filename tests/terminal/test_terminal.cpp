@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal back-end's parts that need no terminal: the key parser and the painter.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program in a terminal: tmux runs it, send-keys types, capture-pane reads the
 // pane back with its colours, and the picture must equal the headless replay of the same
 // keys pixel for pixel. The runs use the fixed clock (KALVORINTH_FIXED_CLOCK) so that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Browser tests of the web page: Debian's Chromium, headless, driven through
 // playwright-core, against the site in build-web/site served on 127.0.0.1. The screens are
 // compared with a headless replay of the same keys by the native program.

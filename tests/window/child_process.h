@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Programs that the window tests start: Xvfb, xdotool and the game itself.
 

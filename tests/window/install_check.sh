@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # cmake --install with DESTDIR puts the program and its desktop files under the prefix.
 set -euo pipefail
 build="$1"

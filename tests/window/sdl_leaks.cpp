@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linked into the window test programs only. SDL and the X and audio libraries it loads
 // keep allocations until the process exits, and the libraries they were made in are
 // unloaded by then, so LeakSanitizer can neither name nor suppress them by module: leak

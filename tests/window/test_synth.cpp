@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker's sound: both tunes rendered at 48 kHz, note by note, with the frames at
 // which each note starts and stops, and the pitch inside it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's keyboard and picture placement, without a display: key and text events
 // as SDL delivers them, and the frame in windows of several shapes.
 

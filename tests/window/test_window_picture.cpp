@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window in one process on SDL's offscreen driver: the picture it shows for a short
 // game equals the headless run's picture of the same keys, scaled into the 4:3 frame;
 // the game's keys reach it in order; closing the window mid-tune ends the game.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window on a real X server (Xvfb) with keys typed by xdotool, and the program as a
 // whole: closing its window mid-tune, its sound on the device, and the headless WAV file.
 // Tests that need Xvfb or xdotool are skipped where those are not installed.

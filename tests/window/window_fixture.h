@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the window tests share: SDL started on its offscreen video driver and dummy
 // audio (no display needed), and events as SDL would deliver them.

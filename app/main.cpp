@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/kit/settings.h"
 #include "platform/options.h"
 
 namespace {
@@ -98,6 +99,13 @@ int main(int argc, char** argv) {
       return usage_error("unknown flag '" + std::string(arg) + "'");
     }
   }
+
+  const kalvorinth::FixedClockSetting fixed_clock = kalvorinth::fixed_clock_from_environment();
+  if (!fixed_clock.error.empty()) {
+    std::cerr << "kalvorinth: " << fixed_clock.error << "\n";
+    return 2;
+  }
+  options.test_clock = fixed_clock.start;
 
   switch (options.backend) {
     case Backend::Headless:

@@ -3,6 +3,7 @@
 // The program's flags. They choose how the screen, the keys and the speaker reach the
 // person, and never change the game.
 
+#include <optional>
 #include <string>
 
 namespace kalvorinth {
@@ -23,6 +24,9 @@ struct Options {
   // Sound.
   bool mute = false;
   int volume = 40;  // 0 to 100
+  // The test clock's start (KALVORINTH_FIXED_CLOCK), hundredths since midnight; nothing for
+  // the local time of day. The headless run always has a test clock of its own.
+  std::optional<long long> test_clock;
 };
 
 // Each back-end's whole run; returns the exit status. A back-end that this build lacks

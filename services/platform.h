@@ -46,6 +46,7 @@ class Platform : public KeyboardBuffer, public Clock {
 struct StopRun {
   int status = 0;
   std::string reason;
+  std::string message;  // for a failure: what went wrong
 };
 
 }  // namespace kalvorinth

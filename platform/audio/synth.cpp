@@ -73,10 +73,17 @@ void SquareSynth::render(float* out, std::size_t frames) {
   }
 }
 
-Speaker::Speaker(MusicPlayer& music, std::uint32_t rate, float amplitude)
-    : music_(music), rate_(rate), synth_(rate, amplitude), next_tick_frame_(sample_of_tick(1, rate)) {}
+Speaker::Speaker(MusicPlayer& music, std::uint32_t rate, float amplitude, SpeakerTicks ticks)
+    : music_(music), rate_(rate), ticks_(ticks), synth_(rate, amplitude), next_tick_frame_(sample_of_tick(1, rate)) {}
 
 void Speaker::render(float* out, std::size_t frames) {
+  if (ticks_.load(std::memory_order_relaxed) == SpeakerTicks::Follows) {
+    synth_.set_frequency(tone_hz_.load(std::memory_order_relaxed));
+    synth_.render(out, frames);
+    frame_ += frames;
+    frames_done_.store(frame_, std::memory_order_relaxed);
+    return;
+  }
   while (frames > 0) {
     while (frame_ >= next_tick_frame_) {
       music_.tick(*this);

@@ -51,9 +51,18 @@ class SquareSynth {
   bool first_edge_ = false;  // the rising edge at phase 0 of a fresh tone is the onset itself
 };
 
+// Who runs the music tick that a Speaker sounds.
+enum class SpeakerTicks : std::uint8_t {
+  Runs,     // render() runs it, at the exact frames of its samples
+  Follows,  // it runs elsewhere (on the test clock); render() sounds the entry last started
+};
+
 class Speaker final : public ToneGenerator {
  public:
-  Speaker(MusicPlayer& music, std::uint32_t rate, float amplitude);
+  Speaker(MusicPlayer& music, std::uint32_t rate, float amplitude, SpeakerTicks ticks = SpeakerTicks::Runs);
+
+  // From now on the tick runs elsewhere; may be called from any thread.
+  void follow_ticks() { ticks_.store(SpeakerTicks::Follows, std::memory_order_relaxed); }
 
   // Fills the next frames of sound, running the music tick at its frames. Called from the
   // audio callback only.
@@ -70,6 +79,7 @@ class Speaker final : public ToneGenerator {
  private:
   MusicPlayer& music_;
   std::uint32_t rate_;
+  std::atomic<SpeakerTicks> ticks_;
   SquareSynth synth_;
   std::atomic<std::uint32_t> tone_hz_{0};
   std::uint64_t frame_ = 0;

@@ -57,41 +57,23 @@ HeadlessPlatform::HeadlessPlatform(Screen& screen, MusicPlayer& music, std::vect
       script_(std::move(script)),
       shots_folder_(std::move(shots_folder)),
       trace_(trace),
-      listener_(listener) {}
+      listener_(listener),
+      kit_(music, *this, start_of_run) {}
 
-std::optional<Key> HeadlessPlatform::take_key() {
-  if (buffer_.empty()) {
-    waiting_for_key_ = true;
-    return std::nullopt;
-  }
-  waiting_for_key_ = false;
-  const Key key = buffer_.front();
-  buffer_.pop_front();
-  return key;
-}
+std::optional<Key> HeadlessPlatform::take_key() { return kit_.take_key(); }
 
-ClockReading HeadlessPlatform::read_clock() {
-  waiting_for_key_ = false;
-  return clock_reading(time_of_day_);
-}
-
-// One hundredth of a second of virtual time, with the ticks of the note queue that fall
-// into it (1193180 / 2048 a second, the fractions carried).
-void HeadlessPlatform::advance_hundredth() {
-  ++elapsed_;
-  time_of_day_ = (time_of_day_ + 1) % hundredths_per_day;
-  ticks_.run_until(ticks_in_hundredths(static_cast<std::uint64_t>(elapsed_)), music_, *this);
-}
+ClockReading HeadlessPlatform::read_clock() { return kit_.read_clock(); }
 
 void HeadlessPlatform::idle() {
-  advance_hundredth();
-  if (!write_pending_shots()) throw StopRun{1, "error"};
+  // A sleep lets time pass even while the game waits for a key.
+  if (!kit_.at_wait() && sleep_until_) kit_.pass(1);
+  if (!write_pending_shots()) throw StopRun{1, "error", shot_error_};
   take_lines();
   const bool script_done = next_line_ >= script_.size();
-  if (script_done && waiting_for_key_ && buffer_.empty()) {
+  if (script_done && kit_.waiting_for_key() && kit_.keys().empty()) {
     // Let the last tune play out so the trace holds all of it.
-    while (music_.playing()) advance_hundredth();
-    throw StopRun{0, "script-ended"};
+    while (music_.playing()) kit_.pass(1);
+    throw StopRun{0, "script-ended", {}};
   }
 }
 
@@ -100,24 +82,24 @@ void HeadlessPlatform::take_lines() {
     const ScriptLine& line = script_[next_line_];
     switch (line.kind) {
       case ScriptLine::Kind::Clock:
-        time_of_day_ = line.hundredths;
+        kit_.test_clock().set_time_of_day(line.hundredths);
         break;
       case ScriptLine::Kind::NowKeys:
-        buffer_.insert(buffer_.end(), line.keys.begin(), line.keys.end());
+        for (const Key key : line.keys) kit_.push_key(key);
         break;
       case ScriptLine::Kind::Keys:
         // One key each time the game waits for a key with nothing typed; the next line is
         // taken after the game has read and handled the key.
-        if (!waiting_for_key_ || !buffer_.empty()) return;
-        buffer_.push_back(line.keys[next_key_++]);
+        if (!kit_.waiting_for_key() || !kit_.keys().empty()) return;
+        kit_.push_key(line.keys[next_key_++]);
         if (next_key_ == line.keys.size()) {
           next_key_ = 0;
           ++next_line_;
         }
         return;
       case ScriptLine::Kind::Sleep:
-        if (!sleep_until_) sleep_until_ = elapsed_ + line.hundredths;
-        if (elapsed_ < *sleep_until_) return;
+        if (!sleep_until_) sleep_until_ = kit_.test_clock().elapsed() + line.hundredths;
+        if (kit_.test_clock().elapsed() < *sleep_until_) return;
         sleep_until_.reset();
         break;
       case ScriptLine::Kind::Shot:
@@ -158,13 +140,13 @@ void HeadlessPlatform::record(const GameEvent& event) {
 }
 
 void HeadlessPlatform::start_entry(const QueueEntry& entry) {
-  trace_line("{\"event\":\"tone\",\"tick\":" + std::to_string(ticks_.done()) + ",\"hz\":" +
+  trace_line("{\"event\":\"tone\",\"tick\":" + std::to_string(kit_.ticks_done()) + ",\"hz\":" +
              std::to_string(entry.frequency) + ",\"ticks\":" + std::to_string(entry.ticks) + "}");
-  if (listener_) listener_->entry_started(ticks_.done(), entry);
+  if (listener_) listener_->entry_started(kit_.ticks_done(), entry);
 }
 
 void HeadlessPlatform::silence() {
-  if (listener_) listener_->silenced(ticks_.done());
+  if (listener_) listener_->silenced(kit_.ticks_done());
 }
 
 bool HeadlessPlatform::finish(const GameOutcome& outcome, std::string& error) {

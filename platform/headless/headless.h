@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The headless back-end: a replay script types the keys, virtual time runs only while
-// the game waits, and the screen is written out where the script asks for it.
+// The headless back-end: a replay script types the keys, the test clock gives the time
+// (virtual time that runs only as the game goes), and the screen is written out where the
+// script asks for it.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/headless/replay_script.h"
+#include "platform/kit/platform_kit.h"
 #include "quiz/program.h"
 #include "services/music/music.h"
 #include "services/platform.h"
@@ -31,7 +32,6 @@ class HeadlessPlatform final : public Platform, public ToneGenerator {
  public:
   // The virtual time of day when a run starts.
   static constexpr long long start_of_run = 12LL * 3600 * 100;
-  static constexpr long long hundredths_per_day = 24LL * 3600 * 100;
 
   HeadlessPlatform(Screen& screen, MusicPlayer& music, std::vector<ScriptLine> script, std::string shots_folder,
                    std::ostream* trace, TickListener* listener = nullptr);
@@ -46,8 +46,8 @@ class HeadlessPlatform final : public Platform, public ToneGenerator {
   // The end of the run: pending shots are written with the final screen, then the exit
   // event. Returns false, with a message, when a shot could not be written.
   bool finish(const GameOutcome& outcome, std::string& error);
-  std::uint64_t ticks() const { return ticks_.done(); }
-  long long elapsed_hundredths() const { return elapsed_; }
+  std::uint64_t ticks() const { return kit_.ticks_done(); }
+  long long elapsed_hundredths() { return kit_.test_clock().elapsed(); }
 
   // For tests that play along: lines added to the end of the script, and a look at each
   // event as the game reports it.
@@ -55,7 +55,6 @@ class HeadlessPlatform final : public Platform, public ToneGenerator {
   std::function<void(const GameEvent&)> on_event;
 
  private:
-  void advance_hundredth();
   void take_lines();
   bool write_pending_shots();
   void trace_line(const std::string& json);
@@ -67,14 +66,10 @@ class HeadlessPlatform final : public Platform, public ToneGenerator {
   std::ostream* trace_;
   TickListener* listener_;
 
-  std::deque<Key> buffer_;
-  long long time_of_day_ = start_of_run;  // hundredths since midnight
-  long long elapsed_ = 0;                 // hundredths since start-up
-  TickCounter ticks_;
+  PlatformKit kit_;
   std::size_t next_line_ = 0;
   std::size_t next_key_ = 0;  // within a key line
-  std::optional<long long> sleep_until_;
-  bool waiting_for_key_ = false;
+  std::optional<long long> sleep_until_;  // in hundredths since start-up
   std::vector<std::string> pending_shots_;
   std::string shot_error_;
 };

@@ -11,7 +11,7 @@ WindowDisplay::WindowDisplay(const DisplaySettings& settings) : mode_(settings.m
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("Kalvorinth", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-  if (!window_) throw DisplayError{std::string("cannot open a window: ") + SDL_GetError()};
+  if (!window_) throw DisplayError(std::string("cannot open a window: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window_, 320, 240);
   constexpr int icon_size = 64;
   std::vector<std::uint8_t> icon = icon_rgba(icon_size);
@@ -27,7 +27,7 @@ WindowDisplay::WindowDisplay(const DisplaySettings& settings) : mode_(settings.m
   if (!renderer_) {
     const std::string message = std::string("cannot draw in the window: ") + SDL_GetError();
     SDL_DestroyWindow(window_);
-    throw DisplayError{message};
+    throw DisplayError(message);
   }
   targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
 }
@@ -47,7 +47,7 @@ void WindowDisplay::make_textures(int picture_w, int picture_h, const Layout& la
   if (picture_w != picture_w_ || picture_h != picture_h_ || !picture_) {
     if (picture_) SDL_DestroyTexture(picture_);
     picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, picture_w, picture_h);
-    if (!picture_) throw DisplayError{std::string("cannot make a texture: ") + SDL_GetError()};
+    if (!picture_) throw DisplayError(std::string("cannot make a texture: ") + SDL_GetError());
     SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
     picture_w_ = picture_w;
     picture_h_ = picture_h;

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,8 @@ struct DisplaySettings {
 };
 
 // Thrown when the window or its renderer cannot be made.
-struct DisplayError {
-  std::string message;
+struct DisplayError : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 class WindowDisplay {

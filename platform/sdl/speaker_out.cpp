@@ -77,12 +77,6 @@ ToneGenerator& SpeakerOut::tone() {
   return silent_;
 }
 
-void SpeakerOut::run_clock_ticks() {
-  if (device_ != 0) return;
-  const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_);
-  clock_ticks_.run_until(ticks_in_microseconds(static_cast<std::uint64_t>(elapsed.count())), music_, silent_);
-}
-
 void SpeakerOut::close() {
   if (device_ == 0) return;
   SDL_CloseAudioDevice(device_);

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The window's speaker: an SDL audio device whose callback is the music tick, through
-// the shared synthesiser. Without a device (muted, or none can be opened) the tick runs
-// from the clock instead, silently, so that tunes still take their time.
+// the shared synthesiser. Without a device (muted, or none can be opened) the kit runs the
+// tick from the clock instead, silently, so that tunes still take their time; with the
+// test clock the kit runs it on that clock and the device only sounds what it is given.
 
 #include <SDL.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -28,10 +28,12 @@ class SpeakerOut {
   SpeakerOut(const SpeakerOut&) = delete;
   SpeakerOut& operator=(const SpeakerOut&) = delete;
 
-  // The tone generator that the game's end silences.
+  // The tone generator that the tick drives and the game's end silences.
   ToneGenerator& tone();
-  // Without a device: runs the ticks that the clock says are due. Called at every idle.
-  void run_clock_ticks();
+  // The tick runs on the test clock from now on; the device only sounds what it is given.
+  void follow_ticks() {
+    if (speaker_) speaker_->follow_ticks();
+  }
   // Stops the sound at once and closes the device.
   void close();
 
@@ -55,8 +57,6 @@ class SpeakerOut {
   SDL_AudioDeviceID device_ = 0;
   int rate_ = 0;
   int buffer_frames_ = 0;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-  TickCounter clock_ticks_;
 };
 
 }  // namespace kalvorinth::sdl

@@ -13,46 +13,19 @@
 
 namespace kalvorinth::sdl {
 
-ClockReading TimeOfDay::read() const {
-  ClockReading r;
-  if (fixed_) return clock_reading(*fixed_);
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const auto since_second = now - std::chrono::system_clock::from_time_t(seconds);
-  r.hours = local.tm_hour;
-  r.minutes = local.tm_min;
-  r.seconds = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second reads as :59
-  r.hundredths = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since_second).count() / 10);
-  if (r.hundredths < 0 || r.hundredths > 99) r.hundredths = 0;
-  return r;
+SdlPlatform::SdlPlatform(Screen& screen, WindowDisplay& display, MusicPlayer& music, SpeakerOut& speaker,
+                         std::optional<long long> test_clock)
+    : screen_(screen),
+      display_(display),
+      kit_(music, speaker.tone(), test_clock, speaker.has_device() ? RealTicks::ByDevice : RealTicks::OnClock) {
+  // With the test clock the tick runs on it, as in a headless replay, whether or not a
+  // device plays.
+  if (test_clock) speaker.follow_ticks();
 }
 
-void TimeOfDay::pass(std::chrono::nanoseconds spent) {
-  if (!fixed_) return;
-  constexpr std::chrono::nanoseconds hundredth{10'000'000};
-  carried_ += spent;
-  const long long whole = carried_ / hundredth;
-  carried_ -= whole * hundredth;
-  fixed_ = (*fixed_ + whole) % (24LL * 3600 * 100);
-}
+std::optional<Key> SdlPlatform::take_key() { return kit_.take_key(); }
 
-SdlPlatform::SdlPlatform(Screen& screen, WindowDisplay& display, SpeakerOut& speaker, TimeOfDay clock)
-    : screen_(screen), display_(display), speaker_(speaker), clock_(clock) {}
-
-std::optional<Key> SdlPlatform::take_key() {
-  last_call_ = LastCall::KeyPoll;
-  if (keys_.empty()) return std::nullopt;
-  const Key key = keys_.front();
-  keys_.pop_front();
-  return key;
-}
-
-ClockReading SdlPlatform::read_clock() {
-  last_call_ = LastCall::ClockRead;
-  return clock_.read();
-}
+ClockReading SdlPlatform::read_clock() { return kit_.read_clock(); }
 
 void SdlPlatform::record(const GameEvent& event) {
   if (on_event) on_event(event);
@@ -69,12 +42,13 @@ bool SdlPlatform::handle(const SDL_Event& event) {
     case SDL_RENDER_DEVICE_RESET: display_.mark_dirty(); return false;
     case SDL_KEYDOWN:
     case SDL_TEXTINPUT: {
-      const std::size_t before = keys_.size();
-      if (reader_.handle(event, keys_) == WindowCommand::ToggleFullscreen) {
+      typed_.clear();
+      if (reader_.handle(event, typed_) == WindowCommand::ToggleFullscreen) {
         display_.toggle_fullscreen();
         return false;
       }
-      return keys_.size() > before && !(event.type == SDL_KEYDOWN && event.key.repeat);
+      for (const Key key : typed_) kit_.push_key(key);
+      return !typed_.empty() && !(event.type == SDL_KEYDOWN && event.key.repeat);
     }
     default: return false;
   }
@@ -99,21 +73,19 @@ void SdlPlatform::pump(bool wait) {
 }
 
 void SdlPlatform::idle() {
-  const bool pausing = last_call_ == LastCall::ClockRead;
   display_.show(screen_);
-  speaker_.run_clock_ticks();
+  kit_.at_wait();
   if (on_idle) on_idle();
-  pump(true);
-  const auto now = std::chrono::steady_clock::now();
-  if (pausing) clock_.pass(now - last_idle_);
-  last_idle_ = now;
-  last_call_ = LastCall::Other;
-  if (closed_) throw StopRun{0, "closed"};
+  // The test clock runs only as the game goes: only a wait for a key sleeps.
+  pump(!kit_.testing() || kit_.waiting_for_key());
+  kit_.run_real_ticks();
+  last_idle_ = std::chrono::steady_clock::now();
+  if (closed_) throw StopRun{0, "closed", {}};
 }
 
 void SdlPlatform::show_until_dismissed() {
   // Keys typed before the final screen appeared do not dismiss it.
-  keys_.clear();
+  kit_.keys().clear();
   pressed_ = false;
   while (!closed_ && !pressed_) {
     display_.show(screen_);
@@ -139,14 +111,6 @@ void show_error(Screen& screen, const std::string& message) {
     screen.print_text(message.substr(0, static_cast<std::size_t>(screen.text_columns() - 1)), Separator::Semicolon);
   } catch (const ServiceError&) {
   }
-}
-
-TimeOfDay clock_from_environment() {
-  const char* fixed = std::getenv("KALVORINTH_FIXED_CLOCK");
-  if (!fixed || !*fixed) return TimeOfDay{};
-  if (const auto t = parse_time_of_day(fixed)) return TimeOfDay{*t};
-  std::cerr << "kalvorinth: KALVORINTH_FIXED_CLOCK is not a time HH:MM:SS or HH:MM:SS.CC; using the real clock\n";
-  return TimeOfDay{};
 }
 
 }  // namespace
@@ -181,7 +145,7 @@ int run_window(const Options& options) {
     WindowDisplay display({options.fullscreen, options.scale,
                            options.integer_scale ? ScaleMode::Integer : ScaleMode::SharpBilinear});
     SpeakerOut speaker(music, {options.mute, options.volume});
-    SdlPlatform platform(screen, display, speaker, clock_from_environment());
+    SdlPlatform platform(screen, display, music, speaker, options.test_clock);
     SDL_StartTextInput();
     outcome = run_game(screen, music, platform, speaker.tone());
     // The game is over: its tune stops at once.
@@ -193,7 +157,7 @@ int run_window(const Options& options) {
     if (!platform.closed()) platform.show_until_dismissed();
     closed = outcome.reason == "closed";
   } catch (const DisplayError& error) {
-    std::cerr << "kalvorinth: " << error.message << "\n";
+    std::cerr << "kalvorinth: " << error.what() << "\n";
     SDL_Quit();
     return 1;
   }

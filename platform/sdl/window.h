@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The window back-end: the game's Platform over an SDL window, its keyboard and its
-// speaker. idle() presents the frame when the screen changed, runs the clock's ticks
-// when there is no sound device, and sleeps until the next event or the next frame.
+// speaker. idle() presents the frame when the screen changed, lets the kit move its clock
+// and tick, and sleeps until the next event or the next frame.
 
 #include <chrono>
 #include <deque>
@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/kit/platform_kit.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/speaker_out.h"
@@ -18,30 +19,12 @@
 
 namespace kalvorinth::sdl {
 
-// The time of day: the system's local time, or, as a testing aid, a fixed start
-// (KALVORINTH_FIXED_CLOCK=HH:MM:SS.CC or HH:MM:SS) that moves only while the game pauses on the
-// clock, so that the seconds read at every key, and with them the regions asked, are the
-// same in every run.
-class TimeOfDay {
- public:
-  TimeOfDay() = default;
-  explicit TimeOfDay(long long fixed_hundredths) : fixed_(fixed_hundredths) {}
-
-  ClockReading read() const;
-  bool fixed() const { return fixed_.has_value(); }
-  // A fixed clock moves on by real time spent in a pause.
-  void pass(std::chrono::nanoseconds spent);
-
- private:
-  std::optional<long long> fixed_;
-  std::chrono::nanoseconds carried_{0};
-};
-
 class SdlPlatform final : public Platform {
  public:
   static constexpr std::chrono::microseconds frame_period{16'667};
 
-  SdlPlatform(Screen& screen, WindowDisplay& display, SpeakerOut& speaker, TimeOfDay clock);
+  SdlPlatform(Screen& screen, WindowDisplay& display, MusicPlayer& music, SpeakerOut& speaker,
+              std::optional<long long> test_clock);
 
   std::optional<Key> take_key() override;
   ClockReading read_clock() override;
@@ -52,8 +35,8 @@ class SdlPlatform final : public Platform {
   // pressed.
   void show_until_dismissed();
   bool closed() const { return closed_; }
-  bool waiting_for_key() const { return last_call_ == LastCall::KeyPoll; }
-  std::size_t keys_waiting() const { return keys_.size(); }
+  bool waiting_for_key() const { return kit_.waiting_for_key(); }
+  std::size_t keys_waiting() { return kit_.keys().size(); }
 
   // For tests: called in every idle() once the frame is shown, and at every event the
   // game reports.
@@ -61,7 +44,6 @@ class SdlPlatform final : public Platform {
   std::function<void(const GameEvent&)> on_event;
 
  private:
-  enum class LastCall : unsigned char { Other, KeyPoll, ClockRead };
   // Takes one event; returns whether it was a key press (not a repeat).
   bool handle(const SDL_Event& event);
   // Takes every waiting event, waiting first up to the next frame when none waits.
@@ -69,13 +51,11 @@ class SdlPlatform final : public Platform {
 
   Screen& screen_;
   WindowDisplay& display_;
-  SpeakerOut& speaker_;
-  TimeOfDay clock_;
+  PlatformKit kit_;
   KeyReader reader_;
-  std::deque<Key> keys_;
+  std::deque<Key> typed_;  // what one event typed, on its way into the kit's buffer
   bool closed_ = false;
   bool pressed_ = false;
-  LastCall last_call_ = LastCall::Other;
   std::chrono::steady_clock::time_point last_idle_ = std::chrono::steady_clock::now();
 };
 

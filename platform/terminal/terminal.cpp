@@ -46,18 +46,10 @@ bool terminal_available() {
   return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
 }
 
-int run_terminal(const Options&) {
+int run_terminal(const Options& options) {
   if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) {
     std::cerr << "kalvorinth: playing in the terminal needs a terminal on standard input and output\n";
     return 1;
-  }
-  std::optional<long long> fixed_clock;
-  if (const char* fixed = std::getenv("KALVORINTH_FIXED_CLOCK"); fixed != nullptr && fixed[0] != '\0') {
-    fixed_clock = parse_time_of_day(fixed);
-    if (!fixed_clock) {
-      std::cerr << "kalvorinth: KALVORINTH_FIXED_CLOCK takes a time of day HH:MM:SS.CC\n";
-      return 2;
-    }
   }
   std::cerr << "kalvorinth: no speaker in the terminal; the tunes keep their time in silence\n";
 
@@ -72,7 +64,7 @@ int run_terminal(const Options&) {
   }
   GameOutcome outcome;
   {
-    TerminalPlatform platform(screen, music, tty, painter, fixed_clock);
+    TerminalPlatform platform(screen, music, tty, painter, options.test_clock);
     try {
       outcome = run_game(screen, music, platform, platform);
     } catch (const std::exception& failure) {

@@ -4,62 +4,35 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <ctime>
 #include <poll.h>
 #include <unistd.h>
 
 namespace kalvorinth {
 namespace {
 
-constexpr long long hundredths_per_day = 24LL * 3600 * 100;
 // A wait for a key wakes for the key itself, a signal or a resize; the timeout only
 // bounds how long a missed wake-up could last.
 constexpr int key_wait_ms = 500;
-// Other waits (the pauses, a full note queue) look at the clock this often.
+// Other waits (the pauses, a full note queue) look at the clock this often; with the test
+// clock they do not sleep at all, since its time runs only as the game goes.
 constexpr int clock_wait_ms = 10;
 
 }  // namespace
 
 TerminalPlatform::TerminalPlatform(Screen& screen, MusicPlayer& music, Tty& tty, TerminalPainter& painter,
-                                   std::optional<long long> fixed_clock)
-    : screen_(screen), music_(music), tty_(tty), painter_(painter), fixed_clock_(fixed_clock) {
+                                   std::optional<long long> test_clock)
+    : screen_(screen), tty_(tty), painter_(painter), kit_(music, *this, test_clock) {
   painter_.reset(tty_.size());
 }
 
-std::optional<Key> TerminalPlatform::take_key() {
-  if (buffer_.empty()) {
-    if (!waiting_for_key_) key_wait_counted_ = false;
-    waiting_for_key_ = true;
-    return std::nullopt;
-  }
-  waiting_for_key_ = false;
-  const Key key = buffer_.front();
-  buffer_.pop_front();
-  return key;
-}
+std::optional<Key> TerminalPlatform::take_key() { return kit_.take_key(); }
 
-ClockReading TerminalPlatform::read_clock() {
-  // The game reads the clock after a key and in its pauses: it is not waiting for a key.
-  waiting_for_key_ = false;
-  ClockReading r;
-  if (fixed_clock_) {
-    return clock_reading((*fixed_clock_ + fixed_elapsed_) % hundredths_per_day);
-  }
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local{};
-  ::localtime_r(&now.tv_sec, &local);
-  r.hours = local.tm_hour;
-  r.minutes = local.tm_min;
-  r.seconds = std::min(local.tm_sec, 59);  // a leap second reads as the one before it
-  r.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
-  return r;
-}
+ClockReading TerminalPlatform::read_clock() { return kit_.read_clock(); }
 
 void TerminalPlatform::check_stop() {
-  if (parser_.interrupted()) throw StopRun{128 + SIGINT, "interrupt"};
-  if (const int signal = tty_.stop_signal()) throw StopRun{128 + signal, "signal"};
-  if (tty_.gone()) throw StopRun{128 + SIGHUP, "hangup"};
+  if (parser_.interrupted()) throw StopRun{128 + SIGINT, "interrupt", {}};
+  if (const int signal = tty_.stop_signal()) throw StopRun{128 + signal, "signal", {}};
+  if (tty_.gone()) throw StopRun{128 + SIGHUP, "hangup", {}};
 }
 
 void TerminalPlatform::present() {
@@ -77,36 +50,14 @@ void TerminalPlatform::present() {
   tty_.write_all(frame_);
 }
 
-// The ticks of the note queue that have fallen due on the real clock since start-up
-// (1193180 / 2048 a second, the fractions carried by counting from the start).
-void TerminalPlatform::run_real_ticks() {
-  const auto elapsed =
-      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - start_).count());
-  ticks_.run_until(ticks_in_microseconds(elapsed), music_, *this);
-}
-
-// One hundredth of the fixed clock, with its ticks.
-void TerminalPlatform::advance_fixed_clock() {
-  ++fixed_elapsed_;
-  ticks_.run_until(ticks_in_hundredths(static_cast<std::uint64_t>(fixed_elapsed_)), music_, *this);
-}
-
 void TerminalPlatform::idle() {
   check_stop();
   present();
-  int timeout_ms = clock_wait_ms;
-  if (fixed_clock_) {
-    if (!waiting_for_key_ || !key_wait_counted_) advance_fixed_clock();
-    if (waiting_for_key_) key_wait_counted_ = true;
-    timeout_ms = waiting_for_key_ ? key_wait_ms : 0;
-  } else {
-    run_real_ticks();
-    // While the game waits for a key nothing needs the tick: it catches up on waking.
-    if (waiting_for_key_) timeout_ms = key_wait_ms;
-  }
-  wait_for_input(timeout_ms);
-  // The tick catches up on waking too, so the game goes on with the queue as it stands.
-  if (!fixed_clock_) run_real_ticks();
+  kit_.at_wait();
+  const bool for_key = kit_.waiting_for_key();
+  // While the game waits for a key nothing needs the tick: it catches up on waking.
+  wait_for_input(for_key ? key_wait_ms : kit_.testing() ? 0 : clock_wait_ms);
+  kit_.run_real_ticks();
   check_stop();
 }
 
@@ -132,7 +83,7 @@ void TerminalPlatform::wait_for_input(int timeout_ms) {
   }
   if (parser_.pending() && Steady::now() >= escape_deadline_) parser_.expire();
   auto& keys = parser_.keys();
-  buffer_.insert(buffer_.end(), keys.begin(), keys.end());
+  for (const Key key : keys) kit_.push_key(key);
   keys.clear();
 }
 

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The terminal back-end: keys from the raw-mode terminal, the time of day from the
-// system's clock, the picture drawn with half blocks, and the note queue's tick run
-// from the real clock with no speaker behind it.
+// The terminal back-end: keys from the raw-mode terminal, the picture drawn with half
+// blocks, and no speaker: the note queue's tick runs silently on the kit's clock.
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/kit/platform_kit.h"
 #include "platform/terminal/key_parser.h"
 #include "platform/terminal/painter.h"
 #include "platform/terminal/tty.h"
@@ -20,18 +19,13 @@
 
 namespace kalvorinth {
 
-// A testing aid, KALVORINTH_FIXED_CLOCK=HH:MM:SS.CC: the time of day starts there and
-// runs as in a headless replay, one hundredth at each wait of the game and only one for
-// each wait for a key, with no sleeping in the pauses. The region picks then depend on
-// the keys alone, and a run matches the headless replay of the same keys.
-
 class TerminalPlatform final : public Platform, public ToneGenerator {
  public:
   // How long an Esc waits for the rest of an escape sequence.
   static constexpr int escape_wait_ms = 50;
 
   TerminalPlatform(Screen& screen, MusicPlayer& music, Tty& tty, TerminalPainter& painter,
-                   std::optional<long long> fixed_clock);
+                   std::optional<long long> test_clock);
 
   std::optional<Key> take_key() override;
   ClockReading read_clock() override;
@@ -49,25 +43,14 @@ class TerminalPlatform final : public Platform, public ToneGenerator {
   using Steady = std::chrono::steady_clock;
 
   void check_stop();
-  void run_real_ticks();
-  void advance_fixed_clock();
   void wait_for_input(int timeout_ms);
 
   Screen& screen_;
-  MusicPlayer& music_;
   Tty& tty_;
   TerminalPainter& painter_;
-  std::optional<long long> fixed_clock_;  // hundredths since midnight
-
-  std::deque<Key> buffer_;
+  PlatformKit kit_;
   KeyParser parser_;
   Steady::time_point escape_deadline_{};
-  bool waiting_for_key_ = false;
-  bool key_wait_counted_ = false;
-
-  Steady::time_point start_ = Steady::now();
-  TickCounter ticks_;
-  long long fixed_elapsed_ = 0;  // hundredths since start-up, with the fixed clock
 
   std::uint64_t presented_version_ = ~std::uint64_t{0};
   bool repaint_ = true;

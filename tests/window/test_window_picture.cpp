@@ -50,7 +50,7 @@ class WindowPicture : public OffscreenWindow {
     MusicPlayer music;
     WindowDisplay display(settings);
     SpeakerOut speaker(music, {.mute = true});
-    SdlPlatform platform(screen, display, speaker, TimeOfDay{noon});
+    SdlPlatform platform(screen, display, music, speaker, noon);
     int questions = 0;
     Shot shot;
     platform.on_event = [&](const GameEvent& event) {
@@ -64,7 +64,7 @@ class WindowPicture : public OffscreenWindow {
         display.draw(screen);
         shot.pixels = display.read_pixels(shot.width, shot.height);
         shot.layout = display.current_layout();
-        throw StopRun{0, "shot"};
+        throw StopRun{0, "shot", {}};
       }
     };
     const GameOutcome outcome = run_game(screen, music, platform, speaker.tone());
@@ -148,7 +148,7 @@ TEST_F(WindowPicture, FinalTextScreenFillsTheFrameAndWaitsForAKey) {
   MusicPlayer music;
   WindowDisplay display({});
   SpeakerOut speaker(music, {.mute = true});
-  SdlPlatform platform(screen, display, speaker, TimeOfDay{noon});
+  SdlPlatform platform(screen, display, music, speaker, noon);
   const GameOutcome outcome = run_game(screen, music, platform, speaker.tone());
   EXPECT_EQ(outcome.reason, "esc");
   ASSERT_EQ(screen.mode(), ScreenMode::Text);
@@ -197,7 +197,7 @@ TEST_F(WindowPicture, ClosingTheWindowMidTuneEndsTheGameInSilence) {
   WindowDisplay display({});
   SpeakerOut speaker(music, {});
   ASSERT_TRUE(speaker.has_device());
-  SdlPlatform platform(screen, display, speaker, TimeOfDay{noon});
+  SdlPlatform platform(screen, display, music, speaker, noon);
   bool closed_mid_tune = false;
   platform.on_idle = [&] {
     if (!closed_mid_tune && music.playing() && speaker.speaker()->frames_rendered() > 0) {
@@ -218,7 +218,7 @@ TEST_F(WindowPicture, FullScreenKeysToggleTheWindowAndNeverReachTheGame) {
   MusicPlayer music;
   WindowDisplay display({.fullscreen = true});
   SpeakerOut speaker(music, {.mute = true});
-  SdlPlatform platform(screen, display, speaker, TimeOfDay{noon});
+  SdlPlatform platform(screen, display, music, speaker, noon);
   const auto full = [&] { return (SDL_GetWindowFlags(display.window()) & SDL_WINDOW_FULLSCREEN) != 0; };
   EXPECT_TRUE(full());
   push_press(SDL_SCANCODE_F11, SDLK_F11);
@@ -242,10 +242,13 @@ TEST_F(WindowPicture, WithoutASoundDeviceTheTickRunsFromTheClock) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(speaker.has_device());
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  Screen screen;
+  WindowDisplay display({});
+  SdlPlatform platform(screen, display, music, speaker, std::nullopt);
   music.play_music_string("MBT250O2L2CP55L5CC", [] {});
   const std::size_t queued = music.waiting();
   SDL_Delay(30);  // more than a tick: the first entry is due
-  speaker.run_clock_ticks();
+  platform.idle();
   EXPECT_LT(music.waiting(), queued);
   EXPECT_TRUE(music.playing());
 }

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Settings the program reads from its environment, once, at start-up.
+
+#include <optional>
+#include <string>
+
+namespace kalvorinth {
+
+// KALVORINTH_FIXED_CLOCK=HH:MM:SS.CC (or HH:MM:SS), a testing aid: the test clock starts
+// there instead of the local time of day running. Unset or empty: nothing.
+struct FixedClockSetting {
+  std::optional<long long> start;  // hundredths since midnight
+  std::string error;               // a one-line message when the value is not a time of day
+};
+FixedClockSetting fixed_clock_from_environment();
+
+}  // namespace kalvorinth

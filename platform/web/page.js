@@ -148,18 +148,10 @@ var KalvorinthPage = (function () {
 
   // ---- Clock -----------------------------------------------------------------------
 
-  function timeOfDay() {
-    var now = new Date();
-    return ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 100 +
-      Math.floor(now.getMilliseconds() / 10);
-  }
-
-  // ?clock=HH:MM:SS.CC starts a virtual clock there (see platform/web/README.md); -1 without it.
-  function fixedClock() {
-    var text = new URLSearchParams(location.search).get('clock');
-    var match = text && /^(\d\d):(\d\d):(\d\d)(?:\.(\d\d))?$/.exec(text);
-    if (!match || +match[1] > 23 || +match[2] > 59 || +match[3] > 59) return -1;
-    return ((+match[1] * 60 + +match[2]) * 60 + +match[3]) * 100 + +(match[4] || 0);
+  // The text of ?clock=HH:MM:SS.CC, which starts the test clock (see platform/web/README.md);
+  // null without it. The program reads it.
+  function clockText() {
+    return new URLSearchParams(location.search).get('clock');
   }
 
   // ---- Speaker ---------------------------------------------------------------------
@@ -286,8 +278,7 @@ var KalvorinthPage = (function () {
 
   return {
     takeKey: takeKey,
-    timeOfDay: timeOfDay,
-    fixedClock: fixedClock,
+    clockText: clockText,
     present: present,
     waiting: waiting,
     gameStarted: gameStarted,

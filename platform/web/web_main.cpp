@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/audio/synth.h"
+#include "platform/kit/platform_kit.h"
 #include "quiz/program.h"
 #include "services/music/music.h"
 #include "services/platform.h"
@@ -25,8 +26,13 @@
 
 // The page's functions, from page.js.
 EM_JS(int, page_take_key, (), { return KalvorinthPage.takeKey(); });
-EM_JS(double, page_time_of_day, (), { return KalvorinthPage.timeOfDay(); });
-EM_JS(double, page_fixed_clock, (), { return KalvorinthPage.fixedClock(); });
+// The text of the page's ?clock= into out (at most size bytes); -1 when there is none.
+EM_JS(int, page_clock_text, (char* out, int size), {
+  var text = KalvorinthPage.clockText();
+  if (text === null) return -1;
+  stringToUTF8(text, out, size);
+  return lengthBytesUTF8(text);
+});
 EM_JS(void, page_present, (const std::uint8_t* rgba, int width, int height),
       { KalvorinthPage.present(rgba, width, height); });
 EM_JS(void, page_waiting, (int for_key), { KalvorinthPage.waiting(for_key); });
@@ -48,7 +54,6 @@ constexpr double audio_stopped_ms = 250;
 constexpr std::size_t most_frames_per_call = 16384;
 constexpr std::uint32_t default_rate = 48000;
 constexpr int default_volume = 40;
-constexpr long long hundredths_per_day = 24LL * 3600 * 100;
 
 // The speaker of the page: the shared synthesiser, which runs the music tick at the exact
 // frames of its samples. While the page's audio runs, its node asks for the samples and so
@@ -56,9 +61,11 @@ constexpr long long hundredths_per_day = 24LL * 3600 * 100;
 // wall clock and throw them away, so the tunes keep their time either way.
 class PageSound final : public ToneGenerator {
  public:
-  void start_game(MusicPlayer& music) {
+  // ticks: Follows with the test clock, which then runs the tick itself.
+  void start_game(MusicPlayer& music, audio::SpeakerTicks ticks) {
     music_ = &music;
-    speaker_ = std::make_unique<audio::Speaker>(music, rate_, audio::amplitude_for_volume(default_volume));
+    ticks_ = ticks;
+    speaker_ = std::make_unique<audio::Speaker>(music, rate_, audio::amplitude_for_volume(default_volume), ticks);
     wall_clock_drives_ = false;
   }
 
@@ -72,7 +79,7 @@ class PageSound final : public ToneGenerator {
   void open(std::uint32_t rate) {
     if (rate == rate_ || rate == 0) return;
     rate_ = rate;
-    if (music_ && !music_->playing()) start_game(*music_);
+    if (music_ && !music_->playing()) start_game(*music_, ticks_);
   }
 
   const float* render(std::size_t frames) {
@@ -112,7 +119,8 @@ class PageSound final : public ToneGenerator {
     }
   }
 
-  // The tick drives the speaker itself; these come only from the end of a game.
+  // With the real clock the tick drives the speaker itself, and these come only from the end
+  // of a game; with the test clock they come from the tick that runs on it.
   void start_entry(const QueueEntry& entry) override {
     if (speaker_) speaker_->start_entry(entry);
   }
@@ -122,6 +130,7 @@ class PageSound final : public ToneGenerator {
 
  private:
   MusicPlayer* music_ = nullptr;
+  audio::SpeakerTicks ticks_ = audio::SpeakerTicks::Runs;
   std::unique_ptr<audio::Speaker> speaker_;
   std::uint32_t rate_ = default_rate;
   double last_render_ms_ = -1e9;
@@ -131,59 +140,45 @@ class PageSound final : public ToneGenerator {
   std::array<float, most_frames_per_call> out_{};
 };
 
-// The time of day: the real one, or, for tests, a virtual one that starts where the page's
-// address says and moves one hundredth of a second at each wait of the game, a wait for a
-// key counting once however long the key takes. That keeps its seconds where a headless
-// replay of the same keys has them.
-class PageClock {
- public:
-  PageClock() {
-    const double fixed = page_fixed_clock();
-    if (fixed >= 0) virtual_time_ = static_cast<long long>(fixed);
-  }
-  bool is_virtual() const { return virtual_time_.has_value(); }
-  void advance() {
-    if (virtual_time_) *virtual_time_ = (*virtual_time_ + 1) % hundredths_per_day;
-  }
-  ClockReading read() const {
-    return clock_reading(virtual_time_ ? *virtual_time_ : static_cast<long long>(page_time_of_day()));
-  }
-
- private:
-  std::optional<long long> virtual_time_;
+// The page's ?clock=HH:MM:SS.CC starts the test clock there; nothing without it. A value
+// that is no time of day is an error, as KALVORINTH_FIXED_CLOCK is for the program.
+struct ClockSetting {
+  std::optional<long long> start;
+  bool bad = false;
 };
+
+ClockSetting clock_from_page() {
+  std::array<char, 32> text{};
+  const int length = page_clock_text(text.data(), static_cast<int>(text.size()));
+  if (length < 0) return {};
+  const auto start = length < static_cast<int>(text.size())
+                         ? parse_time_of_day(std::string_view(text.data(), static_cast<std::size_t>(length)))
+                         : std::nullopt;
+  return {start, !start.has_value()};
+}
 
 class WebPlatform final : public Platform {
  public:
-  WebPlatform(const Screen& screen, PageSound& sound, PageClock& clock)
-      : screen_(screen), sound_(sound), clock_(clock) {}
+  WebPlatform(const Screen& screen, MusicPlayer& music, PageSound& sound, std::optional<long long> test_clock)
+      : screen_(screen), sound_(sound), kit_(music, sound, test_clock, RealTicks::ByDevice) {}
 
   std::optional<Key> take_key() override {
-    const int key = page_take_key();
-    if (key < 0) {
-      waiting_for_key_ = true;
-      return std::nullopt;
-    }
-    waiting_for_key_ = false;
-    wait_counted_ = false;
-    return Key{static_cast<std::uint8_t>(key & 0xFF), static_cast<std::uint8_t>((key >> 8) & 0xFF)};
+    take_page_keys();
+    return kit_.take_key();
   }
 
-  ClockReading read_clock() override {
-    waiting_for_key_ = false;
-    wait_counted_ = false;
-    return clock_.read();
-  }
+  ClockReading read_clock() override { return kit_.read_clock(); }
 
   void idle() override {
     present();
-    if (!waiting_for_key_ || !wait_counted_) {
-      clock_.advance();
-      wait_counted_ = waiting_for_key_;
-    }
-    page_waiting(waiting_for_key_ ? 1 : 0);
-    sound_.catch_up();
-    emscripten_sleep(idle_sleep_ms);
+    take_page_keys();
+    kit_.at_wait();
+    const bool for_key = kit_.waiting_for_key();
+    page_waiting(for_key ? 1 : 0);
+    // With the test clock the tick runs on it, and its time runs only as the game goes:
+    // only a wait for a key sleeps.
+    if (!kit_.testing()) sound_.catch_up();
+    emscripten_sleep(kit_.testing() && !for_key ? 0 : idle_sleep_ms);
   }
 
   // Draws the screen on the canvas when it changed since the last frame.
@@ -203,11 +198,15 @@ class WebPlatform final : public Platform {
   }
 
  private:
+  // The keys the page has gathered since the last look, into the kit's buffer.
+  void take_page_keys() {
+    for (int key = page_take_key(); key >= 0; key = page_take_key())
+      kit_.push_key(Key{static_cast<std::uint8_t>(key & 0xFF), static_cast<std::uint8_t>((key >> 8) & 0xFF)});
+  }
+
   const Screen& screen_;
   PageSound& sound_;
-  PageClock& clock_;
-  bool waiting_for_key_ = false;
-  bool wait_counted_ = false;
+  PlatformKit kit_;
   bool shown_ = false;
   std::uint64_t shown_version_ = 0;
   Frame frame_;
@@ -278,11 +277,16 @@ EMSCRIPTEN_KEEPALIVE const float* web_probe_render(int frames) {
 // One game after another: each ends with its last screen left in the canvas, and the next
 // begins when the player asks for it on the page.
 int main() {
-  PageClock clock;
+  const ClockSetting clock = clock_from_page();
+  if (clock.bad) {
+    page_game_ended(2, "error", "?clock= takes a time of day HH:MM:SS or HH:MM:SS.CC");
+    return 2;
+  }
   for (;;) {
     auto game = std::make_unique<Game>();
-    page_sound.start_game(game->music);
-    WebPlatform platform(game->screen, page_sound, clock);
+    page_sound.start_game(game->music, clock.start ? audio::SpeakerTicks::Follows : audio::SpeakerTicks::Runs);
+    // Each game starts the test clock afresh, as a new run of the program would.
+    WebPlatform platform(game->screen, game->music, page_sound, clock.start);
     page_game_started();
     const GameOutcome outcome = run_game(game->screen, game->music, platform, page_sound);
     platform.present();

@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+// The kit every back-end shares: the bounded key queue, the test clock and the tick on it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/kit/platform_kit.h"
+#include "services/input/key_queue.h"
+#include "services/input/test_clock.h"
+
+namespace kalvorinth {
+namespace {
+
+struct Silent final : ToneGenerator {
+  void start_entry(const QueueEntry&) override {}
+  void silence() override {}
+};
+
+TEST(KeyQueue, KeepsKeysInOrderUpToItsBoundAndDropsTheRest) {
+  KeyQueue queue;
+  for (std::size_t i = 0; i < KeyQueue::capacity + 8; ++i) {
+    EXPECT_EQ(queue.push(Key{static_cast<std::uint8_t>('A' + i % 26), 0}), i < KeyQueue::capacity) << i;
+  }
+  EXPECT_EQ(queue.size(), KeyQueue::capacity);
+  for (std::size_t i = 0; i < KeyQueue::capacity; ++i) {
+    const auto key = queue.take();
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->code, 'A' + i % 26);
+  }
+  EXPECT_FALSE(queue.take().has_value());
+  // Room again once the game has taken keys, in the order typed.
+  EXPECT_TRUE(queue.push(Key{27, 0}));
+  EXPECT_EQ(queue.take(), (Key{27, 0}));
+}
+
+TEST(KeyQueue, KnowsWhenTheGameWaitsForAKey) {
+  KeyQueue queue;
+  EXPECT_FALSE(queue.waiting_for_key());
+  EXPECT_FALSE(queue.take().has_value());
+  EXPECT_TRUE(queue.waiting_for_key());
+  queue.push(Key{'A', 0});
+  EXPECT_TRUE(queue.waiting_for_key()) << "a key typed does not end the wait until the game takes it";
+  queue.take();
+  EXPECT_FALSE(queue.waiting_for_key());
+  queue.take();
+  queue.clock_read();
+  EXPECT_FALSE(queue.waiting_for_key()) << "a game that reads the clock waits on the clock";
+}
+
+// What the game does, one letter a step: 'w' a wait on the clock or the music, 'k' a wait
+// for a key (a poll that found nothing, then idle), 't' a key taken.
+long long hundredths_after(std::string_view steps) {
+  TestClock clock(0);
+  for (const char step : steps) {
+    if (step == 'w') {
+      clock.at_wait(false);
+    } else if (step == 'k') {
+      clock.at_wait(true);
+    } else if (step == 't') {
+      clock.at_key_taken();
+    }
+  }
+  return clock.elapsed();
+}
+
+TEST(TestClock, AHundredthAWaitAWaitForAKeyOnceAndEveryKeyOnce) {
+  struct Case {
+    const char* steps;
+    long long hundredths;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"www", 3, "every wait on the clock or the music"},
+      {"kkkkt", 1, "a wait for a key counts once however long it lasts"},
+      {"t", 1, "a key typed ahead counts as the wait it saved"},
+      {"kktt", 2, "a key waited for, then one typed ahead"},
+      {"kktkkt", 2, "two waits for a key"},
+      {"wwwkktw", 5, "a pause, a key, a wait on the music"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hundredths_after(c.steps), c.hundredths) << c.what << ": " << c.steps;
+}
+
+TEST(TestClock, TimeOfDayWrapsAtMidnightAndCanBeSetWithoutTouchingTheElapsedTime) {
+  TestClock clock(TestClock::hundredths_per_day - 1);
+  clock.pass(2);
+  EXPECT_EQ(clock.time_of_day(), 1);
+  clock.set_time_of_day(8 * 360000);
+  EXPECT_EQ(clock.read().hours, 8);
+  EXPECT_EQ(clock.elapsed(), 2);
+}
+
+// The game's key loop against the kit: each key read at its prompt, and the clock read as
+// the game reads it after every key to reseed.
+std::vector<long long> readings_of_a_game(bool type_ahead, int idles_per_wait) {
+  MusicPlayer music;
+  Silent tone;
+  PlatformKit kit(music, tone, 12LL * 360000);
+  const std::vector<Key> keys = {{'1', 0}, {'N', 0}, {'V', 0}, {13, 0}, {' ', 0}};
+  if (type_ahead) {
+    for (const Key key : keys) kit.push_key(key);
+  }
+  std::vector<long long> readings;
+  std::size_t next = 0;
+  while (readings.size() < keys.size()) {
+    if (kit.take_key()) {
+      const ClockReading r = kit.read_clock();
+      readings.push_back(((r.hours * 60LL + r.minutes) * 60 + r.seconds) * 100 + r.hundredths);
+      for (int i = 0; i < 3; ++i) kit.at_wait();  // a short pause on the clock
+      continue;
+    }
+    for (int i = 0; i < idles_per_wait; ++i) kit.at_wait();
+    kit.push_key(keys[next++]);
+  }
+  return readings;
+}
+
+TEST(PlatformKit, TheGameReadsTheSameClockWhetherKeysAreTypedAheadOrWaitedFor) {
+  const auto typed_at_the_prompt = readings_of_a_game(false, 1);
+  EXPECT_EQ(readings_of_a_game(false, 250), typed_at_the_prompt) << "a slow player";
+  EXPECT_EQ(readings_of_a_game(true, 1), typed_at_the_prompt) << "keys typed ahead";
+}
+
+TEST(PlatformKit, TheTickRunsOnTheTestClock) {
+  MusicPlayer music;
+  Silent tone;
+  PlatformKit kit(music, tone, 0, RealTicks::ByDevice);
+  music.play_music_string("MBT250O2L2C", [] {});
+  kit.pass(30);
+  EXPECT_EQ(kit.ticks_done(), ticks_in_hundredths(30));
+  EXPECT_TRUE(music.playing());
+  kit.pass(30);  // the note's 252 ticks and its gap of 36 are over
+  EXPECT_FALSE(music.playing());
+}
+
+TEST(PlatformKit, WithTheRealClockTheTickRunsOnRealTimeUnlessADeviceRunsIt) {
+  for (const RealTicks who : {RealTicks::OnClock, RealTicks::ByDevice}) {
+    MusicPlayer music;
+    Silent tone;
+    PlatformKit kit(music, tone, std::nullopt, who);
+    music.play_music_string("MBT250O2L2CCC", [] {});
+    const std::size_t queued = music.waiting();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // more than a tick
+    kit.at_wait();
+    if (who == RealTicks::OnClock) {
+      EXPECT_LT(music.waiting(), queued);
+    } else {
+      EXPECT_EQ(music.waiting(), queued);
+      EXPECT_EQ(kit.ticks_done(), 0u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kalvorinth

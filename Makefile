@@ -27,6 +27,7 @@ test:
 	ctest --preset asan -j $(JOBS)
 	$(MAKE) web
 	tests/web/run
+	tests/surfaces/run
 	fuzz/build >/dev/null
 	fuzz/run regress
 

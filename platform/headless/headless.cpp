@@ -8,29 +8,11 @@
 
 #include "platform/audio/synth.h"
 #include "platform/headless/screen_dump.h"
+#include "platform/kit/trace.h"
 #include "platform/options.h"
 
 namespace kalvorinth {
 namespace {
-
-std::string json_string(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const auto code = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (code < 32 || code >= 127) {
-      static const char hex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += hex[code >> 4];
-      out += hex[code & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 // Renders what the tick plays into the samples of a WAV file, with the synthesiser of the
 // window's speaker.
@@ -119,29 +101,17 @@ bool HeadlessPlatform::write_pending_shots() {
   return true;
 }
 
-void HeadlessPlatform::trace_line(const std::string& json) {
+void HeadlessPlatform::write_trace(const std::string& json) {
   if (trace_) *trace_ << json << '\n';
 }
 
 void HeadlessPlatform::record(const GameEvent& event) {
-  std::ostringstream out;
-  if (const auto* q = std::get_if<QuestionEvent>(&event)) {
-    out << "{\"event\":\"question\",\"mode\":" << q->mode << ",\"test\":" << q->test << ",\"drawn\":" << q->drawn
-        << ",\"asked\":" << q->asked << ",\"region\":" << q->region << ",\"name\":" << json_string(q->name) << "}";
-  } else if (const auto* a = std::get_if<AnswerEvent>(&event)) {
-    out << "{\"event\":\"answer\",\"text\":" << json_string(a->text) << ",\"expected\":" << json_string(a->expected)
-        << ",\"correct\":" << (a->correct ? "true" : "false") << "}";
-  } else if (const auto* r = std::get_if<ResultsEvent>(&event)) {
-    out << "{\"event\":\"results\",\"total\":" << r->total << ",\"score\":" << r->score
-        << ",\"retry_offered\":" << (r->retry_offered ? "true" : "false") << "}";
-  }
-  trace_line(out.str());
+  write_trace(trace_line(event));
   if (on_event) on_event(event);
 }
 
 void HeadlessPlatform::start_entry(const QueueEntry& entry) {
-  trace_line("{\"event\":\"tone\",\"tick\":" + std::to_string(kit_.ticks_done()) + ",\"hz\":" +
-             std::to_string(entry.frequency) + ",\"ticks\":" + std::to_string(entry.ticks) + "}");
+  write_trace(trace_line(kit_.ticks_done(), entry));
   if (listener_) listener_->entry_started(kit_.ticks_done(), entry);
 }
 
@@ -155,10 +125,7 @@ bool HeadlessPlatform::finish(const GameOutcome& outcome, std::string& error) {
   while (next_line_ < script_.size() && script_[next_line_].kind == ScriptLine::Kind::Shot)
     pending_shots_.push_back(script_[next_line_++].name);
   const bool shots_written = shot_error_.empty() && write_pending_shots();
-  std::string exit = "{\"event\":\"exit\",\"status\":" + std::to_string(outcome.status) +
-                     ",\"reason\":" + json_string(outcome.reason);
-  if (!outcome.message.empty()) exit += ",\"message\":" + json_string(outcome.message);
-  trace_line(exit + "}");
+  write_trace(trace_line(outcome));
   if (!shots_written) error = shot_error_;
   return shots_written;
 }

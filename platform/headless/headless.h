@@ -57,7 +57,7 @@ class HeadlessPlatform final : public Platform, public ToneGenerator {
  private:
   void take_lines();
   bool write_pending_shots();
-  void trace_line(const std::string& json);
+  void write_trace(const std::string& json);
 
   Screen& screen_;
   MusicPlayer& music_;

@@ -14,9 +14,10 @@
 namespace kalvorinth::sdl {
 
 SdlPlatform::SdlPlatform(Screen& screen, WindowDisplay& display, MusicPlayer& music, SpeakerOut& speaker,
-                         std::optional<long long> test_clock)
+                         std::optional<long long> test_clock, TraceFile* trace)
     : screen_(screen),
       display_(display),
+      trace_(trace),
       kit_(music, speaker.tone(), test_clock, speaker.has_device() ? RealTicks::ByDevice : RealTicks::OnClock) {
   // With the test clock the tick runs on it, as in a headless replay, whether or not a
   // device plays.
@@ -28,6 +29,7 @@ std::optional<Key> SdlPlatform::take_key() { return kit_.take_key(); }
 ClockReading SdlPlatform::read_clock() { return kit_.read_clock(); }
 
 void SdlPlatform::record(const GameEvent& event) {
+  if (trace_) trace_->write(trace_line(event));
   if (on_event) on_event(event);
 }
 
@@ -137,6 +139,13 @@ int run_window(const Options& options) {
     std::cerr << "kalvorinth: cannot open a window: " << SDL_GetError() << "\n";
     return 1;
   }
+  TraceFile trace;
+  std::string error;
+  if (!trace.open(options.trace, error)) {
+    std::cerr << "kalvorinth: " << error << "\n";
+    SDL_Quit();
+    return 1;
+  }
   Screen screen;
   MusicPlayer music;
   GameOutcome outcome;
@@ -145,11 +154,12 @@ int run_window(const Options& options) {
     WindowDisplay display({options.fullscreen, options.scale,
                            options.integer_scale ? ScaleMode::Integer : ScaleMode::SharpBilinear});
     SpeakerOut speaker(music, {options.mute, options.volume});
-    SdlPlatform platform(screen, display, music, speaker, options.test_clock);
+    SdlPlatform platform(screen, display, music, speaker, options.test_clock, &trace);
     SDL_StartTextInput();
     outcome = run_game(screen, music, platform, speaker.tone());
     // The game is over: its tune stops at once.
     speaker.close();
+    trace.write(trace_line(outcome));
     if (outcome.status != 0 && !outcome.message.empty()) {
       std::cerr << "kalvorinth: " << outcome.message << "\n";
       show_error(screen, outcome.message);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/kit/platform_kit.h"
+#include "platform/kit/trace.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/speaker_out.h"
@@ -24,7 +25,7 @@ class SdlPlatform final : public Platform {
   static constexpr std::chrono::microseconds frame_period{16'667};
 
   SdlPlatform(Screen& screen, WindowDisplay& display, MusicPlayer& music, SpeakerOut& speaker,
-              std::optional<long long> test_clock);
+              std::optional<long long> test_clock, TraceFile* trace = nullptr);
 
   std::optional<Key> take_key() override;
   ClockReading read_clock() override;
@@ -51,6 +52,7 @@ class SdlPlatform final : public Platform {
 
   Screen& screen_;
   WindowDisplay& display_;
+  TraceFile* trace_;
   PlatformKit kit_;
   KeyReader reader_;
   std::deque<Key> typed_;  // what one event typed, on its way into the kit's buffer

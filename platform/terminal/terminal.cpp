@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/kit/trace.h"
 #include "platform/options.h"
 #include "platform/terminal/code_page.h"
 #include "platform/terminal/painter.h"
@@ -51,20 +52,25 @@ int run_terminal(const Options& options) {
     std::cerr << "kalvorinth: playing in the terminal needs a terminal on standard input and output\n";
     return 1;
   }
+  TraceFile trace;
+  std::string error;
+  if (!trace.open(options.trace, error)) {
+    std::cerr << "kalvorinth: " << error << "\n";
+    return 1;
+  }
   std::cerr << "kalvorinth: no speaker in the terminal; the tunes keep their time in silence\n";
 
   Screen screen;
   MusicPlayer music;
   TerminalPainter painter(no_colour_asked() ? ColourScheme::FourShades : ColourScheme::Colours);
   Tty tty(STDIN_FILENO, STDOUT_FILENO);
-  std::string error;
   if (!tty.enter(error)) {
     std::cerr << "kalvorinth: " << error << "\n";
     return 1;
   }
   GameOutcome outcome;
   {
-    TerminalPlatform platform(screen, music, tty, painter, options.test_clock);
+    TerminalPlatform platform(screen, music, tty, painter, options.test_clock, trace);
     try {
       outcome = run_game(screen, music, platform, platform);
     } catch (const std::exception& failure) {
@@ -76,6 +82,7 @@ int run_terminal(const Options& options) {
   const bool gone = tty.gone();
   tty.leave();
   if (signal != 0 && outcome.status == 0) outcome.status = 128 + signal;
+  trace.write(trace_line(outcome));
   if (!gone && screen.mode() == ScreenMode::Text) {
     const std::string text = final_text(screen);
     std::cout << text << std::flush;

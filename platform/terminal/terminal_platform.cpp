@@ -20,8 +20,8 @@ constexpr int clock_wait_ms = 10;
 }  // namespace
 
 TerminalPlatform::TerminalPlatform(Screen& screen, MusicPlayer& music, Tty& tty, TerminalPainter& painter,
-                                   std::optional<long long> test_clock)
-    : screen_(screen), tty_(tty), painter_(painter), kit_(music, *this, test_clock) {
+                                   std::optional<long long> test_clock, TraceFile& trace)
+    : screen_(screen), tty_(tty), painter_(painter), trace_(trace), kit_(music, *this, test_clock) {
   painter_.reset(tty_.size());
 }
 

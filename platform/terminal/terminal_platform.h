@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/kit/platform_kit.h"
+#include "platform/kit/trace.h"
 #include "platform/terminal/key_parser.h"
 #include "platform/terminal/painter.h"
 #include "platform/terminal/tty.h"
@@ -25,11 +26,12 @@ class TerminalPlatform final : public Platform, public ToneGenerator {
   static constexpr int escape_wait_ms = 50;
 
   TerminalPlatform(Screen& screen, MusicPlayer& music, Tty& tty, TerminalPainter& painter,
-                   std::optional<long long> test_clock);
+                   std::optional<long long> test_clock, TraceFile& trace);
 
   std::optional<Key> take_key() override;
   ClockReading read_clock() override;
   void idle() override;
+  void record(const GameEvent& event) override { trace_.write(trace_line(event)); }
   // No speaker: the entries are taken at their ticks and make no sound.
   void start_entry(const QueueEntry&) override {}
   void silence() override {}
@@ -48,6 +50,7 @@ class TerminalPlatform final : public Platform, public ToneGenerator {
   Screen& screen_;
   Tty& tty_;
   TerminalPainter& painter_;
+  TraceFile& trace_;
   PlatformKit kit_;
   KeyParser parser_;
   Steady::time_point escape_deadline_{};

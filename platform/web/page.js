@@ -25,6 +25,7 @@ var KalvorinthPage = (function () {
     reason: '',
     message: '',
     games: 0,
+    events: [],  // the game's trace, each line parsed: question, answer, results, exit
   };
 
   // ---- Keys ----------------------------------------------------------------------
@@ -223,8 +224,11 @@ var KalvorinthPage = (function () {
 
   function waiting(forKey) { state.waitingForKey = !!forKey; }
 
+  function event(line) { state.events.push(JSON.parse(line)); }
+
   function gameStarted() {
     state.ended = false;
+    state.events = [];
     state.games++;
     againButton.hidden = true;
     statusLine.textContent = '';
@@ -281,6 +285,7 @@ var KalvorinthPage = (function () {
     clockText: clockText,
     present: present,
     waiting: waiting,
+    event: event,
     gameStarted: gameStarted,
     gameEnded: gameEnded,
     takeNewGameRequest: takeNewGameRequest,

@@ -18,6 +18,7 @@
 
 #include "platform/audio/synth.h"
 #include "platform/kit/platform_kit.h"
+#include "platform/kit/trace.h"
 #include "quiz/program.h"
 #include "services/music/music.h"
 #include "services/platform.h"
@@ -36,6 +37,8 @@ EM_JS(int, page_clock_text, (char* out, int size), {
 EM_JS(void, page_present, (const std::uint8_t* rgba, int width, int height),
       { KalvorinthPage.present(rgba, width, height); });
 EM_JS(void, page_waiting, (int for_key), { KalvorinthPage.waiting(for_key); });
+// One line of the game's trace (the events of docs/replay.md, tones left out).
+EM_JS(void, page_event, (const char* line), { KalvorinthPage.event(UTF8ToString(line)); });
 EM_JS(void, page_game_started, (), { KalvorinthPage.gameStarted(); });
 EM_JS(void, page_game_ended, (int status, const char* reason, const char* message),
       { KalvorinthPage.gameEnded(status, UTF8ToString(reason), UTF8ToString(message)); });
@@ -46,6 +49,9 @@ namespace {
 
 // How long one wait of the game sleeps; keys typed meanwhile wait in the page's buffer.
 constexpr int idle_sleep_ms = 10;
+// With the test clock, how many waits on the clock or the music run between two turns of
+// the browser.
+constexpr unsigned test_waits_per_turn = 25;
 // How long the page waits for a click on New game between two looks.
 constexpr int ended_sleep_ms = 50;
 // Without a render call for this long, the audio is taken to be stopped (not yet opened,
@@ -169,16 +175,26 @@ class WebPlatform final : public Platform {
 
   ClockReading read_clock() override { return kit_.read_clock(); }
 
+  void record(const GameEvent& event) override { page_event(trace_line(event).c_str()); }
+
   void idle() override {
     present();
     take_page_keys();
     kit_.at_wait();
     const bool for_key = kit_.waiting_for_key();
     page_waiting(for_key ? 1 : 0);
+    if (!kit_.testing()) {
+      sound_.catch_up();
+      emscripten_sleep(idle_sleep_ms);
+      return;
+    }
     // With the test clock the tick runs on it, and its time runs only as the game goes:
-    // only a wait for a key sleeps.
-    if (!kit_.testing()) sound_.catch_up();
-    emscripten_sleep(kit_.testing() && !for_key ? 0 : idle_sleep_ms);
+    // only a wait for a key sleeps; the other waits give the browser a turn now and then.
+    if (for_key) {
+      emscripten_sleep(idle_sleep_ms);
+    } else if (++test_waits_ % test_waits_per_turn == 0) {
+      emscripten_sleep(0);
+    }
   }
 
   // Draws the screen on the canvas when it changed since the last frame.
@@ -207,6 +223,7 @@ class WebPlatform final : public Platform {
   const Screen& screen_;
   PageSound& sound_;
   PlatformKit kit_;
+  unsigned test_waits_ = 0;
   bool shown_ = false;
   std::uint64_t shown_version_ = 0;
   Frame frame_;
@@ -290,6 +307,7 @@ int main() {
     page_game_started();
     const GameOutcome outcome = run_game(game->screen, game->music, platform, page_sound);
     platform.present();
+    page_event(trace_line(outcome).c_str());
     page_game_ended(outcome.status, outcome.reason.c_str(), outcome.message.c_str());
     while (!page_take_new_game_request()) {
       page_sound.catch_up();

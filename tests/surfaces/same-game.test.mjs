@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: MIT
+// One game on every surface: the same keys, with the test clock, give the same questions,
+// verdicts and results in the headless replay, the terminal (in tmux), the window (under
+// Xvfb, with and without a sound device) and the web page (in headless Chromium). The game
+// has wrong answers and right ones, and a right answer right after a wrong one, whose tune
+// waits for room in the note queue behind the wrong answer's and plays on into the next
+// question. A surface whose tools are not installed is skipped.
+//   tests/surfaces/run     (make test runs it)
+
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { serve } from '../../platform/web/serve.mjs';
+
+const require = createRequire(new URL('../web/package.json', import.meta.url));
+const root = fileURLToPath(new URL('../..', import.meta.url));
+const program = process.env.KALVORINTH_PROGRAM || join(root, 'build/dev/app/kalvorinth');
+const site = process.env.KALVORINTH_SITE || join(root, 'build-web/site');
+const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+const clock = '12:00:00.00';
+const deadline = 60000;
+
+let work;
+before(() => { work = mkdtempSync(join(tmpdir(), 'kalvorinth-surfaces-')); });
+after(() => { if (work) rmSync(work, { recursive: true, force: true }); });
+
+function have(command) { return spawnSync('sh', ['-c', `command -v ${command}`]).status === 0; }
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function until(what, condition) {
+  const end = Date.now() + deadline;
+  for (;;) {
+    const value = await condition();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(20);
+  }
+}
+
+function readEvents(path) {
+  if (!existsSync(path)) return [];
+  return readFileSync(path, 'utf8').split('\n').filter((l) => l.endsWith('}')).map((l) => JSON.parse(l));
+}
+
+// What must be the same everywhere: every question, answer and result, and how it ended.
+function game(events) {
+  return events.filter((e) => e.event !== 'tone').map((e) => JSON.stringify(e));
+}
+
+// A key of the game: a character to type, or one of the few named keys used here.
+// Per question the keys are one chunk, typed when that question has been asked.
+function replayScript(chunks) {
+  let script = `clock ${clock}\n`;
+  for (const chunk of chunks) {
+    for (const key of chunk) script += key.length === 1 ? `type ${key}\n` : `key ${key}\n`;
+  }
+  return script;
+}
+
+function runHeadless(chunks, name) {
+  const scriptFile = join(work, `${name}.script`);
+  const traceFile = join(work, `${name}.trace.jsonl`);
+  writeFileSync(scriptFile, replayScript(chunks));
+  execFileSync(program, ['--headless', '--script', scriptFile, '--shots', work, '--trace', traceFile]);
+  return readEvents(traceFile);
+}
+
+// The keys of the whole game, found by replaying it headless one question at a time: in
+// mode 1, right answers (R) and wrong ones (W, each followed by the key that goes on), then
+// N at the retry prompt.
+function chooseKeys() {
+  const plan = 'WRRWRWRRWR';
+  const chunks = [['1']];
+  for (let q = 0; q < plan.length; q++) {
+    const questions = runHeadless(chunks, 'probe').filter((e) => e.event === 'question');
+    assert.equal(questions.length, q + 1);
+    const name = questions[q].name;
+    const letters = [...(plan[q] === 'R' ? name : q % 2 ? '' : 'X')];
+    chunks[chunks.length - 1].push(...letters);
+    chunks[chunks.length - 1].push('ENTER');
+    if (plan[q] === 'W') chunks[chunks.length - 1].push('SPACE');
+    chunks.push([]);
+  }
+  chunks[chunks.length - 1].push('N');
+  return chunks;
+}
+
+let chunks;
+let expected;
+
+before(() => {
+  chunks = chooseKeys();
+  expected = game(runHeadless(chunks, 'headless'));
+  const kinds = expected.map((e) => JSON.parse(e));
+  assert.equal(kinds.filter((e) => e.event === 'question').length, 10);
+  assert.equal(kinds.filter((e) => e.event === 'answer' && e.correct).length, 6);
+  assert.deepEqual(kinds.at(-1), { event: 'exit', status: 0, reason: 'farewell' });
+});
+
+// Types each chunk once the question before it has been asked (the keys are typed ahead
+// of the prompts, as a player would; the bounded key buffer takes a chunk at a time).
+async function playChunks(events, typeChunk) {
+  for (let i = 0; i < chunks.length; i++) {
+    const asked = i;  // the menu chunk first, then one chunk per question
+    await until(`question ${asked}`,
+      async () => (await events()).filter((e) => e.event === 'question').length >= asked);
+    if (i === chunks.length - 1) {
+      await until('the results', async () => (await events()).some((e) => e.event === 'results'));
+    }
+    await typeChunk(chunks[i]);
+  }
+}
+
+test('the terminal plays the same game', { skip: !have('tmux') && 'tmux is not installed' }, async () => {
+  const socket = `kalvorinth-surfaces-${process.pid}`;
+  const traceFile = join(work, 'terminal.trace.jsonl');
+  const tmux = (...args) => execFileSync('tmux', ['-L', socket, ...args]);
+  const command = `env -u NO_COLOR KALVORINTH_FIXED_CLOCK=${clock} '${program}' --terminal --trace '${traceFile}'; ` +
+    'echo "STATUS=$?"; exec sleep 300';
+  tmux('-f', '/dev/null', 'new-session', '-d', '-s', 't', '-x', '330', '-y', '110', '/bin/sh', '-c', command);
+  try {
+    const names = { ENTER: 'Enter', SPACE: 'Space' };
+    await playChunks(() => readEvents(traceFile), async (chunk) => {
+      for (const key of chunk) {
+        if (key.length === 1) tmux('send-keys', '-t', 't', '-l', key);
+        else tmux('send-keys', '-t', 't', names[key]);
+      }
+    });
+    await until('the end', () => tmux('capture-pane', '-p', '-t', 't').toString().includes('STATUS=0'));
+    assert.deepEqual(game(readEvents(traceFile)), expected);
+  } finally {
+    spawnSync('tmux', ['-L', socket, 'kill-server']);
+  }
+});
+
+// Xvfb on a display of its own, named by the server itself.
+async function startDisplay() {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  let number = '';
+  server.stdio[3].on('data', (data) => { number += data.toString(); });
+  await until('Xvfb', () => number.includes('\n'));
+  return { server, name: `:${number.trim()}` };
+}
+
+for (const sound of ['with a sound device', 'without a sound device']) {
+  test(`the window plays the same game ${sound}`,
+    { skip: !(have('Xvfb') && have('xdotool')) && 'Xvfb or xdotool is not installed' }, async () => {
+      const display = await startDisplay();
+      const traceFile = join(work, `window-${sound.length}.trace.jsonl`);
+      const env = { ...process.env, DISPLAY: display.name, KALVORINTH_FIXED_CLOCK: clock,
+        SDL_AUDIODRIVER: sound.startsWith('with ') ? 'dummy' : 'no-such-driver', ASAN_OPTIONS: 'detect_leaks=0' };
+      delete env.SDL_VIDEODRIVER;
+      const child = spawn(program, ['--window', '--trace', traceFile], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+      let stderr = '';
+      child.stderr.on('data', (d) => { stderr += d; });
+      const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+      const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display.name } });
+      try {
+        xdotool('search', '--sync', '--name', 'Kalvorinth', 'windowfocus', '--sync', '%1');
+        const names = { ENTER: 'Return', SPACE: 'space' };
+        await playChunks(() => readEvents(traceFile), async (chunk) => {
+          for (const key of chunk) {
+            if (key.length === 1) xdotool('type', '--delay', '5', key);
+            else xdotool('key', names[key]);
+          }
+        });
+        // The farewell stays in the window until a key.
+        await until('the farewell', () => readEvents(traceFile).some((e) => e.event === 'exit'));
+        xdotool('key', 'space');
+        assert.equal(await exited, 0, stderr);
+        assert.deepEqual(game(readEvents(traceFile)), expected);
+      } finally {
+        child.kill();
+        display.server.kill();
+      }
+    });
+}
+
+test('the web page plays the same game',
+  { skip: !(existsSync(chromiumPath) && existsSync(join(site, 'kalvorinth.wasm'))) && 'no Chromium or no site' },
+  async () => {
+    const { chromium } = require('playwright-core');
+    const server = await serve(site);
+    const browser = await chromium.launchPersistentContext(join(work, 'profile'), {
+      executablePath: chromiumPath,
+      headless: true,
+      args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+        '--disable-component-update', '--disable-sync'],
+    });
+    try {
+      const page = await browser.newPage();
+      await page.goto(`${server.url}?clock=${clock}`);
+      await page.waitForFunction(() => window.kalvorinth && window.kalvorinth.state.frames > 0);
+      const events = () => page.evaluate(() => window.kalvorinth.state.events);
+      await playChunks(events, async (chunk) => {
+        for (const key of chunk) await page.keyboard.press(key === 'ENTER' ? 'Enter' : key === 'SPACE' ? ' ' : key);
+      });
+      await until('the end', async () => (await events()).some((e) => e.event === 'exit'));
+      assert.deepEqual(game(await events()), expected);
+    } finally {
+      await browser.close();
+      server.close();
+    }
+  });

@@ -11,7 +11,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/screen_dump.h"
 #include "quiz/region_table.h"
-#include "quiz/session.h"
+#include "quiz/quiz_game.h"
 
 namespace kalvorinth {
 namespace {

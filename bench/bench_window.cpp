@@ -3,7 +3,7 @@
 // converted, uploaded, blown up, smoothed into the 4:3 frame and presented), on SDL's
 // offscreen driver and its software renderer, so it runs without a display. A desktop's
 // GPU renderer only makes the last steps cheaper. Also the speaker's work for one audio
-// buffer. Vsync is off here: its wait is the display's, not the frame's work. Run: build/dev/platform/sdl/kalvorinth_bench_window
+// buffer. Vsync is off here: its wait is the display's, not the frame's work. Run: build/dev/bench/kalvorinth_bench_window
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>

@@ -20,7 +20,7 @@
 #include "quiz/map_screen.h"
 #include "quiz/quiz_session.h"
 #include "quiz/region_table.h"
-#include "quiz/session.h"
+#include "quiz/quiz_game.h"
 #include "services/music/music.h"
 #include "services/screen/screen.h"
 

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <vector>
 
-#include "platform/sdl/icon.h"
+#include "packaging/icon.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     std::cerr << "make_icon: the size must be from 8 to 1024\n";
     return 2;
   }
-  std::vector<std::uint8_t> rgba = kalvorinth::sdl::icon_rgba(size);
+  std::vector<std::uint8_t> rgba = kalvorinth::icon_rgba(size);
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(size);

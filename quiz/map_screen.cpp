@@ -94,9 +94,9 @@ std::vector<OutlineRow> read_outline(std::string_view text) {
 
 // Row 1 is the closed outer boundary; rows 2 to 45 are the borders between regions and
 // the lake shores; row 46 is a small island that belongs to no region.
-// Row 32 ends at (169,78), one pixel further east than the first drawing had it: that
-// pixel was the only opening between Kentucky and Virginia, so a fill of either state
-// ran into the other.
+// Row 32 takes one step further east, to (169,78), after it has ended at (168,78) as the
+// first drawing had it: that pixel was the only opening between Kentucky and Virginia, so
+// a fill of either state ran into the other. The step adds that one pixel and no other.
 const std::string_view map_outline_text = R"OUTLINE(
 (36,20) (36,22) (34,22) (36,34) (36,41) (33,47) (32,64) (35,75) "R2D2L2" (41,89) (45,90) (54,101) (54,103) (64,103) (77,107) (87,107) "U1R5" (97,112) (97,115) (103,117) (104,115) (109,116) (116,125) (124,128) (124,122) (126,118) (129,122) (130,115) (139,115) (141,117) (148,117) (145,113) (156,112) (160,114) (163,112) (167,118) (167,121) (171,127) (171,129) (173,131) (178,129) (178,121) (177,116) (172,107) (175,102) (178,101) (179,98) (191,85) (189,75) (193,77) (194,75) (194,72) (197,72) (200,65) (198,64) (199,61) (197,59) (207,56) (212,53) "U2R2D1" (215,51) "U2L2U1L2U6" (220,40) (221,35) (218,34) (218,26) (215,27) (210,25) (207,35) (204,36) (192,36) (181,43) (178,43) (174,47) "R2D2L2" (163,54) (168,43) "U3R2D2R2U2" (169,34) (159,32) "U7L4U2" (147,22) (142,25) (126,20) (36,20)
 (36,34) (39,35) "D2" (48,36) (57,36)
@@ -129,7 +129,7 @@ const std::string_view map_outline_text = R"OUTLINE(
 (158,90) (160,87) (163,87) (168,82)
 (149,73) (150,74) (153,72) (154,72) (160,69) (160,54)
 (160,67) (161,69) (162,68) (165,70) (170,78) (173,78) (174,74) (177,73) (178,72) (181,71) (187,72) (189,77)
-(163,81) (169,78)
+(163,81) (168,78) (169,78)
 (136,31) (140,30) (144,34) (146,34) (148,40) (151,38) (149,44) (148,51)
 (142,31) (150,27) (149,30) (152,31) (156,29) (159,33) (155,34) (150,35) (149,39)
 (159,33) (155,37) (153,43) (153,47) (150,53)
@@ -159,7 +159,11 @@ void draw_map_screen(Screen& screen, int quiz_mode) {
     if (step.mode == 0 || step.mode == quiz_mode) run_drawing_string(screen, step.drawing);
   }
 
-  for (const OutlineRow& row : map_outline()) {
+  draw_outline(screen, map_outline());
+}
+
+void draw_outline(Screen& screen, const std::vector<OutlineRow>& rows) {
+  for (const OutlineRow& row : rows) {
     screen.line(row.start, std::get<Point>(row.steps.front()));
     for (std::size_t i = 1; i < row.steps.size(); ++i) {
       if (const Point* p = std::get_if<Point>(&row.steps[i])) {

@@ -30,4 +30,8 @@ const std::vector<OutlineRow>& map_outline();
 // Draws the frame, the heading for the quiz mode (1 or 2) and the outline map.
 void draw_map_screen(Screen& screen, int quiz_mode);
 
+// Draws outline rows: a line from each row's start to its first step, then a line to
+// each further point and each drawing string from where the last step ended.
+void draw_outline(Screen& screen, const std::vector<OutlineRow>& rows);
+
 }  // namespace kalvorinth

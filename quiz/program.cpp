@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "quiz/session.h"
+#include "quiz/quiz_game.h"
 #include "services/error.h"
 #include "services/core_rules.h"
 
@@ -12,8 +12,8 @@ namespace kalvorinth {
 GameOutcome run_game(Screen& screen, MusicPlayer& music, Platform& platform, ToneGenerator& tone) {
   GameOutcome outcome;
   try {
-    Quiz quiz(screen, music, platform);
-    outcome.reason = quiz.run_session() == Ending::Farewell ? "farewell" : "esc";
+    QuizGame game(screen, music, platform);
+    outcome.reason = game.run_session() == Ending::Farewell ? "farewell" : "esc";
   } catch (const ServiceError& error) {
     outcome = {1, "error", error.what()};
   } catch (const StopRun& stop) {

@@ -36,6 +36,16 @@ class CommandText {
     skip_blanks();
     return at_ + 1 == text_.size();
   }
+  // The signs before a number: each "+" is skipped and each "-" negates. Whether the
+  // number that follows them is negative.
+  bool take_signs() {
+    bool negative = false;
+    for (char c = peek(); c == '+' || c == '-'; c = peek()) {
+      if (c == '-') negative = !negative;
+      take();
+    }
+    return negative;
+  }
   static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
  private:

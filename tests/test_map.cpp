@@ -147,7 +147,29 @@ TEST(MapScreen, AreasOfTheSmallestRegionsAndOfMichigansTwoParts) {
   EXPECT_TRUE(upper.label_points_reached.empty());
 }
 
-TEST(MapScreen, KentuckyAndVirginiaAreSeparateAreas) {
+// The border between Kentucky and Virginia is closed by adding the one pixel (169,78) to
+// the outline as first drawn, whose row 32 runs from (163,81) to (168,78); no pixel of that
+// outline is lost.
+TEST(MapScreen, KentuckyAndVirginiaAreClosedOffByOneAddedPixel) {
+  std::vector<OutlineRow> first_drawn = map_outline();
+  ASSERT_EQ(first_drawn.size(), 46u);
+  ASSERT_EQ(first_drawn[31].start, (Point{163, 81}));
+  first_drawn[31].steps = {Point{168, 78}};
+  Screen before = graphics_screen();
+  draw_outline(before, first_drawn);
+  Screen after = graphics_screen();
+  draw_outline(after, map_outline());
+  std::vector<Point> added, lost;
+  for (int y = 0; y < Screen::height; ++y) {
+    for (int x = 0; x < Screen::width; ++x) {
+      if (after.pixel(x, y) == 3 && before.pixel(x, y) != 3) added.push_back({x, y});
+      if (before.pixel(x, y) == 3 && after.pixel(x, y) != 3) lost.push_back({x, y});
+    }
+  }
+  EXPECT_EQ(added, (std::vector<Point>{{169, 78}}));
+  EXPECT_TRUE(lost.empty());
+  EXPECT_EQ(after.pixel(167, 78), 3);
+
   RegionTable table;
   load_region_table(table);
   const Filled kentucky = fill_from(table, {160, 76});
@@ -155,8 +177,8 @@ TEST(MapScreen, KentuckyAndVirginiaAreSeparateAreas) {
   EXPECT_EQ(kentucky.label_points_reached, std::set<int>{4});
   EXPECT_EQ(virginia.label_points_reached, std::set<int>{46});
   // Joined, the two made one area of 367 pixels; the closing pixel takes one of them.
-  EXPECT_EQ(kentucky.count, 212);
-  EXPECT_EQ(virginia.count, 154);
+  EXPECT_EQ(kentucky.count, 211);
+  EXPECT_EQ(virginia.count, 155);
 }
 
 TEST(MapScreen, TheIslandAndThePocketsStayBackground) {

@@ -3,15 +3,18 @@
 // results screen, the retry and the two ways out.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "platform/headless/headless.h"
 #include "platform/headless/screen_dump.h"
 #include "quiz/region_table.h"
-#include "quiz/session.h"
+#include "quiz/quiz_game.h"
 
 namespace kalvorinth {
 namespace {
@@ -121,35 +124,73 @@ TEST(Questions, ATestOfTenAndItsResultsScreen) {
   EXPECT_EQ(g->screen.cursor_column(), 1);
 }
 
+std::string upper_case(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A form of the right answer as the player types it, and how it is judged. A form that
+// changes what an answer lacks (a full stop, a blank) gives nothing for that answer.
+struct AnswerForm {
+  const char* form;
+  std::optional<std::string> (*typed)(std::string right);
+  bool correct;
+};
+
+std::optional<std::string> without(std::string text, char c) {
+  const std::size_t at = text.find(c);
+  if (at == std::string::npos) return std::nullopt;
+  return text.erase(at, 1);
+}
+
+const AnswerForm answer_forms[] = {
+    {"in lower case", [](std::string r) -> std::optional<std::string> {
+       for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+       return r;
+     }, true},
+    {"with a trailing blank", [](std::string r) -> std::optional<std::string> { return r + " "; }, false},
+    {"without its full stop", [](std::string r) { return without(r, '.'); }, false},
+    {"without its blank", [](std::string r) { return without(r, ' '); }, false},
+    {"as an empty line", [](std::string) -> std::optional<std::string> { return ""; }, false},
+};
+
 TEST(Questions, TheAnswerIsComparedExactly) {
-  // Wrong forms of right answers: a trailing space, a missing full stop, a missing blank,
-  // an empty line; the answer line upper-cases what is typed.
-  const std::vector<std::string> typed = {"lower", "TRAIL ", "NOSPACE", ""};
-  auto g = play("key 2\n", [&typed](Game& game, const GameEvent& event) {
+  // Capitals in a run that asks every state once, so that each form meets an answer it
+  // applies to. Questions where the next form gives nothing are answered right.
+  struct Typed {
+    const AnswerForm* form;  // none for a right answer
+    std::string text;
+  };
+  std::vector<Typed> typed;
+  std::size_t next_form = 0;
+  const std::size_t form_count = std::size(answer_forms);
+  auto g = play("key 2\n", [&](Game& game, const GameEvent& event) {
     if (const auto* q = std::get_if<QuestionEvent>(&event)) {
-      const std::string& capital = game.table[q->region].capital_text;
-      const std::size_t n = game.questions.size();
-      if (n == 5) {
+      if (next_form == form_count) {
         game.add("key ESC\n");
         return;
       }
-      std::string text = n == 1 ? capital : n == 2 ? capital + " " : n == 3 ? capital.substr(1) : "";
-      if (n == 1) {
-        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      }
-      game.add((text.empty() ? "" : "type " + text + "\n") + "key ENTER\n");
+      const std::string& capital = game.table[q->region].capital_text;
+      const AnswerForm& form = answer_forms[next_form];
+      const std::optional<std::string> text = form.typed(capital);
+      typed.push_back({text ? &form : nullptr, text.value_or(capital)});
+      if (text) ++next_form;
+      game.add((typed.back().text.empty() ? "" : "type " + typed.back().text + "\n") + "key ENTER\n");
     } else if (const auto* a = std::get_if<AnswerEvent>(&event)) {
-      // Esc after a wrong answer only leads on to the next question.
-      if (!a->correct) game.add(game.answers.size() == 4 ? "key ESC\n" : "key SPACE\n");
+      // Esc after the last wrong answer only leads on to the next question.
+      if (!a->correct) game.add(next_form == form_count && game.answers.size() == typed.size() ? "key ESC\n" : "key SPACE\n");
+    } else if (const auto* r = std::get_if<ResultsEvent>(&event)) {
+      if (r->retry_offered) game.add("key Y\n");
     }
   });
-  ASSERT_EQ(g->answers.size(), 4u);
-  EXPECT_TRUE(g->answers[0].correct) << g->answers[0].text;
-  EXPECT_FALSE(g->answers[1].correct);
-  EXPECT_FALSE(g->answers[2].correct);
-  EXPECT_FALSE(g->answers[3].correct);
-  EXPECT_EQ(g->answers[3].text, "");
-  EXPECT_EQ(g->questions.size(), 5u);
+  EXPECT_EQ(next_form, form_count);
+  ASSERT_EQ(g->answers.size(), typed.size());
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const char* form = typed[i].form ? typed[i].form->form : "as it is";
+    EXPECT_EQ(g->answers[i].correct, typed[i].form ? typed[i].form->correct : true) << g->answers[i].expected << " " << form;
+    EXPECT_EQ(g->answers[i].text, upper_case(typed[i].text)) << form;
+  }
+  EXPECT_EQ(g->questions.size(), typed.size() + 1);
   EXPECT_EQ(g->outcome.reason, "esc");
 }
 
@@ -183,9 +224,15 @@ TEST(Runs, RetryingAfterEveryTestAsksEachRegionOnce) {
 }
 
 TEST(Runs, LowerAndUpperCaseYRetryAndOtherKeysEndTheGame) {
-  const std::pair<const char*, bool> cases[] = {{"y", true},   {"Y", true},    {"n", false},
-                                                {"N", false},  {"ESC", false}, {"SPACE", false}, {"ENTER", false}};
-  for (auto [key, retries] : cases) {
+  struct Case {
+    const char* key;
+    bool retries;
+  };
+  const Case cases[] = {{"y", true},  {"Y", true},     {"n", false},    {"N", false},
+                        {"ESC", false}, {"SPACE", false}, {"ENTER", false}};
+  for (const Case& c : cases) {
+    const char* const key = c.key;
+    const bool retries = c.retries;
     int results_seen = 0;
     auto g = play("key 1\n", [&](Game& game, const GameEvent& event) {
       if (std::holds_alternative<ResultsEvent>(event) && ++results_seen == 2) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/sdl/display.h"
 
-#include "platform/sdl/icon.h"
+#include "packaging/icon.h"
 
 namespace kalvorinth::sdl {
 

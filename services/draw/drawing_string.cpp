@@ -28,11 +28,7 @@ class DrawingStringReader : public CommandText {
   // A signed number: "+" is skipped, each "-" negates, then one to four digits (a fifth
   // only as the last character of the text); a ";" right after the digits is consumed.
   long number() {
-    bool negative = false;
-    for (char c = peek(); c == '+' || c == '-'; c = peek()) {
-      if (c == '-') negative = !negative;
-      take();
-    }
+    const bool negative = take_signs();
     if (!is_digit(peek())) raise(ErrorKind::IllegalFunctionCall);
     long value = 0;
     int digits = 0;

@@ -46,7 +46,7 @@ std::uint16_t ticks_of(std::uint32_t units) {
   return static_cast<std::uint16_t>(std::min(units + units / 2, max_ticks));
 }
 
-// Reads a music string: skips blanks and tabs, upper-cases letters and reads numbers.
+// Reads the numbers, note lengths and dots of a music string.
 class MusicReader : public CommandText {
  public:
   using CommandText::CommandText;
@@ -54,11 +54,7 @@ class MusicReader : public CommandText {
   // The number a command needs: "+" is skipped, each "-" negates, then at least one digit;
   // a ";" right after the digits is consumed. The value is checked against [low, high].
   long number(long low, long high) {
-    bool negative = false;
-    for (char c = peek(); c == '+' || c == '-'; c = peek()) {
-      if (c == '-') negative = !negative;
-      take();
-    }
+    const bool negative = take_signs();
     if (!is_digit(peek())) illegal();
     const long value = (negative ? -1 : 1) * digits();
     if (value < low || value > high) illegal();
@@ -83,9 +79,6 @@ class MusicReader : public CommandText {
   }
 
  private:
-  void skip_blanks() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) ++at_;
-  }
   long digits() {
     long value = 0;
     while (is_digit(peek())) {
@@ -94,11 +87,6 @@ class MusicReader : public CommandText {
     take_if(';');
     return value;
   }
-  static char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-  std::string_view text_;
-  std::size_t at_ = 0;
 };
 
 // Duration in units of a note or pause of length n with its dots: each dot adds half of

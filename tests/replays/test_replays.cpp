@@ -1,16 +1,27 @@
 // SPDX-License-Identifier: MIT
-// Golden replays: each script runs headless; its trace and the text and pixels of its shots must
-// equal the expected files beside it. KALVORINTH_UPDATE_GOLDEN=1 writes them anew.
+// Golden replays: every script beside this file runs headless, as a test of its own; the files
+// it writes (its trace, and the text, pixels and picture of each shot) must be exactly the
+// expected files beside it. KALVORINTH_UPDATE_GOLDEN=1 writes them anew.
 #include <gtest/gtest.h>
 
+#include <png.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
-
-#include <unistd.h>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/options.h"
+#include "replay_scripts.h"
 
 namespace kalvorinth {
 namespace {
@@ -29,8 +40,9 @@ std::string read(const fs::path& path) {
 // A folder of this test's own, so that tests running side by side never share files.
 fs::path scratch() {
   const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-  const fs::path folder = fs::path(testing::TempDir()) /
-                          ("kalvorinth-" + std::to_string(::getpid()) + "-" + test->name());
+  std::string name = test->name();
+  std::replace(name.begin(), name.end(), '/', '-');
+  const fs::path folder = fs::path(testing::TempDir()) / ("kalvorinth-" + std::to_string(::getpid()) + "-" + name);
   fs::create_directories(folder);
   return folder;
 }
@@ -64,23 +76,144 @@ std::vector<std::string> lines_with(const std::string& text, const std::string& 
   return lines;
 }
 
-const char* const golden[] = {"retry-prompt-then-farewell", "clock-sets-the-pick", "tune-plays-out",
-                              "correct-answers"};
+// The scripts beside this file, by name, as the build found them.
+const std::vector<std::string> configured_scripts = {KALVORINTH_REPLAY_SCRIPTS};
 
-TEST(Replays, TracesAndShotsEqualTheExpectedFiles) {
+// The scripts beside this file now.
+std::vector<std::string> script_names() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(replays))
+    if (entry.path().extension() == ".script") names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool ends_with(const std::string& text, std::string_view end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Whether a file beside the scripts is one that a replay writes: the trace, or the text,
+// pixels or picture of a shot.
+bool is_replay_output(const std::string& file) {
+  return ends_with(file, ".trace.jsonl") || ends_with(file, ".txt") || ends_with(file, ".pixels") ||
+         ends_with(file, ".png");
+}
+
+// The script whose expected file this is: the longest script name that, with a ".", begins
+// the file's name; empty when none does.
+std::string owner_of(const std::string& file, const std::vector<std::string>& scripts) {
+  std::string owner;
+  for (const std::string& name : scripts)
+    if (file.rfind(name + ".", 0) == 0 && name.size() > owner.size()) owner = name;
+  return owner;
+}
+
+// The expected files of one script, by file name.
+std::set<std::string> expected_files(const std::string& name) {
+  const std::vector<std::string> scripts = script_names();
+  std::set<std::string> files;
+  for (const auto& entry : fs::directory_iterator(replays)) {
+    const std::string file = entry.path().filename().string();
+    if (is_replay_output(file) && owner_of(file, scripts) == name) files.insert(file);
+  }
+  return files;
+}
+
+// What a replay wrote, by the name its expected file has beside the script.
+std::map<std::string, fs::path> produced_files(const std::string& name, const Replay& replay) {
+  std::map<std::string, fs::path> files = {{name + ".trace.jsonl", replay.folder / "trace.jsonl"}};
+  for (const auto& entry : fs::directory_iterator(replay.folder)) {
+    const std::string file = entry.path().filename().string();
+    if (file != "trace.jsonl" && is_replay_output(file)) files[name + "." + file] = entry.path();
+  }
+  return files;
+}
+
+struct Picture {
+  bool read = false;
+  png_uint_32 width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  friend bool operator==(const Picture&, const Picture&) = default;
+};
+
+Picture picture(const fs::path& path) {
+  Picture result;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.string().c_str())) return result;
+  image.format = PNG_FORMAT_RGB;
+  result.width = image.width;
+  result.height = image.height;
+  result.rgb.resize(PNG_IMAGE_SIZE(image));
+  result.read = png_image_finish_read(&image, nullptr, result.rgb.data(), 0, nullptr) != 0;
+  return result;
+}
+
+// Texts are compared byte for byte, pictures pixel for pixel (a PNG's bytes depend on the
+// compressor that wrote it).
+bool same_content(const fs::path& actual, const fs::path& expected) {
+  if (actual.extension() == ".png") {
+    const Picture a = picture(actual);
+    return a.read && a == picture(expected);
+  }
+  return read(actual) == read(expected);
+}
+
+class GoldenReplay : public testing::TestWithParam<std::string> {};
+
+// The expected files beside a script are exactly the files its run writes, and each holds
+// what the run wrote. KALVORINTH_UPDATE_GOLDEN=1 writes them anew and removes the expected
+// files that the run no longer writes.
+TEST_P(GoldenReplay, WritesExactlyTheExpectedFiles) {
+  const std::string name = GetParam();
   const bool update = std::getenv("KALVORINTH_UPDATE_GOLDEN") != nullptr;
-  for (const char* name : golden) {
-    const Replay replay = run(name);
-    EXPECT_EQ(replay.status, 0) << name;
-    std::vector<std::pair<fs::path, fs::path>> compared = {
-        {replay.folder / "trace.jsonl", replays / (std::string(name) + ".trace.jsonl")}};
-    for (const auto& entry : fs::directory_iterator(replay.folder)) {
-      if (entry.path().extension() == ".txt" || entry.path().extension() == ".pixels")
-        compared.push_back({entry.path(), replays / (std::string(name) + "." + entry.path().filename().string())});
+  const Replay replay = run(name);
+  EXPECT_EQ(replay.status, 0);
+  const std::map<std::string, fs::path> produced = produced_files(name, replay);
+  for (const std::string& file : expected_files(name)) {
+    if (produced.count(file) > 0) continue;
+    if (update) {
+      fs::remove(replays / file);
+    } else {
+      ADD_FAILURE() << file << " is expected, but the replay no longer writes it";
     }
-    for (const auto& [actual, expected] : compared) {
-      if (update) fs::copy_file(actual, expected, fs::copy_options::overwrite_existing);
-      EXPECT_EQ(read(actual), read(expected)) << name << ": " << actual << " differs from " << expected;
+  }
+  for (const auto& [file, actual] : produced) {
+    const fs::path expected = replays / file;
+    if (fs::exists(expected) && same_content(actual, expected)) continue;
+    if (update) {
+      fs::copy_file(actual, expected, fs::copy_options::overwrite_existing);
+    } else if (!fs::exists(expected)) {
+      ADD_FAILURE() << "the replay writes " << file << ", which is not expected (" << actual << ")";
+    } else {
+      ADD_FAILURE() << actual << " differs from " << expected;
+    }
+  }
+}
+
+std::string test_name(const testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, GoldenReplay, testing::ValuesIn(configured_scripts), test_name);
+
+// Every file beside the scripts is a script, an expected file of one, or the test's own.
+TEST(Replays, EveryFileBesideTheScriptsBelongsToOne) {
+  const bool update = std::getenv("KALVORINTH_UPDATE_GOLDEN") != nullptr;
+  const std::vector<std::string> scripts = script_names();
+  EXPECT_FALSE(scripts.empty());
+  EXPECT_EQ(scripts, configured_scripts) << "the scripts have changed since the build was configured: build again";
+  for (const auto& entry : fs::directory_iterator(replays)) {
+    const std::string file = entry.path().filename().string();
+    if (file == "CMakeLists.txt" || file == "test_replays.cpp" || entry.path().extension() == ".script") continue;
+    if (is_replay_output(file) && !owner_of(file, scripts).empty()) continue;
+    if (update && is_replay_output(file)) {
+      fs::remove(entry.path());
+    } else {
+      ADD_FAILURE() << file << " belongs to no script";
     }
   }
 }

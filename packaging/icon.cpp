@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/sdl/icon.h"
+#include "packaging/icon.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "services/screen/palette.h"
 #include "services/screen/screen.h"
 
-namespace kalvorinth::sdl {
+namespace kalvorinth {
 namespace {
 
 // The map's part of the question screen, below the heading and inside the frame.
@@ -74,4 +74,4 @@ std::vector<std::uint8_t> icon_rgba(int size) {
   return out;
 }
 
-}  // namespace kalvorinth::sdl
+}  // namespace kalvorinth

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace kalvorinth::sdl {
+namespace kalvorinth {
 
 // size x size pixels, RGBA, 8 bits each, row by row from the top.
 std::vector<std::uint8_t> icon_rgba(int size);
 
-}  // namespace kalvorinth::sdl
+}  // namespace kalvorinth

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The quiz: the menu, the question cycle with its judging and scoring, and the screens
+// The quiz game: the menu, the question cycle with its judging and scoring, and the screens
 // that end a test or the run, as straight-line procedures over one QuizSession.
 
 #include <string_view>
@@ -24,9 +24,11 @@ enum class Ending { Farewell, EscNotice };
 // What one pass of the question cycle came to.
 enum class CycleEnd { NextQuestion, TestOver, Quit };
 
-class Quiz {
+// The game's procedures over the run's one QuizSession, with the region table, the glyph
+// set and the services they are written against.
+class QuizGame {
  public:
-  Quiz(Screen& screen, MusicPlayer& music, Platform& platform);
+  QuizGame(Screen& screen, MusicPlayer& music, Platform& platform);
 
   // The program's main line: start-up, the menu, then questions and results until the
   // farewell screen or the Esc notice. Returns with that screen showing.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "quiz/session.h"
+#include "quiz/quiz_game.h"
 
 #include "quiz/map_screen.h"
 #include "services/numbers.h"
@@ -33,12 +33,12 @@ long double score_percent(float correct_count, float asked_count) {
   return floor_value(static_cast<long double>(correct_count) / static_cast<long double>(asked_count) * 100);
 }
 
-Quiz::Quiz(Screen& screen, MusicPlayer& music, Platform& platform)
+QuizGame::QuizGame(Screen& screen, MusicPlayer& music, Platform& platform)
     : screen_(screen), music_(music), platform_(platform), answer_line_(screen, glyphs_, session_) {}
 
-int Quiz::region_index() const { return round_to_int(session_.pick); }
+int QuizGame::region_index() const { return round_to_int(session_.pick); }
 
-KeyText Quiz::wait_for_key() {
+KeyText QuizGame::wait_for_key() {
   for (;;) {
     KeyText key = poll_key(platform_);
     if (!key.empty()) return key;
@@ -46,7 +46,7 @@ KeyText Quiz::wait_for_key() {
   }
 }
 
-void Quiz::menu() {
+void QuizGame::menu() {
   screen_.set_screen_mode(1);
   screen_.set_colors(0, 1);
   screen_.clear_screen();
@@ -83,7 +83,7 @@ void Quiz::menu() {
   session_.questions_per_test = 10;
 }
 
-Ending Quiz::run_session() {
+Ending QuizGame::run_session() {
   menu();
   for (;;) {
     switch (run_question_cycle()) {
@@ -98,7 +98,7 @@ Ending Quiz::run_session() {
   }
 }
 
-CycleEnd Quiz::run_question_cycle() {
+CycleEnd QuizGame::run_question_cycle() {
   session_.drawn_count = plus(session_.drawn_count, 1);
   session_.test_count = plus(session_.test_count, 1);
   if (session_.test_count > session_.questions_per_test) return CycleEnd::TestOver;
@@ -126,7 +126,7 @@ CycleEnd Quiz::run_question_cycle() {
   return CycleEnd::NextQuestion;
 }
 
-void Quiz::pick_region() {
+void QuizGame::pick_region() {
   for (;;) {
     session_.pick = store(static_cast<long double>(random_.next_random()) * regions_in_table);
     const int index = region_index();
@@ -137,12 +137,12 @@ void Quiz::pick_region() {
   }
 }
 
-void Quiz::fill_second_part() {
+void QuizGame::fill_second_part() {
   screen_.fill_region(Screen::to_point(RegionTable::second_fill_x, RegionTable::second_fill_y), fill_colour,
                       border_colour);
 }
 
-bool Quiz::read_answer() {
+bool QuizGame::read_answer() {
   for (;;) {
     answer_line_.show_cursor();
     session_.key_text = to_upper(wait_for_key());
@@ -159,7 +159,7 @@ bool Quiz::read_answer() {
   }
 }
 
-void Quiz::judge_answer() {
+void QuizGame::judge_answer() {
   const Region& region = regions_[region_index()];
   const bool names = session_.quiz_mode != 2;
   const std::string& expected = names ? region.name_text : region.capital_text;
@@ -191,14 +191,14 @@ void Quiz::judge_answer() {
   screen_.clear_screen();
 }
 
-void Quiz::reseed_from_clock() {
+void QuizGame::reseed_from_clock() {
   const std::string time = time_of_day_text(platform_);
   const int seconds = (time[time.size() - 2] - '0') * 10 + (time[time.size() - 1] - '0');
   random_.reseed(static_cast<double>(seconds));
   (void)random_.next_random();
 }
 
-void Quiz::pause_seconds(int n) {
+void QuizGame::pause_seconds(int n) {
   const long double start = seconds_since_midnight(platform_);
   for (;;) {
     long double elapsed = seconds_since_midnight(platform_) - start;
@@ -209,9 +209,9 @@ void Quiz::pause_seconds(int n) {
   }
 }
 
-void Quiz::wait_any_key() { (void)wait_for_key(); }
+void QuizGame::wait_any_key() { (void)wait_for_key(); }
 
-bool Quiz::show_results() {
+bool QuizGame::show_results() {
   pause_seconds(pause_after_correct);
   screen_.clear_screen();
   auto at_column = [&](int column) {
@@ -256,7 +256,7 @@ bool Quiz::show_results() {
   return false;
 }
 
-void Quiz::show_farewell() {
+void QuizGame::show_farewell() {
   screen_.set_screen_mode(0);
   screen_.set_text_width(80);
   screen_.locate(8, 30);
@@ -268,7 +268,7 @@ void Quiz::show_farewell() {
   screen_.locate(23, 1);
 }
 
-void Quiz::show_esc_notice() {
+void QuizGame::show_esc_notice() {
   screen_.clear_screen();
   screen_.set_screen_mode(0);
   screen_.set_text_width(80);

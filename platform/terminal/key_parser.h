@@ -22,7 +22,8 @@ class KeyParser {
   // True while the bytes so far end in an unfinished sequence, a lone Esc included.
   bool pending() const { return !pending_.empty(); }
   // Called when the short wait after an unfinished sequence has run out: a lone Esc
-  // is the Esc key, Esc and "O" is Alt and O, anything else unfinished is dropped.
+  // is the Esc key, Esc and "O" or "[" is Alt with that key, anything else unfinished is
+  // dropped.
   void expire();
   // True once Ctrl-C (byte 3) was read: the terminal's interrupt, never a key.
   bool interrupted() const { return interrupted_; }

@@ -1,46 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "platform/headless/replay_script.h"
 
-#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/kit/key_table.h"
+
 namespace kalvorinth {
 namespace {
-
-struct NamedKey {
-  std::string_view name;
-  Key key;
-};
-
-// Keys with a name of their own; extended keys are code 0 and their scan code.
-constexpr std::array<NamedKey, 27> named_keys{{
-    {"ENTER", {13, 0}}, {"ESC", {27, 0}},  {"BACKSPACE", {8, 0}}, {"TAB", {9, 0}},  {"SPACE", {32, 0}},
-    {"UP", {0, 72}},    {"DOWN", {0, 80}}, {"LEFT", {0, 75}},     {"RIGHT", {0, 77}}, {"HOME", {0, 71}},
-    {"END", {0, 79}},   {"PGUP", {0, 73}}, {"PGDN", {0, 81}},     {"INS", {0, 82}},  {"DEL", {0, 83}},
-    {"F1", {0, 59}},    {"F2", {0, 60}},   {"F3", {0, 61}},       {"F4", {0, 62}},   {"F5", {0, 63}},
-    {"F6", {0, 64}},    {"F7", {0, 65}},   {"F8", {0, 66}},       {"F9", {0, 67}},   {"F10", {0, 68}},
-    {"F11", {0, 133}},  {"F12", {0, 134}},
-}};
-
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
-}
-
-bool parse_small(std::string_view digits, int low, int high, int& value) {
-  if (digits.empty() || digits.size() > 3) return false;
-  int v = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v < low || v > high) return false;
-  value = v;
-  return true;
-}
 
 [[noreturn]] void fail(int line, const std::string& message) {
   throw ScriptError("script line " + std::to_string(line) + ": " + message);
@@ -109,32 +77,6 @@ bool safe_name(std::string_view name) {
 }
 
 }  // namespace
-
-bool key_for_name(std::string_view name, Key& key) {
-  if (name.size() == 1) {
-    const auto code = static_cast<unsigned char>(name[0]);
-    if (code <= 32 || code >= 127) return false;
-    key = {code, 0};
-    return true;
-  }
-  const std::string wanted = upper(name);
-  for (const NamedKey& named : named_keys) {
-    if (named.name == wanted) {
-      key = named.key;
-      return true;
-    }
-  }
-  int n = 0;
-  if (wanted.rfind("CODE:", 0) == 0 && parse_small(std::string_view(wanted).substr(5), 1, 255, n)) {
-    key = {static_cast<std::uint8_t>(n), 0};
-    return true;
-  }
-  if (wanted.rfind("SCAN:", 0) == 0 && parse_small(std::string_view(wanted).substr(5), 1, 255, n)) {
-    key = {0, static_cast<std::uint8_t>(n)};
-    return true;
-  }
-  return false;
-}
 
 std::vector<ScriptLine> parse_script(std::string_view text) {
   std::vector<ScriptLine> script;

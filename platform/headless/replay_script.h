@@ -28,7 +28,4 @@ class ScriptError : public std::runtime_error {
 
 std::vector<ScriptLine> parse_script(std::string_view text);
 
-// The key a name stands for ("A", "ENTER", "F1", "CODE:65", "SCAN:59"); false if none.
-bool key_for_name(std::string_view name, Key& key);
-
 }  // namespace kalvorinth

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/kit/trace.h"
 
-#include <cerrno>
-#include <cstring>
-#include <sstream>
 
 namespace kalvorinth {
 
@@ -26,19 +23,22 @@ std::string json_string(std::string_view text) {
   return out + "\"";
 }
 
+// Built from strings alone: streams would weigh on the web page.
 std::string trace_line(const GameEvent& event) {
-  std::ostringstream out;
+  const auto number = [](int n) { return std::to_string(n); };
+  const auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
   if (const auto* q = std::get_if<QuestionEvent>(&event)) {
-    out << "{\"event\":\"question\",\"mode\":" << q->mode << ",\"test\":" << q->test << ",\"drawn\":" << q->drawn
-        << ",\"asked\":" << q->asked << ",\"region\":" << q->region << ",\"name\":" << json_string(q->name) << "}";
-  } else if (const auto* a = std::get_if<AnswerEvent>(&event)) {
-    out << "{\"event\":\"answer\",\"text\":" << json_string(a->text) << ",\"expected\":" << json_string(a->expected)
-        << ",\"correct\":" << (a->correct ? "true" : "false") << "}";
-  } else if (const auto* r = std::get_if<ResultsEvent>(&event)) {
-    out << "{\"event\":\"results\",\"total\":" << r->total << ",\"score\":" << r->score
-        << ",\"retry_offered\":" << (r->retry_offered ? "true" : "false") << "}";
+    return "{\"event\":\"question\",\"mode\":" + number(q->mode) + ",\"test\":" + number(q->test) +
+           ",\"drawn\":" + number(q->drawn) + ",\"asked\":" + number(q->asked) + ",\"region\":" + number(q->region) +
+           ",\"name\":" + json_string(q->name) + "}";
   }
-  return out.str();
+  if (const auto* a = std::get_if<AnswerEvent>(&event)) {
+    return "{\"event\":\"answer\",\"text\":" + json_string(a->text) + ",\"expected\":" + json_string(a->expected) +
+           ",\"correct\":" + flag(a->correct) + "}";
+  }
+  const auto& r = std::get<ResultsEvent>(event);
+  return "{\"event\":\"results\",\"total\":" + number(r.total) + ",\"score\":" + number(r.score) +
+         ",\"retry_offered\":" + flag(r.retry_offered) + "}";
 }
 
 std::string trace_line(std::uint64_t tick, const QueueEntry& entry) {
@@ -51,22 +51,6 @@ std::string trace_line(const GameOutcome& outcome) {
       "{\"event\":\"exit\",\"status\":" + std::to_string(outcome.status) + ",\"reason\":" + json_string(outcome.reason);
   if (!outcome.message.empty()) line += ",\"message\":" + json_string(outcome.message);
   return line + "}";
-}
-
-bool TraceFile::open(const std::string& path, std::string& error) {
-  if (path.empty()) return true;
-  file_.open(path, std::ios::binary | std::ios::trunc);
-  if (!file_) {
-    error = "cannot write the trace " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-void TraceFile::write(const std::string& line) {
-  if (!file_.is_open()) return;
-  file_ << line << '\n';
-  file_.flush();
 }
 
 }  // namespace kalvorinth

@@ -15,9 +15,6 @@
 
 namespace kalvorinth::sdl {
 
-// The code-page-850 code of a character, for 32 and above; nothing when it has none.
-std::optional<std::uint8_t> cp850_code(char32_t c);
-
 // The keys that one text input event types, in order; characters without a code are left out.
 void keys_of_text(std::string_view utf8, std::deque<Key>& keys);
 

@@ -1,77 +1,70 @@
 // SPDX-License-Identifier: MIT
 #include "platform/terminal/key_parser.h"
 
-#include "platform/terminal/code_page.h"
+#include <algorithm>
+#include <optional>
+
+#include "platform/kit/code_page.h"
+#include "platform/kit/key_table.h"
 
 namespace kalvorinth {
 namespace {
 
 constexpr unsigned char esc = 27;
 
-// Scan codes of the keys without a character.
-enum Scan : int {
-  shift_tab = 15,
-  f1 = 59, f2 = 60, f3 = 61, f4 = 62, f5 = 63, f6 = 64, f7 = 65, f8 = 66, f9 = 67, f10 = 68,
-  home = 71, up = 72, page_up = 73, left = 75, right = 77, end = 79, down = 80, page_down = 81,
-  insert = 82, del = 83, f11 = 133, f12 = 134,
-};
-
-// The scan code that Alt gives with a letter or a digit, as on the keyboard the game
-// was made for; 0 for any other character.
-int alt_scan(unsigned char c) {
-  static constexpr std::string_view rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-  static constexpr int row_start[] = {16, 30, 44};
-  if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-  for (int r = 0; r < 3; ++r) {
-    const std::size_t at = rows[r].find(static_cast<char>(c));
-    if (at != std::string_view::npos) return row_start[r] + static_cast<int>(at);
-  }
-  if (c >= '1' && c <= '9') return 120 + (c - '1');
-  if (c == '0') return 129;
-  return 0;
-}
-
-// The scan code of a "CSI n ~" sequence, 0 when n names no key.
-int tilde_scan(int n) {
+// The key of a "CSI n ~" sequence; nothing when n names no key.
+std::optional<NamedKey> tilde_key(int n) {
   switch (n) {
-    case 1: case 7: return home;
-    case 2: return insert;
-    case 3: return del;
-    case 4: case 8: return end;
-    case 5: return page_up;
-    case 6: return page_down;
-    case 11: return f1;
-    case 12: return f2;
-    case 13: return f3;
-    case 14: return f4;
-    case 15: return f5;
-    case 17: return f6;
-    case 18: return f7;
-    case 19: return f8;
-    case 20: return f9;
-    case 21: return f10;
-    case 23: return f11;
-    case 24: return f12;
-    default: return 0;
+    case 1: case 7: return NamedKey::Home;
+    case 2: return NamedKey::Insert;
+    case 3: return NamedKey::Delete;
+    case 4: case 8: return NamedKey::End;
+    case 5: return NamedKey::PageUp;
+    case 6: return NamedKey::PageDown;
+    case 11: return NamedKey::F1;
+    case 12: return NamedKey::F2;
+    case 13: return NamedKey::F3;
+    case 14: return NamedKey::F4;
+    case 15: return NamedKey::F5;
+    case 17: return NamedKey::F6;
+    case 18: return NamedKey::F7;
+    case 19: return NamedKey::F8;
+    case 20: return NamedKey::F9;
+    case 21: return NamedKey::F10;
+    case 23: return NamedKey::F11;
+    case 24: return NamedKey::F12;
+    default: return std::nullopt;
   }
 }
 
-// The scan code of a sequence's final letter, shared by the CSI and SS3 forms.
-int letter_scan(unsigned char final) {
+// The key of a sequence's final letter, shared by the CSI and SS3 forms; nothing when the
+// letter names no key. Shift with Tab comes as a letter of its own.
+std::optional<Key> letter_key(unsigned char final, Held held) {
   switch (final) {
-    case 'A': return up;
-    case 'B': return down;
-    case 'C': return right;
-    case 'D': return left;
-    case 'H': return home;
-    case 'F': return end;
-    case 'P': return f1;
-    case 'Q': return f2;
-    case 'R': return f3;
-    case 'S': return f4;
-    case 'Z': return shift_tab;
-    default: return 0;
+    case 'A': return key_with(NamedKey::Up, held);
+    case 'B': return key_with(NamedKey::Down, held);
+    case 'C': return key_with(NamedKey::Right, held);
+    case 'D': return key_with(NamedKey::Left, held);
+    case 'H': return key_with(NamedKey::Home, held);
+    case 'F': return key_with(NamedKey::End, held);
+    case 'P': return key_with(NamedKey::F1, held);
+    case 'Q': return key_with(NamedKey::F2, held);
+    case 'R': return key_with(NamedKey::F3, held);
+    case 'S': return key_with(NamedKey::F4, held);
+    case 'Z': return key_with(NamedKey::Tab, held | Held::Shift);
+    default: return std::nullopt;
   }
+}
+
+// The modifiers of xterm's modifier parameter: 1 plus the sum of Shift 1, Alt 2 and Ctrl 4.
+Held held_of_parameter(int parameter) {
+  Held held = Held::Nothing;
+  if (parameter < 2) return held;
+  const int bits = parameter - 1;
+  if (bits & 1) held |= Held::Shift;
+  if (bits & 2) held |= Held::Alt;
+  if (bits & 4) held |= Held::Ctrl;
+  return held;
 }
 
 }  // namespace
@@ -90,8 +83,8 @@ void KeyParser::feed(std::string_view bytes) {
 
 void KeyParser::expire() {
   if (pending_.size() == 1 && static_cast<unsigned char>(pending_[0]) == esc) push_code(esc);
-  else if (pending_.size() == 2 && static_cast<unsigned char>(pending_[0]) == esc && pending_[1] == 'O')
-    push_scan(alt_scan('O'));
+  else if (pending_.size() == 2 && static_cast<unsigned char>(pending_[0]) == esc)
+    push_alt(pending_[1]);  // Esc and "O" or "[": Alt with that key
   pending_.clear();
 }
 
@@ -107,7 +100,8 @@ std::size_t KeyParser::take_item(std::size_t at) {
       push_code(esc);
       return 1;
     }
-    if (const int scan = alt_scan(next)) push_scan(scan);
+    if (next == 127) push(key_with(NamedKey::Backspace, Held::Alt));
+    else push_alt(static_cast<char>(next));
     return 2;
   }
   if (b == 3) {
@@ -115,7 +109,7 @@ std::size_t KeyParser::take_item(std::size_t at) {
     return 1;
   }
   if (b >= 0x80) return take_utf8(at);
-  if (b == 127) push_code(8);  // the Backspace key of most terminals
+  if (b == 127) push(key_with(NamedKey::Backspace, Held::Nothing));  // the Backspace key of most terminals
   else if (b != 0) push_code(b);
   return 1;
 }
@@ -126,69 +120,77 @@ std::size_t KeyParser::take_csi(std::size_t at) {
   if (i < pending_.size() && pending_[i] == '[') {
     if (i + 1 >= pending_.size()) return 0;
     const auto final = static_cast<unsigned char>(pending_[i + 1]);
-    if (final >= 'A' && final <= 'E') push_scan(f1 + (final - 'A'));
+    constexpr NamedKey console_keys[] = {NamedKey::F1, NamedKey::F2, NamedKey::F3, NamedKey::F4, NamedKey::F5};
+    if (final >= 'A' && final <= 'E') push(key_with(console_keys[final - 'A'], Held::Nothing));
     return i + 2 - at;
   }
-  int first_number = -1;
-  int number = -1;
+  // The first number of each of the first two parameters: the key, and its modifiers.
+  int numbers[2] = {-1, -1};
+  int parameter = 0;
+  bool sub_parameter = false;
   for (; i < pending_.size(); ++i) {
     const auto c = static_cast<unsigned char>(pending_[i]);
     if (c >= '0' && c <= '9') {
-      number = (number < 0 ? 0 : number * 10) + (c - '0');
-      if (number > 9999) number = 9999;
+      if (parameter < 2 && !sub_parameter) {
+        int& number = numbers[parameter];
+        number = (number < 0 ? 0 : number * 10) + (c - '0');
+        if (number > 9999) number = 9999;
+      }
       continue;
     }
-    if (c == ';' || c == ':') {
-      if (first_number < 0) first_number = number < 0 ? 1 : number;
-      number = -1;
+    if (c == ';') {
+      ++parameter;
+      sub_parameter = false;
+      continue;
+    }
+    if (c == ':') {
+      sub_parameter = true;
       continue;
     }
     // rxvt ends the "n ~" keys with "$", "^" or "@" when Shift, Ctrl or both are held.
     const bool rxvt_end = c == '$' || c == '^' || c == '@';
     if (c >= 0x20 && c <= 0x3F && !rxvt_end) continue;  // other parameter and intermediate bytes
     if ((c < 0x40 || c > 0x7E) && !rxvt_end) return i - at;  // broken off: drop what came so far
-    if (first_number < 0) first_number = number;
-    // Modifiers (the parameters after the first) are not told apart: Shift, Ctrl or
-    // Alt with one of these keys gives the key itself.
-    int scan = 0;
-    if (c == '~' || rxvt_end) scan = tilde_scan(first_number);
-    else if (first_number <= 1) scan = letter_scan(c);
-    if (scan != 0) push_scan(scan);
+    Held held = held_of_parameter(numbers[1]);
+    if (c == '$' || c == '@') held |= Held::Shift;
+    if (c == '^' || c == '@') held |= Held::Ctrl;
+    if (c == '~' || rxvt_end) {
+      if (const auto key = tilde_key(numbers[0])) push(key_with(*key, held));
+    } else if (numbers[0] <= 1) {
+      push(letter_key(c, held));
+    }
     return i + 1 - at;
   }
   return 0;
 }
 
-// ESC O final: the cursor keys in application mode, F1 to F4, and the keypad.
+// ESC O final: the cursor keys in application mode, F1 to F4, and the keypad. Some
+// terminals put a modifier parameter before the final.
 std::size_t KeyParser::take_ss3(std::size_t at) {
   std::size_t i = at + 2;
-  while (i < pending_.size() && pending_[i] >= '0' && pending_[i] <= '9') ++i;  // a modifier
+  int modifier = 0;
+  for (; i < pending_.size() && pending_[i] >= '0' && pending_[i] <= '9'; ++i)
+    modifier = std::min(9999, modifier * 10 + (pending_[i] - '0'));
   if (i >= pending_.size()) return 0;
   const auto final = static_cast<unsigned char>(pending_[i]);
-  if (const int scan = letter_scan(final)) push_scan(scan);
-  else if (final == 'M') push_code(13);
+  if (const auto key = letter_key(final, held_of_parameter(modifier))) push(key);
+  else if (final == 'M') push(key_with(NamedKey::Enter, Held::Nothing));
   else if (final >= 'j' && final <= 'y') push_code("*+,-./0123456789"[final - 'j']);
   else if (final == 'X') push_code('=');
   return i + 1 - at;
 }
 
+void KeyParser::push_alt(char character) {
+  if (const std::uint8_t scan = alt_scan(character)) keys_.push_back({0, scan});
+}
+
 std::size_t KeyParser::take_utf8(std::size_t at) {
-  const auto lead = static_cast<unsigned char>(pending_[at]);
-  std::size_t length = 0;
-  std::uint32_t c = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2, c = lead & 0x1Fu;
-  else if (lead >= 0xE0 && lead <= 0xEF) length = 3, c = lead & 0x0Fu;
-  else if (lead >= 0xF0 && lead <= 0xF4) length = 4, c = lead & 0x07u;
-  else return 1;  // not the start of a character: dropped
-  for (std::size_t k = 1; k < length; ++k) {
-    if (at + k >= pending_.size()) return 0;
-    const auto next = static_cast<unsigned char>(pending_[at + k]);
-    if ((next & 0xC0) != 0x80) return k;  // cut short: drop the broken part
-    c = (c << 6) | (next & 0x3Fu);
-  }
+  const Utf8Step step = next_utf8(std::string_view(pending_).substr(at));
   // A character the code page lacks cannot be typed into the game.
-  if (const unsigned char code = code_for_unicode(c); code >= 128) push_code(code);
-  return length;
+  if (step.kind == Utf8Step::Kind::Character) {
+    if (const unsigned char code = code_for_unicode(step.character); code >= 128) push_code(code);
+  }
+  return step.length;  // 0 while the character is unfinished
 }
 
 }  // namespace kalvorinth

@@ -2,9 +2,11 @@
 #pragma once
 // The bytes a raw-mode terminal sends, turned into the keys of the game's keyboard
 // buffer: characters as their code-page-850 codes, and the escape sequences of the
-// cursor, editing and function keys (xterm and VT forms) as code 0 and a scan code.
+// cursor, editing and function keys (xterm, rxvt and VT forms, with Shift, Ctrl or Alt)
+// as code 0 and a scan code.
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,7 +22,8 @@ class KeyParser {
   // True while the bytes so far end in an unfinished sequence, a lone Esc included.
   bool pending() const { return !pending_.empty(); }
   // Called when the short wait after an unfinished sequence has run out: a lone Esc
-  // is the Esc key, Esc and "O" is Alt and O, anything else unfinished is dropped.
+  // is the Esc key, Esc and "O" or "[" is Alt with that key, anything else unfinished is
+  // dropped.
   void expire();
   // True once Ctrl-C (byte 3) was read: the terminal's interrupt, never a key.
   bool interrupted() const { return interrupted_; }
@@ -32,8 +35,12 @@ class KeyParser {
   std::size_t take_csi(std::size_t at);
   std::size_t take_ss3(std::size_t at);
   std::size_t take_utf8(std::size_t at);
-  void push_scan(int scan) { keys_.push_back({0, static_cast<std::uint8_t>(scan)}); }
+  void push(std::optional<Key> key) {
+    if (key) keys_.push_back(*key);
+  }
   void push_code(int code) { keys_.push_back({static_cast<std::uint8_t>(code), 0}); }
+  // Esc and a character: Alt with the character's key, if Alt gives that key a scan code.
+  void push_alt(char character);
 
   std::string pending_;
   std::deque<Key> keys_;

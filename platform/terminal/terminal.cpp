@@ -8,9 +8,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/kit/code_page.h"
 #include "platform/kit/trace.h"
 #include "platform/options.h"
-#include "platform/terminal/code_page.h"
 #include "platform/terminal/painter.h"
 #include "platform/terminal/terminal_platform.h"
 #include "platform/terminal/tty.h"

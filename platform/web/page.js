@@ -30,34 +30,17 @@ var KalvorinthPage = (function () {
 
   // ---- Keys ----------------------------------------------------------------------
 
-  // Characters 128 to 255 of code page 850, in order.
-  var cp850High =
-    '\u00c7\u00fc\u00e9\u00e2\u00e4\u00e0\u00e5\u00e7\u00ea\u00eb\u00e8\u00ef\u00ee\u00ec\u00c4\u00c5' +
-    '\u00c9\u00e6\u00c6\u00f4\u00f6\u00f2\u00fb\u00f9\u00ff\u00d6\u00dc\u00f8\u00a3\u00d8\u00d7\u0192' +
-    '\u00e1\u00ed\u00f3\u00fa\u00f1\u00d1\u00aa\u00ba\u00bf\u00ae\u00ac\u00bd\u00bc\u00a1\u00ab\u00bb' +
-    '\u2591\u2592\u2593\u2502\u2524\u00c1\u00c2\u00c0\u00a9\u2563\u2551\u2557\u255d\u00a2\u00a5\u2510' +
-    '\u2514\u2534\u252c\u251c\u2500\u253c\u00e3\u00c3\u255a\u2554\u2569\u2566\u2560\u2550\u256c\u00a4' +
-    '\u00f0\u00d0\u00ca\u00cb\u00c8\u0131\u00cd\u00ce\u00cf\u2518\u250c\u2588\u2584\u00a6\u00cc\u2580' +
-    '\u00d3\u00df\u00d4\u00d2\u00f5\u00d5\u00b5\u00fe\u00de\u00da\u00db\u00d9\u00fd\u00dd\u00af\u00b4' +
-    '\u00ad\u00b1\u2017\u00be\u00b6\u00a7\u00f7\u00b8\u00b0\u00a8\u00b7\u00b9\u00b3\u00b2\u25a0\u00a0';
-
-  // Keys without a character: code 0 and these scan codes.
-  var scanCodes = {
-    ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77,
-    Home: 71, End: 79, PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
-    F1: 59, F2: 60, F3: 61, F4: 62, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
-  };
-  var controlCodes = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
-  var shiftTabScan = 15;
-
-  // A key as the program takes it: the character code, plus 256 times the scan code.
-  function extended(scan) { return scan * 256; }
+  // The code page and the keys without a character come from the same tables as the
+  // other back-ends' (KalvorinthKeys, generated in front of this file by the build).
+  var named = KalvorinthKeys.named;
+  // Keys that stay the browser's: reload, full screen, the developer tools.
+  var browserKeys = ['F5', 'F11', 'F12'];
 
   // The code of one character, or -1 when code page 850 has none for it.
   function characterCode(text) {
     var c = text.codePointAt(0);
     if (c >= 1 && c < 128) return c;
-    var at = cp850High.indexOf(text);
+    var at = KalvorinthKeys.codePageHigh.indexOf(text);
     return at < 0 ? -1 : 128 + at;
   }
 
@@ -73,11 +56,10 @@ var KalvorinthPage = (function () {
       if (shortcut) return -1;
       return characterCode(key);
     }
-    if (shortcut || alt) return -1;
-    if (key === 'Tab' && event.shiftKey) return extended(shiftTabScan);
-    if (Object.prototype.hasOwnProperty.call(controlCodes, key)) return controlCodes[key];
-    if (Object.prototype.hasOwnProperty.call(scanCodes, key)) return extended(scanCodes[key]);
-    return -1;
+    if (shortcut || alt || browserKeys.indexOf(key) >= 0) return -1;
+    if (!Object.prototype.hasOwnProperty.call(named, key)) return -1;
+    // A key as the program takes it: the character code, plus 256 times the scan code.
+    return named[key][event.shiftKey ? 1 : 0];
   }
 
   var queue = [];
@@ -116,9 +98,9 @@ var KalvorinthPage = (function () {
   function onInput(event) {
     if (!state.ended) {
       if (event.inputType === 'deleteContentBackward') {
-        push(controlCodes.Backspace);
+        push(named.Backspace[0]);
       } else if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') {
-        push(controlCodes.Enter);
+        push(named.Enter[0]);
       } else if (event.data) {
         Array.from(event.data).forEach(function (character) {
           var code = characterCode(character);

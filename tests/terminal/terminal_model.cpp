@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/terminal/code_page.h"
+#include "platform/kit/code_page.h"
 
 namespace kalvorinth {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/replay_script.h"
 #include "platform/headless/screen_dump.h"
+#include "platform/kit/key_table.h"
 #include "platform/terminal/key_parser.h"
 #include "platform/terminal/painter.h"
 #include "platform/terminal/terminal_platform.h"
@@ -42,15 +42,16 @@ TEST(KeyParser, EscapeSequencesOfEveryKey) {
     std::string bytes;
     std::string name;
   };
+  // With Shift, Ctrl or Alt: tests/kit/test_back_end_keys.cpp.
   const std::vector<Case> cases = {
-      {"\x1b[A", "UP"},      {"\x1bOA", "UP"},        {"\x1b[1;5A", "UP"},     {"\x1b[B", "DOWN"},
-      {"\x1bOB", "DOWN"},    {"\x1b[C", "RIGHT"},     {"\x1bOC", "RIGHT"},     {"\x1b[D", "LEFT"},
-      {"\x1bOD", "LEFT"},    {"\x1b[H", "HOME"},      {"\x1bOH", "HOME"},      {"\x1b[1~", "HOME"},
-      {"\x1b[7~", "HOME"},   {"\x1b[F", "END"},       {"\x1bOF", "END"},       {"\x1b[4~", "END"},
-      {"\x1b[8~", "END"},    {"\x1b[5~", "PGUP"},     {"\x1b[6~", "PGDN"},     {"\x1b[2~", "INS"},
-      {"\x1b[3~", "DEL"},    {"\x1b[3;2~", "DEL"},    {"\x1b[2$", "INS"},      {"\x1b[11^", "F1"},    {"\x1bOP", "F1"},        {"\x1b[11~", "F1"},
-      {"\x1b[[A", "F1"},     {"\x1b[1;2P", "F1"},     {"\x1bOQ", "F2"},        {"\x1b[12~", "F2"},
-      {"\x1bOR", "F3"},      {"\x1b[13~", "F3"},      {"\x1bOS", "F4"},        {"\x1b[14~", "F4"},
+      {"\x1b[A", "UP"},      {"\x1bOA", "UP"},        {"\x1b[B", "DOWN"},      {"\x1bOB", "DOWN"},
+      {"\x1b[C", "RIGHT"},   {"\x1bOC", "RIGHT"},     {"\x1b[D", "LEFT"},      {"\x1bOD", "LEFT"},
+      {"\x1b[H", "HOME"},    {"\x1bOH", "HOME"},      {"\x1b[1~", "HOME"},     {"\x1b[7~", "HOME"},
+      {"\x1b[F", "END"},     {"\x1bOF", "END"},       {"\x1b[4~", "END"},      {"\x1b[8~", "END"},
+      {"\x1b[5~", "PGUP"},   {"\x1b[6~", "PGDN"},     {"\x1b[2~", "INS"},      {"\x1b[3~", "DEL"},
+      {"\x1bOP", "F1"},      {"\x1b[11~", "F1"},      {"\x1b[[A", "F1"},       {"\x1bOQ", "F2"},
+      {"\x1b[12~", "F2"},    {"\x1bOR", "F3"},        {"\x1b[13~", "F3"},      {"\x1bOS", "F4"},
+      {"\x1b[14~", "F4"},
       {"\x1b[15~", "F5"},    {"\x1b[[E", "F5"},       {"\x1b[17~", "F6"},      {"\x1b[18~", "F7"},
       {"\x1b[19~", "F8"},    {"\x1b[20~", "F9"},      {"\x1b[21~", "F10"},     {"\x1b[23~", "F11"},
       {"\x1b[24~", "F12"},   {"\r", "ENTER"},         {"\x1bOM", "ENTER"},     {"\x7f", "BACKSPACE"},

@@ -259,6 +259,8 @@ test('key events become the key codes of the game', async () => {
     [{ key: 'Tab', shiftKey: true }, 15 * 256], [{ key: 'ArrowUp' }, 72 * 256], [{ key: 'ArrowLeft' }, 75 * 256],
     [{ key: 'Home' }, 71 * 256], [{ key: 'PageDown' }, 81 * 256], [{ key: 'Insert' }, 82 * 256],
     [{ key: 'Delete' }, 83 * 256], [{ key: 'F1' }, 59 * 256], [{ key: 'F10' }, 68 * 256],
+    [{ key: 'F1', shiftKey: true }, 84 * 256], [{ key: 'ArrowUp', shiftKey: true }, 72 * 256],
+    [{ key: 'Enter', shiftKey: true }, 13],
     // The browser's own keys and shortcuts, and what is no key at all.
     [{ key: 'F5' }, -1], [{ key: 'F11' }, -1], [{ key: 'F12' }, -1], [{ key: 'c', ctrlKey: true }, -1],
     [{ key: 'v', metaKey: true }, -1], [{ key: 'ArrowLeft', altKey: true }, -1],

@@ -91,10 +91,6 @@ TEST(WindowKeys, TextTypesCodePage850Codes) {
   const std::vector<Key> expected = {{'a', 0}, {'Z', 0}, {' ', 0}, {129, 0}, {130, 0},
                                      {164, 0}, {156, 0}, {152, 0}, {'.', 0}};
   EXPECT_EQ(std::vector<Key>(keys.begin(), keys.end()), expected);
-  EXPECT_EQ(cp850_code(U'\u00C7'), 128);
-  EXPECT_EQ(cp850_code(U'\u00A0'), 255);
-  EXPECT_FALSE(cp850_code(U'\u20AC'));
-  EXPECT_FALSE(cp850_code(U'\x7F'));
 }
 
 TEST(WindowKeys, EventsBecomeKeysInOrderAndFullScreenKeysStayInTheWindow) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/terminal/code_page.h"
+#include "platform/kit/code_page.h"
 
 #include <array>
 
@@ -7,7 +7,7 @@ namespace kalvorinth {
 namespace {
 
 // Codes 128 to 255 of code page 850, in order.
-constexpr std::array<std::uint16_t, 128> upper_half{{
+constexpr std::array<char32_t, 128> upper_half{{
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
     0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
     0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
@@ -28,7 +28,7 @@ constexpr std::array<std::uint16_t, 128> upper_half{{
 
 }  // namespace
 
-unsigned char code_for_unicode(std::uint32_t code_point) {
+unsigned char code_for_unicode(char32_t code_point) {
   if (code_point < 128) return static_cast<unsigned char>(code_point);
   for (std::size_t i = 0; i < upper_half.size(); ++i) {
     if (upper_half[i] == code_point) return static_cast<unsigned char>(128 + i);
@@ -36,9 +36,9 @@ unsigned char code_for_unicode(std::uint32_t code_point) {
   return 0;
 }
 
-std::uint32_t unicode_for_code(unsigned char code) { return code < 128 ? code : upper_half[code - 128u]; }
+char32_t unicode_for_code(unsigned char code) { return code < 128 ? code : upper_half[code - 128u]; }
 
-void append_utf8(std::string& out, std::uint32_t c) {
+void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
   } else if (c < 0x800) {
@@ -54,6 +54,27 @@ void append_utf8(std::string& out, std::uint32_t c) {
     out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
+}
+
+Utf8Step next_utf8(std::string_view bytes) {
+  using Kind = Utf8Step::Kind;
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) return {Kind::Character, 1, lead};
+  std::size_t length = 0;
+  char32_t c = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2, c = lead & 0x1Fu;
+  else if (lead >= 0xE0 && lead <= 0xEF) length = 3, c = lead & 0x0Fu;
+  else if (lead >= 0xF0 && lead <= 0xF4) length = 4, c = lead & 0x07u;
+  else return {Kind::Broken, 1, 0};  // not the start of a character
+  for (std::size_t k = 1; k < length; ++k) {
+    if (k >= bytes.size()) return {Kind::Unfinished, 0, 0};
+    const auto next = static_cast<unsigned char>(bytes[k]);
+    if ((next & 0xC0) != 0x80) return {Kind::Broken, k, 0};  // cut short: the part so far
+    c = (c << 6) | (next & 0x3Fu);
+  }
+  constexpr char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < shortest[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return {Kind::Broken, length, 0};
+  return {Kind::Character, length, c};
 }
 
 }  // namespace kalvorinth

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/headless/headless.h"
 #include "platform/headless/screen_dump.h"
@@ -291,6 +292,21 @@ TEST(Ending, EscOnTheAnswerLineShowsTheNotice) {
   }
   EXPECT_EQ(g->screen.cursor_row(), 5);
   EXPECT_FALSE(g->music.playing());
+}
+
+TEST(Ending, ABackEndsOwnFailureMidTuneStopsTheTuneAndEndsWithItsMessage) {
+  // The second question begins while the first answer's tune still plays.
+  auto g = play("key 1\nkey ENTER SPACE\n", [](Game& game, const GameEvent& event) {
+    if (std::holds_alternative<QuestionEvent>(event) && game.questions.size() == 2) {
+      EXPECT_TRUE(game.music.playing());
+      throw std::runtime_error("the display went away");
+    }
+  });
+  EXPECT_EQ(g->outcome.status, 1);
+  EXPECT_EQ(g->outcome.reason, "error");
+  EXPECT_EQ(g->outcome.message, "the display went away");
+  EXPECT_FALSE(g->music.playing());
+  EXPECT_EQ(g->music.waiting(), 0u);
 }
 
 TEST(Clock, APauseAcrossMidnightLastsThreeSeconds) {

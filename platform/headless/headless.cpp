@@ -8,6 +8,7 @@
 
 #include "platform/audio/synth.h"
 #include "platform/headless/screen_dump.h"
+#include "platform/kit/game_end.h"
 #include "platform/kit/trace.h"
 #include "platform/options.h"
 
@@ -174,9 +175,8 @@ int run_headless(const Options& options) {
     std::cerr << "kalvorinth: " << error << "\n";
     if (outcome.status == 0) outcome.status = 1;
   }
-  if (outcome.status != 0 && !outcome.message.empty()) std::cerr << "kalvorinth: " << outcome.message << "\n";
   trace_file.flush();
-  return outcome.status;
+  return report_game_end(outcome, screen, TextEcho::Skip, std::cout, std::cerr);
 }
 
 }  // namespace kalvorinth

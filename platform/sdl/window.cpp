@@ -7,6 +7,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "platform/kit/game_end.h"
 #include "platform/options.h"
 #include "quiz/program.h"
 #include "services/error.h"
@@ -97,13 +98,6 @@ void SdlPlatform::show_until_dismissed() {
   }
 }
 
-void print_text_screen(const Screen& screen, std::ostream& out) {
-  int last = Screen::text_rows;
-  while (last > 0 && screen.text_row(last).empty()) --last;
-  for (int row = 1; row <= last; ++row) out << screen.text_row(row) << '\n';
-  out.flush();
-}
-
 namespace {
 
 // A service error's message, on the last row of whatever the screen shows.
@@ -160,10 +154,7 @@ int run_window(const Options& options) {
     // The game is over: its tune stops at once.
     speaker.close();
     trace.write(trace_line(outcome));
-    if (outcome.status != 0 && !outcome.message.empty()) {
-      std::cerr << "kalvorinth: " << outcome.message << "\n";
-      show_error(screen, outcome.message);
-    }
+    if (outcome.status != 0 && !outcome.message.empty()) show_error(screen, outcome.message);
     if (!platform.closed()) platform.show_until_dismissed();
     closed = outcome.reason == "closed";
   } catch (const DisplayError& error) {
@@ -173,8 +164,8 @@ int run_window(const Options& options) {
   }
   SDL_Quit();
   // The last words stay in the terminal that started the game.
-  if (!closed && screen.mode() == ScreenMode::Text && isatty(STDOUT_FILENO)) print_text_screen(screen, std::cout);
-  return outcome.status;
+  const bool echo = !closed && isatty(STDOUT_FILENO);
+  return report_game_end(outcome, screen, echo ? TextEcho::Print : TextEcho::Skip, std::cout, std::cerr);
 }
 
 }  // namespace kalvorinth

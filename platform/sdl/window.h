@@ -61,8 +61,5 @@ class SdlPlatform final : public Platform {
   std::chrono::steady_clock::time_point last_idle_ = std::chrono::steady_clock::now();
 };
 
-// Writes the final text screen to standard output, row by row, for a terminal that
-// started the game.
-void print_text_screen(const Screen& screen, std::ostream& out);
 
 }  // namespace kalvorinth::sdl

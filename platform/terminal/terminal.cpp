@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/kit/code_page.h"
+#include "platform/kit/game_end.h"
 #include "platform/kit/trace.h"
 #include "platform/options.h"
 #include "platform/terminal/painter.h"
@@ -18,21 +18,6 @@
 
 namespace kalvorinth {
 namespace {
-
-// The text screen the game ended on, rows 1 to the last that holds anything, each
-// without its trailing blanks, so the last words stay in the terminal.
-std::string final_text(const Screen& screen) {
-  int last = 0;
-  for (int row = 1; row <= Screen::text_rows; ++row) {
-    if (!screen.text_row(row).empty()) last = row;
-  }
-  std::string out;
-  for (int row = 1; row <= last; ++row) {
-    for (unsigned char code : screen.text_row(row)) append_utf8(out, (code < 32 || code == 127) ? ' ' : unicode_for_code(code));
-    out.push_back('\n');
-  }
-  return out;
-}
 
 bool no_colour_asked() {
   const char* value = std::getenv("NO_COLOR");
@@ -83,12 +68,7 @@ int run_terminal(const Options& options) {
   tty.leave();
   if (signal != 0 && outcome.status == 0) outcome.status = 128 + signal;
   trace.write(trace_line(outcome));
-  if (!gone && screen.mode() == ScreenMode::Text) {
-    const std::string text = final_text(screen);
-    std::cout << text << std::flush;
-  }
-  if (outcome.status != 0 && !outcome.message.empty()) std::cerr << "kalvorinth: " << outcome.message << "\n";
-  return outcome.status;
+  return report_game_end(outcome, screen, gone ? TextEcho::Skip : TextEcho::Print, std::cout, std::cerr);
 }
 
 }  // namespace kalvorinth

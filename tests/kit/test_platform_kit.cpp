@@ -2,10 +2,12 @@
 // The kit every back-end shares: the bounded key queue, the test clock and the tick on it.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/kit/game_end.h"
 #include "platform/kit/platform_kit.h"
 #include "services/input/key_queue.h"
 #include "services/input/test_clock.h"
@@ -149,6 +151,40 @@ TEST(PlatformKit, WithTheRealClockTheTickRunsOnRealTimeUnlessADeviceRunsIt) {
       EXPECT_EQ(music.waiting(), queued);
       EXPECT_EQ(kit.ticks_done(), 0u);
     }
+  }
+}
+
+TEST(GameEnd, TheLastTextScreenGoesToTheTerminalAndAFailureToStandardError) {
+  Screen text;
+  text.set_screen_mode(0);
+  text.set_text_width(80);
+  text.locate(8, 30);
+  text.print_text("GAME IS OVER.", Separator::EndOfLine);
+  text.locate(10, 28);
+  text.print_text(std::string("\x81") + "BER\x07", Separator::Semicolon);  // a code-page-850 letter, a control code
+  Screen graphics;
+  graphics.set_screen_mode(1);
+  struct Case {
+    const char* what;
+    GameOutcome outcome;
+    const Screen* screen;
+    TextEcho echo;
+    std::string out, err;
+    int status;
+  };
+  const std::string notice = "\n\n\n\n\n\n\n                             GAME IS OVER.\n\n                           " "\xC3\xBC" "BER \n";
+  const Case cases[] = {
+      {"the farewell", {0, "farewell", ""}, &text, TextEcho::Print, notice, "", 0},
+      {"a closed window", {0, "closed", ""}, &text, TextEcho::Skip, "", "", 0},
+      {"a failure in the graphics mode", {1, "error", "Illegal function call"}, &graphics, TextEcho::Print, "",
+       "kalvorinth: Illegal function call\n", 1},
+      {"an interrupt", {130, "interrupt", ""}, &graphics, TextEcho::Print, "", "", 130},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(report_game_end(c.outcome, *c.screen, c.echo, out, err), c.status) << c.what;
+    EXPECT_EQ(out.str(), c.out) << c.what;
+    EXPECT_EQ(err.str(), c.err) << c.what;
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/headless/replay_script.h"
+#include "platform/kit/game_end.h"
 #include "platform/sdl/window.h"
 #include "quiz/program.h"
 #include "services/screen/frame.h"
@@ -182,10 +183,9 @@ TEST_F(WindowPicture, FinalTextScreenFillsTheFrameAndWaitsForAKey) {
         ADD_FAILURE() << "text pixel " << px << "," << py;
     }
   }
-  std::ostringstream printed;
-  print_text_screen(screen, printed);
-  EXPECT_NE(printed.str().find(screen.text_row(1)), std::string::npos);
-  EXPECT_EQ(printed.str().back(), '\n');
+  const std::string printed = text_screen_utf8(screen);
+  EXPECT_NE(printed.find(screen.text_row(1)), std::string::npos);
+  EXPECT_EQ(printed.back(), '\n');
 }
 
 TEST_F(WindowPicture, ClosingTheWindowMidTuneEndsTheGameInSilence) {

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#include "platform/kit/game_end.h"
+
+#include "platform/kit/code_page.h"
+
+namespace kalvorinth {
+
+std::string text_screen_utf8(const Screen& screen) {
+  int last = 0;
+  for (int row = 1; row <= Screen::text_rows; ++row) {
+    if (!screen.text_row(row).empty()) last = row;
+  }
+  std::string out;
+  for (int row = 1; row <= last; ++row) {
+    for (const char c : screen.text_row(row)) {
+      const auto code = static_cast<unsigned char>(c);
+      append_utf8(out, (code < 32 || code == 127) ? U' ' : unicode_for_code(code));
+    }
+    out.push_back('\n');
+  }
+  return out;
+}
+
+int report_game_end(const GameOutcome& outcome, const Screen& screen, TextEcho echo, std::ostream& out,
+                    std::ostream& err) {
+  if (echo == TextEcho::Print && screen.mode() == ScreenMode::Text) out << text_screen_utf8(screen) << std::flush;
+  if (outcome.status != 0 && !outcome.message.empty()) err << "kalvorinth: " << outcome.message << "\n";
+  return outcome.status;
+}
+
+}  // namespace kalvorinth

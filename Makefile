@@ -2,9 +2,12 @@
 # The two everyday commands are `make play` and `make test`; the rest are for developers.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # What `make test` needs on a fresh machine (see tools/install-deps for the packages).
-TEST_DEPS = build window terminal fuzz web browser
+TEST_DEPS = build window terminal fuzz web browser clang package
+# Warnings are errors in the developers' presets (dev, asan, clang) and wherever `make test`
+# builds; STRICT=ON does that for the web page and the package, which have no such preset.
+STRICT ?= OFF
 
-.PHONY: play test deps build build-asan bench soak fuzz web serve clean
+.PHONY: play test deps build build-asan build-clang package bench soak fuzz web serve clean
 
 deps:
 	@tools/install-deps build window
@@ -17,19 +20,41 @@ build-asan: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 
-play: build
-	./build/dev/app/kalvorinth
+build-clang: deps
+	@tools/install-deps clang
+	cmake --preset clang >/dev/null
+	cmake --build --preset clang -j $(JOBS)
+
+# Only the game, in a user's optimised build (build/play): one line, then the game.
+play: deps
+	@echo "Building the game in build/play (the log is build/play.log) ..."
+	@mkdir -p build
+	@{ cmake --preset play && cmake --build --preset play -j $(JOBS); } >build/play.log 2>&1 \
+	  || { cat build/play.log; exit 1; }
+	@./build/play/app/kalvorinth
 
 test:
 	@tools/install-deps $(TEST_DEPS)
-	$(MAKE) build build-asan
+	$(MAKE) build build-asan build-clang
 	ctest --preset dev -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
-	$(MAKE) web
+	ctest --preset clang -j $(JOBS)
+	$(MAKE) web STRICT=ON
 	tests/web/run
 	tests/surfaces/run
 	fuzz/build >/dev/null
 	fuzz/run regress
+	$(MAKE) package STRICT=ON
+
+# The .deb, into build/package (hardened, the program in /usr/games), and the checks a
+# distribution runs on it: lintian, the AppStream and desktop-entry validators, an install.
+package: deps
+	@tools/install-deps package
+	cmake --preset package -DCMAKE_COMPILE_WARNING_AS_ERROR=$(STRICT) >/dev/null
+	cmake --build --preset package -j $(JOBS)
+	rm -f build/package/kalvorinth_*.deb
+	cpack --preset package
+	packaging/check build/package
 
 # Each fuzz target for FUZZ_SECONDS, all at once; the corpus grows in build/fuzz/work.
 FUZZ_SECONDS ?= 600
@@ -48,7 +73,8 @@ bench: build
 # The web page, into build-web/site/ (Debian's Emscripten; nothing is downloaded).
 web:
 	@tools/install-deps web
-	NODE_PATH=/usr/share/nodejs emcmake cmake -S platform/web -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S platform/web -B build-web -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_COMPILE_WARNING_AS_ERROR=$(STRICT) >/dev/null
 	NODE_PATH=/usr/share/nodejs cmake --build build-web -j $(JOBS)
 	@platform/web/sizes build-web/site
 

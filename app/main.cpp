@@ -28,7 +28,7 @@ constexpr const char* usage_text =
     "  --mute            no sound\n"
     "  --volume N        loudness from 0 to 100 (default 40)\n"
     "  --headless        replay a script with no display, keyboard or speaker\n"
-    "  --script FILE     the replay script (see docs/replay.md)\n"
+    "  --script FILE     the replay script (" KALVORINTH_DOC_DIR "/replay.md)\n"
     "  --shots DIR       where the script's shots are written (default: here)\n"
     "  --trace FILE      write what happened as JSON Lines\n"
     "  --wav FILE        write the tunes as a 48 kHz 16-bit mono WAV file\n"

@@ -111,12 +111,16 @@ void ToneRecording::render_to(std::uint64_t frame) {
   constexpr std::uint64_t block = 4096;
   while (frames_ < frame) {
     const auto count = static_cast<std::size_t>(std::min(frame - frames_, block));
-    scratch_.resize(count);
     block_.resize(count);
-    synth_.render(scratch_.data(), count);
-    for (std::size_t i = 0; i < count; ++i) {
-      const float clamped = std::clamp(scratch_[i], -1.0F, 1.0F);
-      block_[i] = static_cast<std::int16_t>(std::lrint(clamped * 32767.0F));
+    if (synth_.frequency() == 0) {
+      std::fill(block_.begin(), block_.end(), std::int16_t{0});  // silence, quickly: a sleep may last hours
+    } else {
+      scratch_.resize(count);
+      synth_.render(scratch_.data(), count);
+      for (std::size_t i = 0; i < count; ++i) {
+        const float clamped = std::clamp(scratch_[i], -1.0F, 1.0F);
+        block_[i] = static_cast<std::int16_t>(std::lrint(clamped * 32767.0F));
+      }
     }
     frames_ += count;
     sink_(block_.data(), count);

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <span>
 #include <utility>
 
@@ -58,11 +59,15 @@ class WavListener final : public TickListener {
     if (check(tick).empty()) recording_.tone_at(tick, hz);
   }
 
+  // Each sample as two bytes, the low one first.
   void add(const std::int16_t* samples, std::size_t count) {
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + 2 * count);
+    char* out = bytes_.data() + at;
     for (std::size_t i = 0; i < count; ++i) {
       const auto u = static_cast<std::uint16_t>(samples[i]);
-      bytes_ += static_cast<char>(u & 0xFF);
-      bytes_ += static_cast<char>(u >> 8);
+      out[2 * i] = static_cast<char>(u & 0xFF);
+      out[2 * i + 1] = static_cast<char>(u >> 8);
     }
     if (bytes_.size() >= 65536) flush();
   }
@@ -226,6 +231,9 @@ int run_headless(const Options& options) {
     } catch (const ScriptError& failure) {
       std::cerr << "kalvorinth: " << printable(options.script, 200) << ": " << failure.what() << "\n";
       return 2;
+    } catch (const std::bad_alloc&) {
+      std::cerr << "kalvorinth: " << printable(options.script, 200) << ": out of memory for the script\n";
+      return 1;
     }
   }
   if (const std::string clash = shot_clash(script, options); !clash.empty()) {

@@ -133,7 +133,7 @@ void BM_WholeGame(benchmark::State& state) {
   for (auto _ : state) {
     Screen screen;
     MusicPlayer music;
-    std::vector<ScriptLine> opening = parse_script("key 1\n");
+    const Script opening = parse_script("key 1\n");
     HeadlessPlatform platform(screen, music, opening, ".", nullptr);
     int asked = 0;
     platform.on_event = [&](const GameEvent& event) {

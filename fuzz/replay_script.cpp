@@ -40,7 +40,7 @@ bool safe_shot_name(std::string_view name) {
   return true;
 }
 
-void require_valid(const std::vector<ScriptLine>& script, std::string_view text) {
+void require_valid(const Script& script, std::string_view text) {
   int previous = 0;
   for (const ScriptLine& line : script) {
     require(line.line > previous && line.line <= count_lines(text), "script lines out of order");
@@ -72,7 +72,7 @@ std::string two_digits(long long n) {
 }
 
 // The script in the command language, one command a line, every key by its code.
-std::string write_script(const std::vector<ScriptLine>& script) {
+std::string write_script(const Script& script) {
   std::string out;
   for (const ScriptLine& line : script) {
     switch (line.kind) {
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace kalvorinth;
   using namespace kalvorinth::fuzz;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::vector<ScriptLine> script;
+  Script script;
   try {
     script = parse_script(text);
   } catch (const ScriptError& error) {
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require_valid(script, text);
 
   const std::string written = write_script(script);
-  std::vector<ScriptLine> again;
+  Script again;
   try {
     again = parse_script(written);
   } catch (const ScriptError& error) {
@@ -125,8 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   require(again.size() == script.size(), "a script written out has a different number of commands");
   for (std::size_t i = 0; i < script.size(); ++i) {
-    const ScriptLine& a = script[i];
-    const ScriptLine& b = again[i];
+    const ScriptLine a = script[i];
+    const ScriptLine b = again[i];
     require(b.line == static_cast<int>(i) + 1, "a script written out numbers its lines wrongly");
     require(a.kind == b.kind && a.keys == b.keys && a.hundredths == b.hundredths && a.name == b.name,
             "a script written out parses into a different command");

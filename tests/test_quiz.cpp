@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 #include "platform/headless/headless.h"
@@ -27,7 +26,6 @@ using Player = std::function<void(Game&, const GameEvent&)>;
 struct Game {
   Screen screen;
   MusicPlayer music;
-  std::ostringstream trace;
   std::unique_ptr<HeadlessPlatform> platform;
   std::vector<QuestionEvent> questions;
   std::vector<AnswerEvent> answers;
@@ -44,7 +42,7 @@ std::unique_ptr<Game> play(const std::string& script, const Player& player = {})
   auto game = std::make_unique<Game>();
   load_region_table(game->table);
   game->platform = std::make_unique<HeadlessPlatform>(game->screen, game->music, parse_script(script),
-                                                      testing::TempDir(), &game->trace);
+                                                      testing::TempDir(), nullptr);
   Game& g = *game;
   g.platform->on_event = [&g, player](const GameEvent& event) {
     if (const auto* q = std::get_if<QuestionEvent>(&event)) g.questions.push_back(*q);
@@ -56,8 +54,8 @@ std::unique_ptr<Game> play(const std::string& script, const Player& player = {})
     if (player) player(g, event);
   };
   g.outcome = run_game(g.screen, g.music, *g.platform, *g.platform);
-  std::string error;
-  EXPECT_TRUE(g.platform->finish(g.outcome, error)) << error;
+  const GameOutcome ended = g.platform->finish(g.outcome);
+  EXPECT_EQ(ended.status, g.outcome.status) << ended.message;
   return game;
 }
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <utility>
 
 namespace kalvorinth::audio {
 namespace {
@@ -104,16 +104,26 @@ void Speaker::start_entry(const QueueEntry& entry) { tone_hz_.store(entry.freque
 
 void Speaker::silence() { tone_hz_.store(0, std::memory_order_relaxed); }
 
-ToneRecording::ToneRecording(std::uint32_t rate, float amplitude) : rate_(rate), synth_(rate, amplitude) {}
+ToneRecording::ToneRecording(Sink sink, std::uint32_t rate, float amplitude)
+    : sink_(std::move(sink)), rate_(rate), synth_(rate, amplitude) {}
 
 void ToneRecording::render_to(std::uint64_t frame) {
-  if (frame <= samples_.size()) return;
-  const auto count = static_cast<std::size_t>(frame - samples_.size());
-  scratch_.resize(count);
-  synth_.render(scratch_.data(), count);
-  for (float x : scratch_) {
-    const float clamped = std::clamp(x, -1.0F, 1.0F);
-    samples_.push_back(static_cast<std::int16_t>(std::lrint(clamped * 32767.0F)));
+  constexpr std::uint64_t block = 4096;
+  while (frames_ < frame) {
+    const auto count = static_cast<std::size_t>(std::min(frame - frames_, block));
+    block_.resize(count);
+    if (synth_.frequency() == 0) {
+      std::fill(block_.begin(), block_.end(), std::int16_t{0});  // silence, quickly: a sleep may last hours
+    } else {
+      scratch_.resize(count);
+      synth_.render(scratch_.data(), count);
+      for (std::size_t i = 0; i < count; ++i) {
+        const float clamped = std::clamp(scratch_[i], -1.0F, 1.0F);
+        block_[i] = static_cast<std::int16_t>(std::lrint(clamped * 32767.0F));
+      }
+    }
+    frames_ += count;
+    sink_(block_.data(), count);
   }
 }
 
@@ -127,13 +137,8 @@ void ToneRecording::end_at(std::uint64_t tick) {
   synth_.set_frequency(0);
 }
 
-bool write_wav(const char* path, const std::vector<std::int16_t>& samples, std::uint32_t rate, std::string& error) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) {
-    error = std::string("cannot write the sound file ") + path;
-    return false;
-  }
-  const auto data_bytes = static_cast<std::uint32_t>(samples.size() * 2);
+std::string wav_header(std::uint32_t rate, std::uint64_t frames) {
+  const auto data_bytes = static_cast<std::uint32_t>(std::min(frames, max_wav_frames) * 2);
   std::string header;
   auto u32 = [&](std::uint32_t v) {
     for (int i = 0; i < 4; ++i) header += static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -143,7 +148,7 @@ bool write_wav(const char* path, const std::vector<std::int16_t>& samples, std::
     header += static_cast<char>((v >> 8) & 0xFF);
   };
   header += "RIFF";
-  u32(36 + data_bytes);
+  u32(static_cast<std::uint32_t>(wav_header_bytes - 8) + data_bytes);
   header += "WAVEfmt ";
   u32(16);
   u16(1);  // PCM
@@ -154,20 +159,7 @@ bool write_wav(const char* path, const std::vector<std::int16_t>& samples, std::
   u16(16);        // bits per sample
   header += "data";
   u32(data_bytes);
-  file.write(header.data(), static_cast<std::streamsize>(header.size()));
-  std::string body;
-  body.reserve(data_bytes);
-  for (std::int16_t s : samples) {
-    const auto u = static_cast<std::uint16_t>(s);
-    body += static_cast<char>(u & 0xFF);
-    body += static_cast<char>(u >> 8);
-  }
-  file.write(body.data(), static_cast<std::streamsize>(body.size()));
-  if (!file) {
-    error = std::string("cannot write the sound file ") + path;
-    return false;
-  }
-  return true;
+  return header;
 }
 
 }  // namespace kalvorinth::audio

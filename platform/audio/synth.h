@@ -14,11 +14,14 @@
 //                             render(): call render() from the audio callback; ticks fall
 //                             on their exact frames and each entry switches the synth there.
 //   ToneRecording             the same synth driven by (tick, frequency) events that were
-//                             timed elsewhere (the headless run), into 16-bit samples.
+//                             timed elsewhere (the headless run), into 16-bit samples
+//                             handed on as they are made.
+//   wav_header(rate, frames)  the header of a WAV file of those samples.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,25 +93,34 @@ class Speaker final : public ToneGenerator {
 
 class ToneRecording {
  public:
-  explicit ToneRecording(std::uint32_t rate = wav_rate, float amplitude = amplitude_for_volume(40));
+  // Receives the samples as they are made, in order, a block of at most a few thousand at
+  // a time: the recording itself keeps none, however long it runs.
+  using Sink = std::function<void(const std::int16_t* samples, std::size_t count)>;
+
+  explicit ToneRecording(Sink sink, std::uint32_t rate = wav_rate, float amplitude = amplitude_for_volume(40));
 
   // From tick on, sound hz (0: silence). Ticks must not go backwards.
   void tone_at(std::uint64_t tick, std::uint32_t hz);
   // Renders up to tick and stops there.
   void end_at(std::uint64_t tick);
-  const std::vector<std::int16_t>& samples() const { return samples_; }
+  std::uint64_t frames() const { return frames_; }
   std::uint32_t rate() const { return rate_; }
 
  private:
   void render_to(std::uint64_t frame);
 
+  Sink sink_;
   std::uint32_t rate_;
   SquareSynth synth_;
-  std::vector<std::int16_t> samples_;
+  std::uint64_t frames_ = 0;
   std::vector<float> scratch_;
+  std::vector<std::int16_t> block_;
 };
 
-// A 16-bit mono PCM WAV file. Returns false, with a message, when it cannot be written.
-bool write_wav(const char* path, const std::vector<std::int16_t>& samples, std::uint32_t rate, std::string& error);
+// A 16-bit mono PCM WAV file is this 44-byte header, then its frames. Its sizes are 32-bit
+// fields, so it holds at most max_wav_frames (about 12 hours 25 minutes at 48 kHz).
+constexpr std::size_t wav_header_bytes = 44;
+constexpr std::uint64_t max_wav_frames = (0xFFFFFFFFULL - (wav_header_bytes - 8)) / 2;
+std::string wav_header(std::uint32_t rate, std::uint64_t frames);
 
 }  // namespace kalvorinth::audio

@@ -2,39 +2,112 @@
 #include "platform/headless/headless.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <new>
+#include <span>
+#include <utility>
 
 #include "platform/audio/synth.h"
 #include "platform/headless/screen_dump.h"
+#include "platform/kit/files.h"
 #include "platform/kit/game_end.h"
+#include "platform/kit/printable.h"
 #include "platform/kit/trace.h"
 #include "platform/options.h"
 
 namespace kalvorinth {
 namespace {
 
-// Renders what the tick plays into the samples of a WAV file, with the synthesiser of the
-// window's speaker.
+// Renders what the tick plays into a WAV file as it is made, with the synthesiser of the
+// window's speaker, so that memory stays the same however long the run.
 class WavListener final : public TickListener {
  public:
-  explicit WavListener(int volume) : recording_(audio::wav_rate, audio::amplitude_for_volume(volume)) {}
-  void entry_started(std::uint64_t tick, const QueueEntry& entry) override { recording_.tone_at(tick, entry.frequency); }
-  void silenced(std::uint64_t tick) override { recording_.tone_at(tick, 0); }
-  bool write(const std::string& path, std::uint64_t end_tick, std::string& error) {
-    recording_.end_at(end_tick);
-    return audio::write_wav(path.c_str(), recording_.samples(), recording_.rate(), error);
+  explicit WavListener(int volume)
+      : recording_([this](const std::int16_t* samples, std::size_t count) { add(samples, count); }, audio::wav_rate,
+                   audio::amplitude_for_volume(volume)) {}
+
+  // The header comes first with sizes for no frames; end() writes the real ones.
+  bool open(const std::string& path, std::string& error) {
+    if (file_.open(path, Placement::Temporary) && file_.write(audio::wav_header(audio::wav_rate, 0))) return true;
+    error = file_.error();
+    return false;
+  }
+
+  void entry_started(std::uint64_t tick, const QueueEntry& entry) override { tone_at(tick, entry.frequency); }
+  void silenced(std::uint64_t tick) override { tone_at(tick, 0); }
+
+  std::string check(std::uint64_t tick) override {
+    if (!file_.failed() && audio::sample_of_tick(tick, audio::wav_rate) > audio::max_wav_frames) {
+      const std::uint64_t minutes = audio::max_wav_frames / audio::wav_rate / 60;
+      file_.fail("cannot write " + printable(file_.path(), 200) + ": the run is longer than a WAV file holds (" +
+                 std::to_string(minutes / 60) + " hours " + std::to_string(minutes % 60) + " minutes at " +
+                 std::to_string(audio::wav_rate / 1000) + " kHz)");
+    }
+    return file_.error();
+  }
+
+  std::string end(std::uint64_t tick) override {
+    if (!check(tick).empty()) return file_.error();
+    recording_.end_at(tick);
+    flush();
+    if (file_.write_at(0, audio::wav_header(audio::wav_rate, recording_.frames()))) file_.commit();
+    return file_.error();
   }
 
  private:
+  void tone_at(std::uint64_t tick, std::uint32_t hz) {
+    if (check(tick).empty()) recording_.tone_at(tick, hz);
+  }
+
+  // Each sample as two bytes, the low one first.
+  void add(const std::int16_t* samples, std::size_t count) {
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + 2 * count);
+    char* out = bytes_.data() + at;
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto u = static_cast<std::uint16_t>(samples[i]);
+      out[2 * i] = static_cast<char>(u & 0xFF);
+      out[2 * i + 1] = static_cast<char>(u >> 8);
+    }
+    if (bytes_.size() >= 65536) flush();
+  }
+
+  void flush() {
+    file_.write(bytes_);
+    bytes_.clear();
+  }
+
+  OutputFile file_;
   audio::ToneRecording recording_;
+  std::string bytes_;
 };
+
+// A shot must not land on another output of the run. Only a name that could be the same
+// is looked at, so that a script of many shots is checked quickly.
+std::string shot_clash(const Script& script, const Options& options) {
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--trace", &options.trace}, {"--wav", &options.wav}, {"--script", &options.script}};
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    if (script.kind(i) != ScriptLine::Kind::Shot) continue;
+    for (const char* extension : {".png", ".txt", ".pixels"}) {
+      const std::string file = std::string(script.name(i)) + extension;
+      for (const auto& [flag, path] : outputs) {
+        const std::string_view whole = *path;
+        const std::size_t slash = whole.find_last_of('/');
+        const std::string_view base = slash == std::string_view::npos ? whole : whole.substr(slash + 1);
+        if (base == file && same_file(options.shots + "/" + file, *path))
+          return "script line " + std::to_string(script.line(i)) + ": the shot '" + file + "' would overwrite " + flag +
+                 " " + printable(*path, 200);
+      }
+    }
+  }
+  return {};
+}
 
 }  // namespace
 
-HeadlessPlatform::HeadlessPlatform(Screen& screen, MusicPlayer& music, std::vector<ScriptLine> script,
-                                   std::string shots_folder, std::ostream* trace, TickListener* listener)
+HeadlessPlatform::HeadlessPlatform(Screen& screen, MusicPlayer& music, Script script, std::string shots_folder,
+                                   TraceSink* trace, TickListener* listener)
     : screen_(screen),
       music_(music),
       script_(std::move(script)),
@@ -50,6 +123,7 @@ ClockReading HeadlessPlatform::read_clock() { return kit_.read_clock(); }
 void HeadlessPlatform::idle() {
   // A sleep lets time pass even while the game waits for a key.
   if (!kit_.at_wait() && sleep_until_) kit_.pass(1);
+  check_outputs();
   if (!write_pending_shots()) throw StopRun{1, "error", shot_error_};
   take_lines();
   const bool script_done = next_line_ >= script_.size();
@@ -60,33 +134,45 @@ void HeadlessPlatform::idle() {
   }
 }
 
+void HeadlessPlatform::check_outputs() {
+  if (trace_) {
+    if (std::string error = trace_->error(); !error.empty()) throw StopRun{1, "error", std::move(error)};
+  }
+  if (listener_) {
+    if (std::string error = listener_->check(kit_.ticks_done()); !error.empty())
+      throw StopRun{1, "error", std::move(error)};
+  }
+}
+
 void HeadlessPlatform::take_lines() {
   while (next_line_ < script_.size()) {
-    const ScriptLine& line = script_[next_line_];
-    switch (line.kind) {
+    const std::size_t line = next_line_;
+    switch (script_.kind(line)) {
       case ScriptLine::Kind::Clock:
-        kit_.test_clock().set_time_of_day(line.hundredths);
+        kit_.test_clock().set_time_of_day(script_.hundredths(line));
         break;
       case ScriptLine::Kind::NowKeys:
-        for (const Key key : line.keys) kit_.push_key(key);
+        for (const Key key : script_.keys(line)) kit_.push_key(key);
         break;
-      case ScriptLine::Kind::Keys:
+      case ScriptLine::Kind::Keys: {
         // One key each time the game waits for a key with nothing typed; the next line is
         // taken after the game has read and handled the key.
         if (!kit_.waiting_for_key() || !kit_.keys().empty()) return;
-        kit_.push_key(line.keys[next_key_++]);
-        if (next_key_ == line.keys.size()) {
+        const std::span<const Key> keys = script_.keys(line);
+        kit_.push_key(keys[next_key_++]);
+        if (next_key_ == keys.size()) {
           next_key_ = 0;
           ++next_line_;
         }
         return;
+      }
       case ScriptLine::Kind::Sleep:
-        if (!sleep_until_) sleep_until_ = kit_.test_clock().elapsed() + line.hundredths;
+        if (!sleep_until_) sleep_until_ = kit_.test_clock().elapsed() + script_.hundredths(line);
         if (kit_.test_clock().elapsed() < *sleep_until_) return;
         sleep_until_.reset();
         break;
       case ScriptLine::Kind::Shot:
-        pending_shots_.push_back(line.name);
+        pending_shots_.emplace_back(script_.name(line));
         ++next_line_;
         return;
     }
@@ -103,7 +189,7 @@ bool HeadlessPlatform::write_pending_shots() {
 }
 
 void HeadlessPlatform::write_trace(const std::string& json) {
-  if (trace_) *trace_ << json << '\n';
+  if (trace_) trace_->write(json);
 }
 
 void HeadlessPlatform::record(const GameEvent& event) {
@@ -120,62 +206,65 @@ void HeadlessPlatform::silence() {
   if (listener_) listener_->silenced(kit_.ticks_done());
 }
 
-bool HeadlessPlatform::finish(const GameOutcome& outcome, std::string& error) {
+GameOutcome HeadlessPlatform::finish(GameOutcome outcome) {
   // The farewell and the Esc notice are followed by no wait: shots that come next in the
   // script are written now, with the final screen.
-  while (next_line_ < script_.size() && script_[next_line_].kind == ScriptLine::Kind::Shot)
-    pending_shots_.push_back(script_[next_line_++].name);
-  const bool shots_written = shot_error_.empty() && write_pending_shots();
-  write_trace(trace_line(outcome));
-  if (!shots_written) error = shot_error_;
-  return shots_written;
+  while (next_line_ < script_.size() && script_.kind(next_line_) == ScriptLine::Kind::Shot)
+    pending_shots_.emplace_back(script_.name(next_line_++));
+  if (!shot_error_.empty() || !write_pending_shots()) note_failure(outcome, shot_error_);
+  if (listener_) note_failure(outcome, listener_->end(kit_.ticks_done()));
+  if (trace_) trace_->finish(outcome);
+  return outcome;
 }
 
 int run_headless(const Options& options) {
-  std::ifstream file(options.script, std::ios::binary);
-  if (!file) {
-    std::cerr << "kalvorinth: cannot read the script " << options.script << "\n";
-    return 2;
+  Script script;
+  {
+    std::string text;
+    std::string error;
+    if (!read_input_file(options.script, "the script", longest_script, text, error)) {
+      std::cerr << "kalvorinth: " << error << "\n";
+      return 2;
+    }
+    try {
+      script = parse_script(text);
+    } catch (const ScriptError& failure) {
+      std::cerr << "kalvorinth: " << printable(options.script, 200) << ": " << failure.what() << "\n";
+      return 2;
+    } catch (const std::bad_alloc&) {
+      std::cerr << "kalvorinth: " << printable(options.script, 200) << ": out of memory for the script\n";
+      return 1;
+    }
   }
-  std::stringstream text;
-  text << file.rdbuf();
-  std::vector<ScriptLine> script;
-  try {
-    script = parse_script(text.str());
-  } catch (const ScriptError& error) {
-    std::cerr << "kalvorinth: " << options.script << ": " << error.what() << "\n";
+  if (const std::string clash = shot_clash(script, options); !clash.empty()) {
+    std::cerr << "kalvorinth: " << printable(options.script, 200) << ": " << clash << "\n";
     return 2;
   }
   std::error_code ec;
   std::filesystem::create_directories(options.shots, ec);
   if (ec) {
-    std::cerr << "kalvorinth: cannot make the shots folder " << options.shots << ": " << ec.message() << "\n";
-    return 2;
+    std::cerr << "kalvorinth: cannot make the shots folder " << printable(options.shots, 200) << ": " << ec.message()
+              << "\n";
+    return 1;
   }
-  std::ofstream trace_file;
-  if (!options.trace.empty()) {
-    trace_file.open(options.trace, std::ios::binary | std::ios::trunc);
-    if (!trace_file) {
-      std::cerr << "kalvorinth: cannot write the trace " << options.trace << "\n";
-      return 2;
-    }
+  // The sound file first: it is made under a temporary name, so nothing is lost when the
+  // trace then cannot be opened.
+  std::string error;
+  WavListener wav(options.volume);
+  if (!options.wav.empty() && !wav.open(options.wav, error)) {
+    std::cerr << "kalvorinth: " << error << "\n";
+    return 1;
+  }
+  TraceFile trace;
+  if (!trace.open(options.trace, error)) {
+    std::cerr << "kalvorinth: " << error << "\n";
+    return 1;
   }
   Screen screen;
   MusicPlayer music;
-  WavListener wav(options.volume);
-  HeadlessPlatform platform(screen, music, std::move(script), options.shots,
-                            options.trace.empty() ? nullptr : &trace_file, options.wav.empty() ? nullptr : &wav);
-  GameOutcome outcome = run_game(screen, music, platform, platform);
-  std::string error;
-  if (!platform.finish(outcome, error)) {
-    std::cerr << "kalvorinth: " << error << "\n";
-    if (outcome.status == 0) outcome.status = 1;
-  }
-  if (!options.wav.empty() && !wav.write(options.wav, platform.ticks(), error)) {
-    std::cerr << "kalvorinth: " << error << "\n";
-    if (outcome.status == 0) outcome.status = 1;
-  }
-  trace_file.flush();
+  HeadlessPlatform platform(screen, music, std::move(script), options.shots, &trace,
+                            options.wav.empty() ? nullptr : &wav);
+  const GameOutcome outcome = platform.finish(run_game(screen, music, platform, platform));
   return report_game_end(outcome, screen, TextEcho::Skip, std::cout, std::cerr);
 }
 

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/headless/replay_script.h"
 #include "platform/kit/platform_kit.h"
+#include "platform/kit/trace.h"
 #include "quiz/program.h"
 #include "services/music/music.h"
 #include "services/platform.h"
@@ -26,6 +26,13 @@ class TickListener {
   virtual ~TickListener() = default;
   virtual void entry_started(std::uint64_t tick, const QueueEntry& entry) = 0;
   virtual void silenced(std::uint64_t tick) = 0;
+  // Called at every wait with the tick reached: a failure's message ends the run.
+  virtual std::string check(std::uint64_t tick) {
+    (void)tick;
+    return {};
+  }
+  // The run has ended at tick; a failure's message, or nothing.
+  virtual std::string end(std::uint64_t tick) { return check(tick); }
 };
 
 class HeadlessPlatform final : public Platform, public ToneGenerator {
@@ -33,8 +40,8 @@ class HeadlessPlatform final : public Platform, public ToneGenerator {
   // The virtual time of day when a run starts.
   static constexpr long long start_of_run = 12LL * 3600 * 100;
 
-  HeadlessPlatform(Screen& screen, MusicPlayer& music, std::vector<ScriptLine> script, std::string shots_folder,
-                   std::ostream* trace, TickListener* listener = nullptr);
+  HeadlessPlatform(Screen& screen, MusicPlayer& music, Script script, std::string shots_folder, TraceSink* trace,
+                   TickListener* listener = nullptr);
 
   std::optional<Key> take_key() override;
   ClockReading read_clock() override;
@@ -43,27 +50,29 @@ class HeadlessPlatform final : public Platform, public ToneGenerator {
   void start_entry(const QueueEntry& entry) override;
   void silence() override;
 
-  // The end of the run: pending shots are written with the final screen, then the exit
-  // event. Returns false, with a message, when a shot could not be written.
-  bool finish(const GameOutcome& outcome, std::string& error);
+  // The end of the run: pending shots are written with the final screen, the listener
+  // hears of the end, then the exit event. Returns how the run ended: a shot or a sound
+  // that could not be written makes it a failure (see note_failure).
+  GameOutcome finish(GameOutcome outcome);
   std::uint64_t ticks() const { return kit_.ticks_done(); }
   long long elapsed_hundredths() { return kit_.test_clock().elapsed(); }
 
   // For tests that play along: lines added to the end of the script, and a look at each
   // event as the game reports it.
-  void add_lines(const std::vector<ScriptLine>& lines) { script_.insert(script_.end(), lines.begin(), lines.end()); }
+  void add_lines(const Script& lines) { script_.add(lines); }
   std::function<void(const GameEvent&)> on_event;
 
  private:
   void take_lines();
   bool write_pending_shots();
+  void check_outputs();
   void write_trace(const std::string& json);
 
   Screen& screen_;
   MusicPlayer& music_;
-  std::vector<ScriptLine> script_;
+  Script script_;
   std::string shots_folder_;
-  std::ostream* trace_;
+  TraceSink* trace_;
   TickListener* listener_;
 
   PlatformKit kit_;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/kit/key_table.h"
+#include "platform/kit/printable.h"
 
 namespace kalvorinth {
 namespace {
@@ -14,25 +15,37 @@ namespace {
   throw ScriptError("script line " + std::to_string(line) + ": " + message);
 }
 
-std::vector<std::string_view> words(std::string_view text) {
-  std::vector<std::string_view> result;
+// Calls visit with each word of text (words are separated by blanks and tabs); returns
+// how many there were.
+template <typename Visit>
+std::size_t for_each_word(std::string_view text, Visit visit) {
+  std::size_t count = 0;
   std::size_t at = 0;
   while (at < text.size()) {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
     const std::size_t start = at;
     while (at < text.size() && text[at] != ' ' && text[at] != '\t') ++at;
-    if (at > start) result.push_back(text.substr(start, at - start));
+    if (at > start) {
+      visit(text.substr(start, at - start));
+      ++count;
+    }
   }
-  return result;
+  return count;
+}
+
+// The one word of text, or nothing when it holds none or more than one.
+std::string_view only_word(std::string_view text) {
+  std::string_view word;
+  return for_each_word(text, [&](std::string_view w) { word = w; }) == 1 ? word : std::string_view();
 }
 
 std::vector<Key> keys_of_names(int line, std::string_view rest) {
   std::vector<Key> keys;
-  for (std::string_view name : words(rest)) {
+  for_each_word(rest, [&](std::string_view name) {
     Key key;
-    if (!key_for_name(name, key)) fail(line, "unknown key '" + std::string(name) + "'");
+    if (!key_for_name(name, key)) fail(line, "unknown key '" + printable(name) + "'");
     keys.push_back(key);
-  }
+  });
   if (keys.empty()) fail(line, "'key' needs at least one key name");
   return keys;
 }
@@ -78,20 +91,105 @@ bool safe_name(std::string_view name) {
 
 }  // namespace
 
-std::vector<ScriptLine> parse_script(std::string_view text) {
-  std::vector<ScriptLine> script;
+Script::Script(const std::vector<ScriptLine>& lines) {
+  reserve(lines.size());
+  for (const ScriptLine& line : lines) add(line);
+}
+
+void Script::add(const ScriptLine& line) {
+  Entry entry;
+  entry.line = static_cast<std::uint32_t>(line.line);
+  entry.kind = line.kind;
+  switch (line.kind) {
+    case ScriptLine::Kind::Keys:
+    case ScriptLine::Kind::NowKeys:
+      entry.first = static_cast<std::uint32_t>(keys_.size());
+      entry.count = static_cast<std::uint32_t>(line.keys.size());
+      keys_.insert(keys_.end(), line.keys.begin(), line.keys.end());
+      break;
+    case ScriptLine::Kind::Shot:
+      entry.first = static_cast<std::uint32_t>(names_.size());
+      entry.count = static_cast<std::uint32_t>(line.name.size());
+      names_ += line.name;
+      break;
+    case ScriptLine::Kind::Clock:
+    case ScriptLine::Kind::Sleep: {
+      const auto value = static_cast<std::uint64_t>(line.hundredths);
+      entry.first = static_cast<std::uint32_t>(value);
+      entry.count = static_cast<std::uint32_t>(value >> 32);
+      break;
+    }
+  }
+  entries_.push_back(entry);
+}
+
+void Script::add(const Script& other) {
+  entries_.reserve(entries_.size() + other.size());
+  for (std::size_t i = 0; i < other.size(); ++i) add(other[i]);
+}
+
+long long Script::hundredths(std::size_t i) const {
+  const Entry& e = entries_[i];
+  if (e.kind != ScriptLine::Kind::Clock && e.kind != ScriptLine::Kind::Sleep) return 0;
+  return static_cast<long long>(static_cast<std::uint64_t>(e.count) << 32 | e.first);
+}
+
+std::span<const Key> Script::keys(std::size_t i) const {
+  const Entry& e = entries_[i];
+  if (e.kind != ScriptLine::Kind::Keys && e.kind != ScriptLine::Kind::NowKeys) return {};
+  return std::span<const Key>(keys_).subspan(e.first, e.count);
+}
+
+std::string_view Script::name(std::size_t i) const {
+  const Entry& e = entries_[i];
+  if (e.kind != ScriptLine::Kind::Shot) return {};
+  return std::string_view(names_).substr(e.first, e.count);
+}
+
+ScriptLine Script::operator[](std::size_t i) const {
+  ScriptLine line;
+  line.kind = kind(i);
+  line.line = this->line(i);
+  const std::span<const Key> k = keys(i);
+  line.keys.assign(k.begin(), k.end());
+  line.hundredths = hundredths(i);
+  line.name = std::string(name(i));
+  return line;
+}
+
+namespace {
+
+// The command of a line, without the blanks before it; nothing for a blank line or a
+// comment.
+std::string_view command_of(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string_view::npos || line[first] == '#') return {};
+  return line.substr(first);
+}
+
+}  // namespace
+
+Script parse_script(std::string_view text) {
+  Script script;
+  // Room for exactly the commands there are, so that none is kept twice while it grows.
+  std::size_t commands = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    commands += !command_of(text.substr(at, end - at)).empty();
+    at = end + 1;
+  }
+  script.reserve(commands);
   int number = 0;
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(at, end - at);
+    const std::string_view line = command_of(text.substr(at, end - at));
     at = end + 1;
     ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos || line[first] == '#') continue;
-    line.remove_prefix(first);
+    if (line.empty()) continue;
 
     ScriptLine entry;
     entry.line = number;
@@ -115,25 +213,24 @@ std::vector<ScriptLine> parse_script(std::string_view text) {
       entry.kind = now ? ScriptLine::Kind::NowKeys : ScriptLine::Kind::Keys;
       entry.keys = keys_of_text(number, rest);
     } else if (command == "clock") {
-      const auto w = words(rest);
-      if (w.size() != 1) fail(number, "'clock' takes one time of day HH:MM:SS.CC");
+      const std::string_view word = only_word(rest);
+      if (word.empty()) fail(number, "'clock' takes one time of day HH:MM:SS.CC");
       entry.kind = ScriptLine::Kind::Clock;
-      entry.hundredths = parse_clock(number, w[0]);
+      entry.hundredths = parse_clock(number, word);
     } else if (command == "sleep") {
-      const auto w = words(rest);
-      if (w.size() != 1) fail(number, "'sleep' takes one number of seconds");
+      const std::string_view word = only_word(rest);
+      if (word.empty()) fail(number, "'sleep' takes one number of seconds");
       entry.kind = ScriptLine::Kind::Sleep;
-      entry.hundredths = parse_seconds(number, w[0]);
+      entry.hundredths = parse_seconds(number, word);
     } else if (command == "shot") {
-      const auto w = words(rest);
-      if (w.size() != 1 || !safe_name(w[0]))
-        fail(number, "'shot' takes one name of letters, digits, '-', '_' and '.'");
+      const std::string_view word = only_word(rest);
+      if (!safe_name(word)) fail(number, "'shot' takes one name of letters, digits, '-', '_' and '.'");
       entry.kind = ScriptLine::Kind::Shot;
-      entry.name = std::string(w[0]);
+      entry.name = std::string(word);
     } else {
-      fail(number, "unknown command '" + std::string(command) + "' (expected clock, key, type, now, sleep or shot)");
+      fail(number, "unknown command '" + printable(command) + "' (expected clock, key, type, now, sleep or shot)");
     }
-    script.push_back(std::move(entry));
+    script.add(entry);
   }
   return script;
 }

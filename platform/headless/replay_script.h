@@ -2,6 +2,9 @@
 #pragma once
 // Replay scripts: one command a line, read before the game starts.
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -11,8 +14,12 @@
 
 namespace kalvorinth {
 
+// The most a script file may hold: far above any game (a whole game is a few hundred
+// bytes), low enough that a file that is no script is refused before it is read.
+constexpr std::size_t longest_script = 4 * 1024 * 1024;
+
 struct ScriptLine {
-  enum class Kind { Clock, Keys, NowKeys, Sleep, Shot };
+  enum class Kind : std::uint8_t { Clock, Keys, NowKeys, Sleep, Shot };
   Kind kind = Kind::Keys;
   int line = 0;               // counted from 1 over every line of the file
   std::vector<Key> keys;      // Keys, NowKeys
@@ -20,12 +27,64 @@ struct ScriptLine {
   std::string name;           // Shot
 };
 
-// A line that does not parse: the message starts "script line N: ".
+// A script as the run keeps it: 16 bytes a command and 2 a key, the names of shots in
+// one text, so that its memory grows by a small constant times the size of its file
+// however that is written. script[i] (and a range-for) gives a command back whole.
+class Script {
+ public:
+  Script() = default;
+  // A list of commands is a script.
+  Script(const std::vector<ScriptLine>& lines);  // NOLINT(google-explicit-constructor)
+
+  void add(const ScriptLine& line);
+  void add(const Script& other);
+  void reserve(std::size_t commands) { entries_.reserve(commands); }
+
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  ScriptLine::Kind kind(std::size_t i) const { return entries_[i].kind; }
+  int line(std::size_t i) const { return static_cast<int>(entries_[i].line); }
+  long long hundredths(std::size_t i) const;
+  std::span<const Key> keys(std::size_t i) const;
+  std::string_view name(std::size_t i) const;
+  ScriptLine operator[](std::size_t i) const;
+
+  class Iterator {
+   public:
+    Iterator(const Script& script, std::size_t at) : script_(&script), at_(at) {}
+    ScriptLine operator*() const { return (*script_)[at_]; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator==(const Iterator&) const = default;
+
+   private:
+    const Script* script_;
+    std::size_t at_;
+  };
+  Iterator begin() const { return {*this, 0}; }
+  Iterator end() const { return {*this, size()}; }
+
+ private:
+  struct Entry {
+    std::uint32_t line = 0;
+    std::uint32_t first = 0;  // Keys, NowKeys: in keys_; Shot: in names_; else the low half of hundredths
+    std::uint32_t count = 0;  // keys or letters; else the high half of hundredths
+    ScriptLine::Kind kind = ScriptLine::Kind::Keys;
+  };
+  std::vector<Entry> entries_;
+  std::vector<Key> keys_;
+  std::string names_;
+};
+
+// A line that does not parse: the message starts "script line N: ". What it quotes of the
+// line is printable and cut short.
 class ScriptError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-std::vector<ScriptLine> parse_script(std::string_view text);
+Script parse_script(std::string_view text);
 
 }  // namespace kalvorinth

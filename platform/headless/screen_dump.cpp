@@ -3,32 +3,36 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <csetjmp>
+#include <new>
 
+#include "platform/kit/files.h"
 #include "services/screen/frame.h"
 
 namespace kalvorinth {
 
-bool write_png(const Screen& screen, const std::string& path, std::string& error) {
+namespace {
+
+void append_png_bytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+  out->append(reinterpret_cast<const char*>(data), length);
+}
+
+void flush_nothing(png_structp) {}
+
+}  // namespace
+
+std::string png_bytes(const Screen& screen) {
   Frame frame;
   render_frame(screen, frame);
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
+  std::string bytes;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    error = path + ": cannot write the PNG";
-    return false;
+    throw std::bad_alloc();
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &bytes, append_png_bytes, flush_nothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -38,11 +42,7 @@ bool write_png(const Screen& screen, const std::string& path, std::string& error
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) != 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  return bytes;
 }
 
 std::string pixels_text(const Screen& screen) {
@@ -64,22 +64,11 @@ std::string grid_text(const Screen& screen) {
   return text;
 }
 
-bool write_text_file(const std::string& path, const std::string& text, std::string& error) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  out.close();
-  if (!out) {
-    error = path + ": cannot write the file";
-    return false;
-  }
-  return true;
-}
-
 bool write_shot(const Screen& screen, const std::string& folder, const std::string& name, std::string& error) {
   const std::string base = (folder.empty() ? std::string(".") : folder) + "/" + name;
-  if (!write_png(screen, base + ".png", error)) return false;
-  if (!write_text_file(base + ".txt", grid_text(screen), error)) return false;
-  if (screen.mode() == ScreenMode::Graphics && !write_text_file(base + ".pixels", pixels_text(screen), error))
+  if (!write_whole_file(base + ".png", png_bytes(screen), error)) return false;
+  if (!write_whole_file(base + ".txt", grid_text(screen), error)) return false;
+  if (screen.mode() == ScreenMode::Graphics && !write_whole_file(base + ".pixels", pixels_text(screen), error))
     return false;
   return true;
 }

@@ -9,13 +9,14 @@
 
 namespace kalvorinth {
 
-// Each returns false, with a message in error, when the file cannot be written.
-bool write_png(const Screen& screen, const std::string& path, std::string& error);
+// The file of each form.
+std::string png_bytes(const Screen& screen);
 std::string pixels_text(const Screen& screen);
 std::string grid_text(const Screen& screen);
-bool write_text_file(const std::string& path, const std::string& text, std::string& error);
 
-// Writes NAME.png, NAME.txt and, in the graphics mode, NAME.pixels under folder.
+// Writes NAME.png, NAME.txt and, in the graphics mode, NAME.pixels under folder, each
+// under a temporary name until it is whole. Returns false, with a message in error, when
+// one cannot be written.
 bool write_shot(const Screen& screen, const std::string& folder, const std::string& name, std::string& error);
 
 }  // namespace kalvorinth

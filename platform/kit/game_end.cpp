@@ -21,6 +21,15 @@ std::string text_screen_utf8(const Screen& screen) {
   return out;
 }
 
+void note_failure(GameOutcome& outcome, const std::string& message) {
+  if (message.empty() || outcome.message == message) return;
+  if (outcome.status == 0) {
+    outcome = {1, "error", message};
+  } else {
+    outcome.message += outcome.message.empty() ? message : "; " + message;
+  }
+}
+
 int report_game_end(const GameOutcome& outcome, const Screen& screen, TextEcho echo, std::ostream& out,
                     std::ostream& err) {
   if (echo == TextEcho::Print && screen.mode() == ScreenMode::Text) out << text_screen_utf8(screen) << std::flush;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "platform/kit/printable.h"
 #include "services/input/input.h"
 
 namespace kalvorinth {
@@ -13,12 +14,8 @@ FixedClockSetting fixed_clock_from_environment() {
   if (value == nullptr || value[0] == '\0') return setting;
   setting.start = parse_time_of_day(value);
   if (!setting.start) {
-    std::string shown(value);
-    if (shown.size() > 20) shown = shown.substr(0, 20) + "...";
-    for (char& c : shown) {
-      if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-    }
-    setting.error = "KALVORINTH_FIXED_CLOCK takes a time of day HH:MM:SS or HH:MM:SS.CC, not '" + shown + "'";
+    setting.error =
+        "KALVORINTH_FIXED_CLOCK takes a time of day HH:MM:SS or HH:MM:SS.CC, not '" + printable(value, 20) + "'";
   }
   return setting;
 }

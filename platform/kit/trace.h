@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The trace: what happened in a game as JSON Lines, one event a line (see docs/replay.md),
-// each line flushed as it is written so that a game that ends abruptly keeps what it had.
+// The trace: what happened in a game as JSON Lines, one event a line (see docs/replay.md).
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <string_view>
 
+#include "platform/kit/files.h"
 #include "quiz/program.h"
 #include "services/music/music.h"
 #include "services/platform.h"
@@ -21,16 +20,36 @@ std::string trace_line(const GameEvent& event);
 std::string trace_line(std::uint64_t tick, const QueueEntry& entry);
 std::string trace_line(const GameOutcome& outcome);
 
-// The trace file of --trace; does nothing when no path was given.
-class TraceFile {
+// Where a game's trace lines go: the trace file, or a test's own record.
+class TraceSink {
+ public:
+  virtual ~TraceSink() = default;
+  // One event's line, without its line end.
+  virtual void write(const std::string& line) = 0;
+  // The first failure to write, or nothing.
+  virtual std::string error() const { return {}; }
+  // The last line: the exit event of outcome.
+  virtual void finish(GameOutcome& outcome) { write(trace_line(outcome)); }
+};
+
+// The trace file of --trace, written at its name line by line as the game goes (each line
+// reaches the file when it is written), so a reader can follow it and a game that ends
+// abruptly keeps what it had. A trace is finished when its last line is the exit event.
+// A line that cannot be written stops the trace: the file keeps its whole lines, without
+// the exit event. Does nothing when no path was given.
+class TraceFile final : public TraceSink {
  public:
   // Opens the file for writing; false, with a message, when it cannot be made.
   bool open(const std::string& path, std::string& error);
   bool is_open() const { return file_.is_open(); }
-  void write(const std::string& line);
+  void write(const std::string& line) override;
+  std::string error() const override { return file_.error(); }
+  // Writes the exit event and closes the file. A trace that could not be written makes
+  // the outcome a failure (status 1) with the trace's message.
+  void finish(GameOutcome& outcome) override;
 
  private:
-  std::ofstream file_;
+  OutputFile file_;
 };
 
 }  // namespace kalvorinth

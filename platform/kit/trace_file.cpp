@@ -1,25 +1,31 @@
 // SPDX-License-Identifier: MIT
-#include <cerrno>
-#include <cstring>
-
+#include "platform/kit/game_end.h"
 #include "platform/kit/trace.h"
 
 namespace kalvorinth {
 
 bool TraceFile::open(const std::string& path, std::string& error) {
   if (path.empty()) return true;
-  file_.open(path, std::ios::binary | std::ios::trunc);
-  if (!file_) {
-    error = "cannot write the trace " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  if (file_.open(path, Placement::InPlace)) return true;
+  error = file_.error();
+  return false;
 }
 
 void TraceFile::write(const std::string& line) {
   if (!file_.is_open()) return;
-  file_ << line << '\n';
-  file_.flush();
+  std::string whole;
+  whole.reserve(line.size() + 1);
+  whole += line;
+  whole += '\n';
+  file_.write(whole);
+}
+
+void TraceFile::finish(GameOutcome& outcome) {
+  if (file_.is_open()) {
+    write(trace_line(outcome));
+    file_.commit();
+  }
+  if (file_.failed()) note_failure(outcome, file_.error());
 }
 
 }  // namespace kalvorinth

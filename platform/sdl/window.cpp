@@ -153,7 +153,7 @@ int run_window(const Options& options) {
     outcome = run_game(screen, music, platform, speaker.tone());
     // The game is over: its tune stops at once.
     speaker.close();
-    trace.write(trace_line(outcome));
+    trace.finish(outcome);
     if (outcome.status != 0 && !outcome.message.empty()) show_error(screen, outcome.message);
     if (!platform.closed()) platform.show_until_dismissed();
     closed = outcome.reason == "closed";

@@ -67,7 +67,7 @@ int run_terminal(const Options& options) {
   const bool gone = tty.gone();
   tty.leave();
   if (signal != 0 && outcome.status == 0) outcome.status = 128 + signal;
-  trace.write(trace_line(outcome));
+  trace.finish(outcome);
   return report_game_end(outcome, screen, gone ? TextEcho::Skip : TextEcho::Print, std::cout, std::cerr);
 }
 

@@ -3,12 +3,19 @@
 // the browser tests.
 //   node platform/web/serve.mjs [FOLDER] [--port N]     (port 0, the default, picks a free one)
 // As a module: const server = await serve(folder, port); server.url; server.close().
+//
+// It serves the files of FOLDER and nothing else: an address that leads out of it, by
+// ".." or by a symbolic link, is not found. Only GET and HEAD are answered (405 for any
+// other method), a malformed address gets 400, and a browser that takes gzip gets it.
 
 import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
-import { extname, join, normalize, resolve, sep } from 'node:path';
+import { readFile, realpath, stat } from 'node:fs/promises';
+import { statSync } from 'node:fs';
+import { extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { gzipSync } from 'node:zlib';
 
+// A file type is one line here.
 const types = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
@@ -20,27 +27,106 @@ const types = {
   '.txt': 'text/plain; charset=utf-8',
 };
 
-export function serve(folder, port = 0) {
-  const root = resolve(folder);
-  const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
-    let file = normalize(join(root, path));
-    if (file !== root && !file.startsWith(root + sep)) {
-      response.writeHead(403).end();
-      return;
-    }
-    if (path.endsWith('/')) file = join(file, 'index.html');
-    try {
-      const body = await readFile(file);
-      response.writeHead(200, {
-        'Content-Type': types[extname(file)] || 'application/octet-stream',
-        'Content-Length': body.length,
-        'Cache-Control': 'no-cache',
-      });
-      response.end(request.method === 'HEAD' ? undefined : body);
-    } catch {
-      response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
-    }
+// Types worth compressing: text of any kind, and the WebAssembly module.
+const compressible = (type) => /^text\/|json|javascript|wasm|xml|svg/.test(type);
+
+class Refusal extends Error {
+  constructor(status) {
+    super(String(status));
+    this.status = status;
+  }
+}
+
+// The path part of a request's address, decoded, or a Refusal with 400.
+function requestPath(url) {
+  if (typeof url !== 'string' || !url.startsWith('/')) throw new Refusal(400);
+  const raw = url.split(/[?#]/, 1)[0];
+  let path;
+  try {
+    path = decodeURIComponent(raw);
+  } catch {
+    throw new Refusal(400);
+  }
+  if (path.includes('\0')) throw new Refusal(400);
+  return path;
+}
+
+// The file inside root (a real path) that path names, with every link followed, or a
+// Refusal with 404 when there is none or it lies outside.
+async function fileInside(root, path) {
+  const inside = (file) => file === root || file.startsWith(root + sep);
+  const named = resolve(root, '.' + path);
+  if (!inside(named)) throw new Refusal(404);
+  let file;
+  try {
+    file = await realpath(named);
+  } catch {
+    throw new Refusal(404);
+  }
+  if (!inside(file)) throw new Refusal(404);
+  const info = await stat(file);
+  if (info.isDirectory()) {
+    if (!path.endsWith('/')) return { redirect: true };
+    return fileInside(root, path + 'index.html');
+  }
+  if (!info.isFile()) throw new Refusal(404);
+  return { file };
+}
+
+function wantsGzip(request) {
+  const accepted = String(request.headers['accept-encoding'] || '');
+  return accepted.split(',').some((part) => {
+    const [name, ...parameters] = part.trim().split(';');
+    const q = parameters.map((p) => p.trim()).find((p) => p.startsWith('q='));
+    return name.trim().toLowerCase() === 'gzip' && !(q && Number(q.slice(2)) === 0);
+  });
+}
+
+function refuse(response, status, headers = {}) {
+  const text = { 400: 'bad request', 404: 'not found', 405: 'method not allowed', 500: 'server error' }[status];
+  response.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8', ...headers }).end(`${text}\n`);
+}
+
+async function answer(root, request, response) {
+  if (request.method !== 'GET' && request.method !== 'HEAD') {
+    refuse(response, 405, { Allow: 'GET, HEAD' });
+    return;
+  }
+  const path = requestPath(request.url);
+  const found = await fileInside(root, path);
+  if (found.redirect) {
+    // Relative, so that it stays on this server whatever the address held.
+    response.writeHead(301, { Location: `${encodeURIComponent(path.split('/').pop())}/` }).end();
+    return;
+  }
+  const type = types[extname(found.file)] || 'application/octet-stream';
+  let body = await readFile(found.file);
+  const headers = { 'Content-Type': type, 'Cache-Control': 'no-cache', Vary: 'Accept-Encoding' };
+  if (compressible(type) && wantsGzip(request)) {
+    body = gzipSync(body);
+    headers['Content-Encoding'] = 'gzip';
+  }
+  headers['Content-Length'] = body.length;
+  response.writeHead(200, headers);
+  response.end(request.method === 'HEAD' ? undefined : body);
+}
+
+// Serves folder, which must exist, on 127.0.0.1 at port (0: a free one).
+export async function serve(folder, port = 0) {
+  const root = await realpath(resolve(folder));
+  const server = createServer((request, response) => {
+    answer(root, request, response).catch((error) => {
+      if (response.headersSent) {
+        response.destroy();
+      } else {
+        refuse(response, error instanceof Refusal ? error.status : 500);
+      }
+    });
+  });
+  // A request the HTTP parser cannot read gets 400; the server goes on.
+  server.on('clientError', (error, socket) => {
+    if (socket.writable) socket.end('HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n');
+    else socket.destroy();
   });
   return new Promise((resolvePromise, reject) => {
     server.once('error', reject);
@@ -51,19 +137,49 @@ export function serve(folder, port = 0) {
   });
 }
 
+// The command line: a usage error is one line and exit status 2.
+function usage(message) {
+  console.error(`serve.mjs: ${message} (usage: node platform/web/serve.mjs [FOLDER] [--port N])`);
+  process.exit(2);
+}
+
+function parsePort(text = '') {
+  if (!/^[0-9]{1,5}$/.test(text) || Number(text) > 65535) {
+    usage(`--port takes a whole number from 0 to 65535, not '${text}'`);
+  }
+  return Number(text);
+}
+
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
   const args = process.argv.slice(2);
   let folder = 'build-web/site';
   let port = 0;
+  let folders = 0;
   for (let i = 0; i < args.length; i++) {
-    if (args[i] === '--port') port = Number(args[++i]);
-    else folder = args[i];
+    const arg = args[i];
+    if (arg === '--port') port = parsePort(args[++i]);
+    else if (arg.startsWith('--port=')) port = parsePort(arg.slice('--port='.length));
+    else if (arg.startsWith('-')) usage(`unknown flag '${arg}'`);
+    else if (folders++) usage(`one folder only, not also '${arg}'`);
+    else folder = arg;
+  }
+  let info;
+  try {
+    info = statSync(folder);
+  } catch {
+    info = null;
+  }
+  if (!info || !info.isDirectory()) {
+    usage(`no folder ${folder} to serve${folder === 'build-web/site' ? ' (make web builds it)' : ''}`);
   }
   let server;
   try {
     server = await serve(folder, port);
   } catch (error) {
-    if (error.code !== 'EADDRINUSE' || port === 0) throw error;
+    if (error.code !== 'EADDRINUSE' || port === 0) {
+      console.error(`serve.mjs: cannot serve on port ${port}: ${error.message}`);
+      process.exit(1);
+    }
     console.log(`Port ${port} is taken; serving on a free one instead.`);
     server = await serve(folder, 0);
   }

@@ -134,7 +134,9 @@ TEST(Synth, LevelIsModerateAndBandLimited) {
 // The headless WAV path times the same entries from outside; it must give the same sound.
 TEST(Synth, RecordingOfTickEventsEqualsTheLiveSpeaker) {
   const std::vector<float> live = render_tune(tunes[1].music, frame_of(1700));
-  ToneRecording recording(rate, amplitude_for_volume(40));
+  std::vector<std::int16_t> pcm;
+  const auto keep = [&](const std::int16_t* samples, std::size_t count) { pcm.insert(pcm.end(), samples, samples + count); };
+  ToneRecording recording(keep, rate, amplitude_for_volume(40));
   std::uint64_t tick = 1;
   for (const Note& n : tunes[1].notes) {
     recording.tone_at(tick, n.hz);
@@ -142,7 +144,7 @@ TEST(Synth, RecordingOfTickEventsEqualsTheLiveSpeaker) {
     tick += n.sounding_ticks + n.silent_ticks;
   }
   recording.end_at(1700 * 1);
-  const auto& pcm = recording.samples();
+  EXPECT_EQ(recording.frames(), pcm.size());
   ASSERT_GE(live.size(), pcm.size());
   ASSERT_GT(pcm.size(), frame_of(1584));
   for (std::size_t i = 0; i < pcm.size(); ++i) {

@@ -18,7 +18,6 @@
 #include <memory>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -336,12 +335,18 @@ struct Tally {
   long correct = 0;
 };
 
+// The trace's lines, kept in memory.
+struct TraceText final : TraceSink {
+  void write(const std::string& line) override { text += line + "\n"; }
+  std::string text;
+};
+
 // Plays one game with the player of this seed; returns the first broken rule, if any.
 std::string play_game(std::uint64_t seed, Tally& tally) {
   Player player(seed);
   Screen screen;
   MusicPlayer music;
-  std::ostringstream trace;
+  TraceText trace;
   HeadlessPlatform platform(screen, music, player.opening(), testing::TempDir(), &trace);
   Referee referee(player.expected_mode());
   platform.on_event = [&](const GameEvent& event) {
@@ -349,9 +354,9 @@ std::string play_game(std::uint64_t seed, Tally& tally) {
     platform.add_lines(player.respond(event));
   };
   const GameOutcome outcome = run_game(screen, music, platform, platform);
-  std::string error;
-  if (!platform.finish(outcome, error)) return "the end of the run failed: " + error;
-  referee.end(outcome, trace.str());
+  if (const GameOutcome ended = platform.finish(outcome); ended.status != outcome.status)
+    return "the end of the run failed: " + ended.message;
+  referee.end(outcome, trace.text);
 
   ++tally.games;
   tally.farewell += outcome.reason == "farewell";

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Text from outside (a script's line, a flag, a file name) made safe to print in a message:
+// nothing in it can move the cursor, change colours or run on over the screen.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kalvorinth {
+
+// text with control bytes, bytes that make no UTF-8 character and the characters that
+// reorder a line shown escaped (\t, \r, \n, \xNN, \u{NNNN}), and a backslash doubled. At
+// most longest characters are shown; a longer text is cut and ends with "...".
+std::string printable(std::string_view text, std::size_t longest = 60);
+
+}  // namespace kalvorinth

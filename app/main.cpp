@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/kit/settings.h"
 #include "platform/options.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr const char* usage_text =
     "usage: kalvorinth [--window | --terminal] [--fullscreen] [--scale N] [--integer-scale]\n"
-    "                  [--mute] [--volume N]\n"
+    "                  [--mute] [--volume N] [--cells FORM] [--colours DEPTH]\n"
     "       kalvorinth --headless --script FILE [--shots DIR] [--trace FILE] [--wav FILE]\n"
     "       kalvorinth --help | --version\n"
     "\n"
@@ -25,6 +26,9 @@ constexpr const char* usage_text =
     "  --fullscreen      start the window in full screen (Alt+Enter or F11 toggles it)\n"
     "  --scale N         make the window N times the 320 x 240 frame\n"
     "  --integer-scale   whole-number pixel sizes instead of the exact 4:3 frame\n"
+    "  --cells FORM      how the terminal draws the picture: auto (the default), pixels,\n"
+    "                    sixel, kitty, half, sextant, octant, braille or fit\n"
+    "  --colours DEPTH   the terminal's colours: auto (the default), 24bit, 256, 16 or none\n"
     "  --mute            no sound\n"
     "  --volume N        loudness from 0 to 100 (default 40)\n"
     "  --headless        replay a script with no display, keyboard or speaker\n"
@@ -38,6 +42,18 @@ constexpr const char* usage_text =
 int usage_error(const std::string& message) {
   std::cerr << "kalvorinth: " << message << "\n" << usage_text;
   return 2;
+}
+
+// The value of --cells or --colours, by its name.
+template <typename Choice, std::size_t N>
+bool parse_choice(std::string_view text, const std::pair<std::string_view, Choice> (&names)[N], Choice& value) {
+  for (const auto& [name, choice] : names) {
+    if (text == name) {
+      value = choice;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool parse_int(std::string_view text, int low, int high, int& value) {
@@ -87,6 +103,22 @@ int main(int argc, char** argv) {
       if (!value(text) || !parse_int(text, 1, 16, options.scale)) return usage_error("--scale takes a whole number from 1 to 16");
     } else if (arg == "--volume") {
       if (!value(text) || !parse_int(text, 0, 100, options.volume)) return usage_error("--volume takes a whole number from 0 to 100");
+    } else if (arg == "--cells") {
+      using kalvorinth::TerminalCells;
+      constexpr std::pair<std::string_view, TerminalCells> names[] = {
+          {"auto", TerminalCells::Automatic}, {"pixels", TerminalCells::Pixels},   {"sixel", TerminalCells::Sixel},
+          {"kitty", TerminalCells::Kitty},    {"half", TerminalCells::Half},       {"sextant", TerminalCells::Sextant},
+          {"octant", TerminalCells::Octant},  {"braille", TerminalCells::Braille}, {"fit", TerminalCells::Fit}};
+      if (!value(text) || !parse_choice(text, names, options.cells))
+        return usage_error("--cells takes auto, pixels, sixel, kitty, half, sextant, octant, braille or fit");
+    } else if (arg == "--colours") {
+      using kalvorinth::TerminalColours;
+      constexpr std::pair<std::string_view, TerminalColours> names[] = {
+          {"auto", TerminalColours::Automatic},   {"24bit", TerminalColours::TrueColour},
+          {"256", TerminalColours::Palette256},   {"16", TerminalColours::Palette16},
+          {"none", TerminalColours::None}};
+      if (!value(text) || !parse_choice(text, names, options.colours))
+        return usage_error("--colours takes auto, 24bit, 256, 16 or none");
     } else if (arg == "--script") {
       if (!value(options.script)) return usage_error("--script takes a file");
     } else if (arg == "--shots") {

@@ -15,6 +15,10 @@ namespace kalvorinth {
 bool write_png(const Screen& screen, const std::string& path, std::string& error) {
   Frame frame;
   render_frame(screen, frame);
+  return write_frame_png(frame, path, error);
+}
+
+bool write_frame_png(const Frame& frame, const std::string& path, std::string& error) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
     error = path + ": " + std::strerror(errno);
@@ -33,7 +37,7 @@ bool write_png(const Screen& screen, const std::string& path, std::string& error
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < frame.height; ++y) {
-    auto* row = reinterpret_cast<png_bytep>(&frame.rgb[static_cast<std::size_t>(y * frame.width)]);
+    auto* row = reinterpret_cast<png_const_bytep>(&frame.rgb[static_cast<std::size_t>(y * frame.width)]);
     png_write_row(png, row);
   }
   png_write_end(png, nullptr);

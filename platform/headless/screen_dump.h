@@ -5,12 +5,14 @@
 
 #include <string>
 
+#include "services/screen/frame.h"
 #include "services/screen/screen.h"
 
 namespace kalvorinth {
 
 // Each returns false, with a message in error, when the file cannot be written.
 bool write_png(const Screen& screen, const std::string& path, std::string& error);
+bool write_frame_png(const Frame& frame, const std::string& path, std::string& error);
 std::string pixels_text(const Screen& screen);
 std::string grid_text(const Screen& screen);
 bool write_text_file(const std::string& path, const std::string& text, std::string& error);

@@ -164,7 +164,7 @@ class TerminalInTmux : public ::testing::Test {
     const std::array<Rgb, 4> colours = {colour_rgb(screen, 0), colour_rgb(screen, 1), colour_rgb(screen, 2),
                                         colour_rgb(screen, 3)};
     return decode_picture(TerminalModel::from_capture(capture(true), pane_columns, pane_rows), picture_origin,
-                          colours);
+                          packed_colours(colours));
   }
   // Waits until the pane's picture equals a shot of the headless replay.
   void expect_picture(const std::string& expected, const std::string& what) {

@@ -29,6 +29,12 @@ std::vector<std::string> lines_of(const std::string& text);
 bool contains_block(const std::vector<std::string>& lines, const std::vector<std::string>& block);
 // Polls a condition until it holds or the deadline passes; never a fixed long sleep.
 bool wait_for(const std::function<bool()>& condition);
+// Starts a program in the background with variables added to the environment (NAME=VALUE)
+// and, where fd3 is not -1, that descriptor as its descriptor 3; its output is discarded.
+// Returns its process id, or -1.
+int start_process(const std::vector<std::string>& args, const std::vector<std::string>& environment, int fd3 = -1);
+// Ends a process started so, and waits for it.
+void stop_process(int pid);
 // The process of this program among the descendants of a process; 0 when none.
 int descendant_named(int pid, const std::string& name);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The terminal back-end's parts that need no terminal: the key parser and the painter.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include "platform/terminal/cell_forms.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/painter.h"
+#include "platform/terminal/pixels.h"
+#include "platform/terminal/probe.h"
 #include "platform/terminal/terminal_platform.h"
 #include "quiz/map_screen.h"
 #include "tests/terminal/terminal_model.h"
@@ -516,6 +519,149 @@ TEST(Colours, ThePalettesHaveCloseCounterparts) {
   append_colour_parameters(out, '3', terminal_colour({0x55, 0xFF, 0xFF}, ColourDepth::Palette16));
   append_colour_parameters(out, '4', terminal_colour({0x00, 0xAA, 0xAA}, ColourDepth::Palette16));
   EXPECT_EQ(out, "9646");
+}
+
+// A small sixel reader: the register each pixel was set to, -1 where none was.
+std::vector<int> read_sixel(const std::string& data, int& width, int& height) {
+  std::size_t at = data.find('q') + 1;
+  width = height = 0;
+  std::vector<int> pixels;
+  int x = 0, band = 0, colour = 0;
+  auto number = [&]() {
+    int n = 0;
+    while (at < data.size() && std::isdigit(static_cast<unsigned char>(data[at]))) n = n * 10 + (data[at++] - '0');
+    return n;
+  };
+  auto put = [&](int sixel, int count) {
+    for (int i = 0; i < count; ++i, ++x) {
+      for (int k = 0; k < 6; ++k) {
+        if (!((sixel >> k) & 1) || x >= width || band * 6 + k >= height) continue;
+        pixels[static_cast<std::size_t>((band * 6 + k) * width + x)] = colour;
+      }
+    }
+  };
+  while (at < data.size() && data[at] != '\x1b') {
+    const char c = data[at];
+    if (c == '"') {
+      ++at, number(), ++at, number(), ++at;
+      width = number(), ++at, height = number();
+      pixels.assign(static_cast<std::size_t>(width * height), -1);
+    } else if (c == '#') {
+      ++at;
+      colour = number();
+      if (at < data.size() && data[at] == ';') {  // a colour's definition: #n;2;r;g;b
+        for (int i = 0; i < 4; ++i) ++at, number();
+      }
+    } else if (c == '!') {
+      ++at;
+      const int count = number();
+      put(data[at++] - '?', count);
+    } else if (c == '$') {
+      x = 0, ++at;
+    } else if (c == '-') {
+      x = 0, ++band, ++at;
+    } else {
+      put(c - '?', 1), ++at;
+    }
+  }
+  return pixels;
+}
+
+TEST(Pixels, SixelAndPngCarryEveryPixel) {
+  // Colour numbers in runs and single pixels, 13 rows: two full bands and a part.
+  const int width = 37, height = 13;
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(width * height));
+  for (int i = 0; i < width * height; ++i) image[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i / 5 + i * i / 7) % 4);
+  const std::array<Rgb, 4> colours = {Rgb{0, 0, 0}, Rgb{0, 0xAA, 0xAA}, Rgb{0xAA, 0, 0xAA}, Rgb{0xAA, 0xAA, 0xAA}};
+  std::string sixel;
+  append_sixel(image.data(), width, height, colours, sixel);
+  EXPECT_NE(sixel.find("#1;2;0;67;67"), std::string::npos);
+  int w = 0, h = 0;
+  const std::vector<int> read = read_sixel(sixel, w, h);
+  ASSERT_EQ(w, width);
+  ASSERT_EQ(h, height);
+  for (int i = 0; i < width * height; ++i) ASSERT_EQ(read[static_cast<std::size_t>(i)], image[static_cast<std::size_t>(i)]) << i;
+
+  const std::string png = png_of(image.data(), width, height, colours);
+  png_image reader{};
+  reader.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_memory(&reader, png.data(), png.size()));
+  reader.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(reader));
+  ASSERT_TRUE(png_image_finish_read(&reader, nullptr, rgb.data(), 0, nullptr));
+  for (int i = 0; i < width * height; ++i) {
+    const Rgb c = colours[image[static_cast<std::size_t>(i)]];
+    ASSERT_EQ((Rgb{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]}), c) << i;
+  }
+  std::string base64;
+  append_base64("any carnal pleas", base64);
+  EXPECT_EQ(base64, "YW55IGNhcm5hbCBwbGVhcw==");
+}
+
+TEST(Pixels, OnlyTheTilesThatChangedAreSent) {
+  for (const PixelProtocol protocol : {PixelProtocol::Sixel, PixelProtocol::Kitty}) {
+    Screen screen = question_screen();
+    PixelPicture picture(protocol);
+    picture.place({2, 1, 600, 450, 6, 13});
+    const std::array<Rgb, 4> colours = {Rgb{0, 0, 0}, Rgb{0, 0xAA, 0xAA}, Rgb{0xAA, 0, 0xAA}, Rgb{0xAA, 0xAA, 0xAA}};
+    const std::string start = protocol == PixelProtocol::Sixel ? "\x1bP" : "a=T";
+    auto count = [&](const std::string& out) {
+      int n = 0;
+      for (std::size_t at = out.find(start); at != std::string::npos; at = out.find(start, at + 1)) ++n;
+      return n;
+    };
+    std::string out;
+    picture.paint(screen, colours, out);
+    // 600 x 450 pixels in tiles of 8 x 4 cells of 6 x 13: 13 across, 9 down.
+    EXPECT_EQ(count(out), 13 * 9);
+    EXPECT_EQ(out.find("\x1b[2;3H"), 0u);
+    out.clear();
+    picture.paint(screen, colours, out);
+    EXPECT_TRUE(out.empty());
+    screen.set_point({100, 100}, 2);
+    picture.paint(screen, colours, out);
+    EXPECT_EQ(count(out), 1);
+    out.clear();
+    PixelPicture::remove_kitty_images(out);
+    EXPECT_EQ(out, "\x1b_Ga=d,d=A,q=2\x1b\\");
+  }
+}
+
+TEST(Probe, ReadsTheTerminalsAnswers) {
+  struct Case {
+    std::vector<std::string> reads;
+    bool sixel, kitty;
+    int sixel_width, cell_width;
+    std::string rest;
+  };
+  const std::vector<Case> cases = {
+      // xterm as a VT340, as it answered here.
+      {{"\x1b[?2;0;600;520S\x1b[?1;0;1024S\x1b[?63;1;2;4;6;9;15;16;22;28c"}, true, false, 600, 0, ""},
+      // tmux, and xterm as a VT420 (no sixel; the geometry question fails).
+      {{"\x1b[?1;2c"}, false, false, 0, 0, ""},
+      {{"\x1b[?2;3S\x1b[?1;3S\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"}, false, false, 0, 0, ""},
+      // Kitty, with its cell size, the answers cut between reads and keys typed among them.
+      {{"a\x1b_Gi=31;O", "K\x1b\\\x1b[A\x1b[6;16", ";8t\x1b[?62;", "4c"}, true, true, 0, 8, "a\x1b[A"},
+  };
+  for (const Case& c : cases) {
+    AnswerReader reader;
+    std::string rest;
+    for (const std::string& bytes : c.reads) reader.feed(bytes, rest);
+    reader.finish(rest);
+    EXPECT_TRUE(reader.done());
+    EXPECT_EQ(reader.answers().sixel, c.sixel) << c.reads[0];
+    EXPECT_EQ(reader.answers().kitty, c.kitty) << c.reads[0];
+    EXPECT_EQ(reader.answers().sixel_width, c.sixel_width) << c.reads[0];
+    EXPECT_EQ(reader.answers().cell_width, c.cell_width) << c.reads[0];
+    EXPECT_EQ(rest, c.rest);
+  }
+  // No answer: not done, and what came is handed on.
+  AnswerReader silent;
+  std::string rest;
+  silent.feed("q\x1b[", rest);
+  EXPECT_FALSE(silent.done());
+  silent.finish(rest);
+  EXPECT_EQ(rest, "q\x1b[");
 }
 
 }  // namespace

@@ -178,8 +178,10 @@ struct FittedPicture::Chafa {
     if (canvas && c == columns && r == rows) return;
     if (canvas) chafa_canvas_unref(canvas);
     ChafaSymbolMap* symbols = chafa_symbol_map_new();
-    // Block elements are in every terminal font; sextants and braille are not.
-    chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
+    // Halves and quadrants are in nearly every terminal font; the eighths, sextants and
+    // braille are not.
+    chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD |
+                                                                       CHAFA_SYMBOL_TAG_SOLID | CHAFA_SYMBOL_TAG_SPACE));
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_geometry(config, c, r);
     chafa_canvas_config_set_symbol_map(config, symbols);

@@ -36,7 +36,10 @@ void TerminalPlatform::check_stop() {
 }
 
 void TerminalPlatform::check_suspend() {
-  const bool asked = parser_.take_suspend() | tty_.take_suspend();
+  // Both are taken, so that a Ctrl-Z and a SIGTSTP together stop the program once.
+  const bool by_key = parser_.take_suspend();
+  const bool by_signal = tty_.take_suspend();
+  const bool asked = by_key || by_signal;
   const bool continued = tty_.take_continue();
   if (!asked && !continued) return;
   std::string release;

@@ -56,8 +56,6 @@ void two_colours(const int (&count)[4], int& on, int& off) {
   }
 }
 
-// Weights of the colours in the own fitted form: lines and text count twice.
-constexpr int fit_weight[4] = {1, 1, 2, 2};
 
 }  // namespace
 
@@ -138,18 +136,15 @@ void fitted_half_blocks(const Screen& screen, const std::array<std::uint32_t, 4>
   auto sample = [&](int x, int y) {
     const int x0 = x * Screen::width / columns, x1 = std::max(x0 + 1, (x + 1) * Screen::width / columns);
     const int y0 = y * Screen::height / height, y1 = std::max(y0 + 1, (y + 1) * Screen::height / height);
-    int weight[4] = {0, 0, 0, 0};
+    int count[4] = {0, 0, 0, 0};
     for (int sy = y0; sy < y1; ++sy) {
-      for (int sx = x0; sx < x1; ++sx) {
-        const int p = screen.pixel(sx, sy) & 3;
-        weight[p] += fit_weight[p];
-      }
+      for (int sx = x0; sx < x1; ++sx) ++count[screen.pixel(sx, sy) & 3];
     }
-    int best = 0;
-    for (int c = 1; c < 4; ++c) {
-      if (weight[c] > weight[best]) best = c;
-    }
-    return best;
+    // A line of one pixel crossing the area fills about a fifth of it.
+    const int area = (x1 - x0) * (y1 - y0);
+    if (count[3] * 5 >= area) return 3;
+    if (count[2] * 5 >= area) return 2;
+    return count[1] > count[0] ? 1 : 0;
   };
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {

@@ -50,9 +50,9 @@ void picture_cells(const Screen& screen, CellShape shape, const std::array<std::
                    std::vector<Cell>& cells);
 
 // The cells of the screen scaled into columns x rows, for a terminal too small for the
-// exact forms. With libchafa the cells are its choice of block characters and colours;
-// without it, half blocks, each pixel the most common colour of the area it stands for
-// (lines and text counted twice, so they do not vanish at once).
+// exact forms. With libchafa the cells are its choice of half blocks and quadrants and
+// their colours; without it, half blocks, each pixel the colour of the lines (3, then 2)
+// where they fill at least a fifth of the area it stands for, else its commonest colour.
 class FittedPicture {
  public:
   FittedPicture();

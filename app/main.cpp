@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/kit/files.h"
@@ -45,7 +46,26 @@ struct Flag {
   std::string Options::*text = nullptr;
   FileRole role = FileRole::None;
   Action action = Action::None;
+  // A value from a list: the names in order, "|" between them, and what each one sets.
+  std::string_view choices = {};
+  void (*set_choice)(Options&, int) = nullptr;
 };
+
+template <auto Field>
+void set_enum(Options& options, int index) {
+  using Choice = std::remove_reference_t<decltype(options.*Field)>;
+  options.*Field = static_cast<Choice>(index);
+}
+
+// The index of a name in a "|"-separated list; -1 when it is not there.
+int choice_index(std::string_view choices, std::string_view name) {
+  for (int index = 0;; ++index) {
+    const std::size_t bar = choices.find('|');
+    if (choices.substr(0, bar) == name) return index;
+    if (bar == std::string_view::npos) return -1;
+    choices.remove_prefix(bar + 1);
+  }
+}
 
 // Adding a flag is one line here (and its field in Options); the parser, the checks and
 // --help follow from it.
@@ -60,6 +80,12 @@ constexpr Flag flags[] = {
      .backends = window, .number = &Options::scale, .low = 1, .high = 16},
     {.name = "--integer-scale", .help = "whole-number pixel sizes instead of the exact 4:3 frame",
      .backends = window, .on = &Options::integer_scale},
+    {.name = "--cells", .value = "FORM",
+     .help = "how the terminal draws: auto, pixels, sixel, kitty, half, sextant, octant, braille or fit",
+     .backends = terminal, .choices = "auto|pixels|sixel|kitty|half|sextant|octant|braille|fit",
+     .set_choice = set_enum<&Options::cells>},
+    {.name = "--colours", .value = "DEPTH", .help = "the terminal's colours: auto, 24bit, 256, 16 or none",
+     .backends = terminal, .choices = "auto|24bit|256|16|none", .set_choice = set_enum<&Options::colours>},
     {.name = "--mute", .help = "no sound", .backends = window, .on = &Options::mute},
     {.name = "--volume", .value = "N", .help = "loudness from 0 to 100 (default 40), of the window or the WAV file",
      .backends = window | headless, .number = &Options::volume, .low = 0, .high = 100},
@@ -208,6 +234,14 @@ int parse_flags(int argc, char** argv, Options& options) {
       if (!parse_int(value, flag->low, flag->high, options.*(flag->number)))
         return usage_error(flag_name + " takes a whole number from " + std::to_string(flag->low) + " to " +
                            std::to_string(flag->high) + ", not '" + kalvorinth::printable(value) + "'");
+    } else if (flag->set_choice) {
+      const int index = choice_index(flag->choices, value);
+      if (index < 0) {
+        std::string names;
+        for (const char c : flag->choices) names += c == '|' ? std::string(", ") : std::string(1, c);
+        return usage_error(flag_name + " takes one of " + names + ", not '" + kalvorinth::printable(value) + "'");
+      }
+      flag->set_choice(options, index);
     } else if (flag->text) {
       if (value.empty()) return usage_error(flag_name + " needs a name: " + flag_name + " " + std::string(flag->value));
       options.*(flag->text) = std::string(value);

@@ -9,6 +9,10 @@
 namespace kalvorinth {
 
 enum class Backend { Automatic, Window, Terminal, Headless };
+// How the terminal shows the picture (--cells) and how many colours it uses (--colours), in
+// the order of the names that app/main.cpp gives them.
+enum class TerminalCells { Automatic, Pixels, Sixel, Kitty, Half, Sextant, Octant, Braille, Fit };
+enum class TerminalColours { Automatic, TrueColour, Palette256, Palette16, None };
 
 struct Options {
   Backend backend = Backend::Automatic;
@@ -21,6 +25,9 @@ struct Options {
   bool fullscreen = false;
   int scale = 0;  // 0: the default window size
   bool integer_scale = false;
+  // Terminal.
+  TerminalCells cells = TerminalCells::Automatic;
+  TerminalColours colours = TerminalColours::Automatic;
   // Sound.
   bool mute = false;
   int volume = 40;  // 0 to 100

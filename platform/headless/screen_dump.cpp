@@ -25,6 +25,14 @@ void flush_nothing(png_structp) {}
 std::string png_bytes(const Screen& screen) {
   Frame frame;
   render_frame(screen, frame);
+  return png_bytes(frame);
+}
+
+bool write_frame_png(const Frame& frame, const std::string& path, std::string& error) {
+  return write_whole_file(path, png_bytes(frame), error);
+}
+
+std::string png_bytes(const Frame& frame) {
   std::string bytes;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -37,7 +45,7 @@ std::string png_bytes(const Screen& screen) {
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < frame.height; ++y) {
-    auto* row = reinterpret_cast<png_bytep>(&frame.rgb[static_cast<std::size_t>(y * frame.width)]);
+    auto* row = reinterpret_cast<png_const_bytep>(&frame.rgb[static_cast<std::size_t>(y * frame.width)]);
     png_write_row(png, row);
   }
   png_write_end(png, nullptr);

@@ -5,12 +5,16 @@
 
 #include <string>
 
+#include "services/screen/frame.h"
 #include "services/screen/screen.h"
 
 namespace kalvorinth {
 
 // The file of each form.
 std::string png_bytes(const Screen& screen);
+std::string png_bytes(const Frame& frame);
+// A frame as a PNG file; false, with a message in error, when it cannot be written.
+bool write_frame_png(const Frame& frame, const std::string& path, std::string& error);
 std::string pixels_text(const Screen& screen);
 std::string grid_text(const Screen& screen);
 

@@ -95,6 +95,7 @@ std::size_t KeyParser::take_item(std::size_t at) {
     const auto next = static_cast<unsigned char>(pending_[at + 1]);
     if (next == '[') return take_csi(at);
     if (next == 'O') return take_ss3(at);
+    if (next == '_' && at + 2 < pending_.size()) return take_string(at);
     if (next < 0x20) {
       // Esc typed before Esc, Enter or Ctrl-C: the Esc is a key of its own.
       push_code(esc);
@@ -106,6 +107,10 @@ std::size_t KeyParser::take_item(std::size_t at) {
   }
   if (b == 3) {
     interrupted_ = true;
+    return 1;
+  }
+  if (b == 26) {
+    suspend_asked_ = true;
     return 1;
   }
   if (b >= 0x80) return take_utf8(at);
@@ -178,6 +183,17 @@ std::size_t KeyParser::take_ss3(std::size_t at) {
   else if (final >= 'j' && final <= 'y') push_code("*+,-./0123456789"[final - 'j']);
   else if (final == 'X') push_code('=');
   return i + 1 - at;
+}
+
+// ESC _ text ST: a terminal's answer to a question about its graphics (it may come late),
+// never a key. It ends with ESC \\ or BEL.
+std::size_t KeyParser::take_string(std::size_t at) {
+  for (std::size_t i = at + 2; i < pending_.size(); ++i) {
+    if (pending_[i] == '\a') return i + 1 - at;
+    if (static_cast<unsigned char>(pending_[i]) == esc && i + 1 < pending_.size() && pending_[i + 1] == '\\')
+      return i + 2 - at;
+  }
+  return 0;
 }
 
 void KeyParser::push_alt(char character) {

@@ -27,6 +27,12 @@ class KeyParser {
   void expire();
   // True once Ctrl-C (byte 3) was read: the terminal's interrupt, never a key.
   bool interrupted() const { return interrupted_; }
+  // True once after each Ctrl-Z (byte 26): the terminal's suspend, never a key.
+  bool take_suspend() {
+    const bool asked = suspend_asked_;
+    suspend_asked_ = false;
+    return asked;
+  }
   std::deque<Key>& keys() { return keys_; }
 
  private:
@@ -35,6 +41,7 @@ class KeyParser {
   std::size_t take_csi(std::size_t at);
   std::size_t take_ss3(std::size_t at);
   std::size_t take_utf8(std::size_t at);
+  std::size_t take_string(std::size_t at);
   void push(std::optional<Key> key) {
     if (key) keys_.push_back(*key);
   }
@@ -45,6 +52,7 @@ class KeyParser {
   std::string pending_;
   std::deque<Key> keys_;
   bool interrupted_ = false;
+  bool suspend_asked_ = false;
 };
 
 }  // namespace kalvorinth

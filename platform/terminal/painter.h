@@ -1,78 +1,101 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// What the terminal shows of the screen. The graphics mode becomes 320 x 100 character
-// cells of the upper-half block, each cell two pixels one above the other, in 24-bit
-// colour; the text mode becomes real text. The painter remembers what it last wrote and
-// rewrites only the cells that changed since, so a typed letter costs about a hundred
-// bytes and not a whole picture.
+// What the terminal shows of the screen. The graphics mode becomes real pixels where the
+// terminal shows images, else the largest exact form of character cells that fits
+// (half blocks at 320 x 100, sextants at 160 x 67, octants or braille at 160 x 50), else a
+// scaled picture down to 80 x 24; the text mode becomes real text. Below that, a message
+// says what the terminal needs and how to quit. Only what changed since the last frame is
+// written again.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/options.h"
+#include "platform/terminal/cell_forms.h"
+#include "platform/terminal/cell_writer.h"
+#include "platform/terminal/colours.h"
+#include "platform/terminal/pixels.h"
 #include "services/screen/palette.h"
 #include "services/screen/screen.h"
 
 namespace kalvorinth {
 
-// How colour numbers look in the terminal: the screen's own colours, or, where the
-// person asked for no colour (NO_COLOR), four shades of grey by colour number and the
-// terminal's own colours for text.
-enum class ColourScheme : std::uint8_t { Colours, FourShades };
+enum class Form : std::uint8_t { Message, Text, Sixel, Kitty, Half, Sextant, Octant, Braille, Fit };
 
-struct TerminalSize {
+// The smallest terminal for anything but the message.
+constexpr int least_columns = 80;
+constexpr int least_rows = 24;
+
+// What the terminal said it can do (or what is known of it).
+struct TerminalAbilities {
+  bool sixel = false;
+  bool kitty = false;
+  bool octants = false;  // its font, or the terminal itself, draws the octants
+  int cell_width = 0;    // pixels of a cell, where the terminal's size in pixels is unknown
+  int cell_height = 0;
+  int sixel_width = 0;  // the largest sixel image, 0 when not known
+  int sixel_height = 0;
+};
+
+struct PainterSettings {
+  TerminalCells cells = TerminalCells::Automatic;
+  ColourChoice colours{};
+  TerminalAbilities abilities{};
+};
+
+// Where and how the screen is shown.
+struct Layout {
+  Form form = Form::Message;
+  Point origin{};  // the top-left cell of the area shown
   int columns = 0;
   int rows = 0;
-  friend constexpr bool operator==(TerminalSize, TerminalSize) = default;
+  PixelPlacement pixels{};  // for Sixel and Kitty
+  friend constexpr bool operator==(const Layout&, const Layout&) = default;
 };
+
+// The layout for the screen in this mode in a terminal of this size.
+Layout choose_layout(ScreenMode mode, int text_columns, TerminalSize size, const PainterSettings& settings);
+const char* form_name(Form form);
 
 class TerminalPainter {
  public:
-  static constexpr int picture_columns = Screen::width;
-  static constexpr int picture_rows = Screen::height / 2;
+  explicit TerminalPainter(const PainterSettings& settings);
 
-  explicit TerminalPainter(ColourScheme scheme) : scheme_(scheme) {}
-
-  // The terminal has this size and shows something unknown (it was just entered or
-  // resized): the next paint clears it and writes everything.
+  // The terminal has this size and shows something unknown (it was just entered, resized
+  // or continued): the next paint clears it and writes everything.
   void reset(TerminalSize size);
-  // Appends the bytes that turn what the terminal shows into what the screen shows,
-  // as one synchronised update; appends nothing when nothing changed. A terminal too
-  // small for the screen gets a centred message with the size it needs instead.
+  // Appends the bytes that turn what the terminal shows into what the screen shows, as
+  // one synchronised update; appends nothing when nothing changed.
   void paint(const Screen& screen, std::string& out);
+  // Appends what takes the painter's images away, before the terminal is left.
+  void release(std::string& out);
+
+  // True while the message stands in for the game: keys typed then are not the game's.
+  bool hiding() const { return shown_ && layout_.form == Form::Message; }
+  const Layout& layout() const { return layout_; }
+  const PainterSettings& settings() const { return settings_; }
 
   // The cell (0-based column, row) where the top-left corner of an area of this size
   // goes when it is centred in the terminal.
   static Point origin(TerminalSize size, int columns, int rows);
-  // The colour a colour number shows in the graphics mode under this scheme.
+  // The colour a colour number shows in the graphics mode under this painter's scheme.
   Rgb pixel_colour(const Screen& screen, int colour_number) const;
 
  private:
-  enum class Shown : std::uint8_t { Unknown, Picture, Text, Message };
-  static constexpr std::uint32_t default_colour = 0x1000000;
-  static constexpr std::uint32_t unknown_colour = 0xFFFFFFFF;
-
-  void start_over(std::string& body, Shown shown);
-  void paint_picture(const Screen& screen, std::string& body);
+  void start_over(const Layout& layout, std::string& body);
   void paint_text(const Screen& screen, std::string& body);
-  void paint_message(int columns, int rows, std::string& body);
-  void move_to(int row, int column, std::string& body);
-  void set_colours(std::uint32_t fg, std::uint32_t bg, std::string& body);
-  // Writes one picture cell with the fewest colour changes; returns the bytes it would
-  // take without a colour change, or -1 when it needs one (with dry_run set).
-  int put_cell(std::uint32_t top, std::uint32_t bottom, std::string* body);
-  void advance_cursor(int column);
+  void paint_message(std::string& body);
 
-  ColourScheme scheme_;
+  PainterSettings settings_;
   TerminalSize size_{};
-  Shown shown_ = Shown::Unknown;
-  int shown_columns_ = 0;  // of the text screen shown, or the size a message asked for
-  int shown_rows_ = 0;
-  std::vector<std::uint64_t> cells_;  // what each cell of the area shows
-  std::uint32_t fg_ = unknown_colour;
-  std::uint32_t bg_ = unknown_colour;
-  int cursor_row_ = -1;  // -1: not known
-  int cursor_column_ = -1;
+  Layout layout_{};
+  bool shown_ = false;  // layout_ is what the terminal shows
+  bool kitty_images_ = false;  // kitty images may be on the terminal
+  CellWriter writer_;
+  PixelPicture pixels_{PixelProtocol::Sixel};
+  FittedPicture fitted_;
+  std::vector<Cell> cells_;
 };
 
 }  // namespace kalvorinth

@@ -19,9 +19,36 @@
 namespace kalvorinth {
 namespace {
 
-bool no_colour_asked() {
-  const char* value = std::getenv("NO_COLOR");
-  return value != nullptr && value[0] != '\0';
+const char* environment(const char* name) { return std::getenv(name); }
+
+bool wants_pixels(TerminalCells cells) {
+  return cells == TerminalCells::Automatic || cells == TerminalCells::Pixels || cells == TerminalCells::Sixel ||
+         cells == TerminalCells::Kitty;
+}
+
+// What the painter needs to know of the terminal: it is asked only where the answers
+// can change the form.
+PainterSettings settings_for(const Options& options, Tty& tty, std::string& early_input) {
+  PainterSettings settings;
+  settings.cells = options.cells;
+  settings.colours = choose_colours(options.colours, environment);
+  settings.abilities.octants = draws_octants(environment);
+  if (wants_pixels(options.cells) && worth_asking(environment)) {
+    const TerminalAnswers answers = tty.ask(terminal_questions, answer_wait_ms, early_input);
+    settings.abilities.sixel = answers.sixel;
+    settings.abilities.kitty = answers.kitty;
+    settings.abilities.sixel_width = answers.sixel_width;
+    settings.abilities.sixel_height = answers.sixel_height;
+    if (answers.cell_width > 0 && answers.cell_height > 0) {
+      settings.abilities.cell_width = answers.cell_width;
+      settings.abilities.cell_height = answers.cell_height;
+    } else if (answers.text_width > 0 && answers.text_height > 0) {
+      const TerminalSize size = tty.size();
+      settings.abilities.cell_width = answers.text_width / size.columns;
+      settings.abilities.cell_height = answers.text_height / size.rows;
+    }
+  }
+  return settings;
 }
 
 }  // namespace
@@ -47,15 +74,17 @@ int run_terminal(const Options& options) {
 
   Screen screen;
   MusicPlayer music;
-  TerminalPainter painter(no_colour_asked() ? ColourScheme::FourShades : ColourScheme::Colours);
   Tty tty(STDIN_FILENO, STDOUT_FILENO);
   if (!tty.enter(error)) {
     std::cerr << "kalvorinth: " << error << "\n";
     return 1;
   }
+  std::string early_input;
+  TerminalPainter painter(settings_for(options, tty, early_input));
   GameOutcome outcome;
   {
     TerminalPlatform platform(screen, music, tty, painter, options.test_clock, trace);
+    platform.feed_early_input(early_input);
     try {
       outcome = run_game(screen, music, platform, platform);
     } catch (const std::exception& failure) {
@@ -65,6 +94,9 @@ int run_terminal(const Options& options) {
   // A signal that came after the game's last wait still ends the run as that signal.
   const int signal = tty.stop_signal();
   const bool gone = tty.gone();
+  std::string release;
+  painter.release(release);
+  tty.write_all(release);
   tty.leave();
   if (signal != 0 && outcome.status == 0) outcome.status = 128 + signal;
   trace.finish(outcome);

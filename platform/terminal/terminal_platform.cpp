@@ -35,6 +35,30 @@ void TerminalPlatform::check_stop() {
   if (tty_.gone()) throw StopRun{128 + SIGHUP, "hangup", {}};
 }
 
+void TerminalPlatform::check_suspend() {
+  // Both are taken, so that a Ctrl-Z and a SIGTSTP together stop the program once.
+  const bool by_key = parser_.take_suspend();
+  const bool by_signal = tty_.take_suspend();
+  const bool asked = by_key || by_signal;
+  const bool continued = tty_.take_continue();
+  if (!asked && !continued) return;
+  std::string release;
+  painter_.release(release);
+  if (asked) {
+    tty_.write_all(release);
+    tty_.suspend();
+  } else {
+    tty_.resume();
+  }
+  painter_.reset(tty_.size());
+  repaint_ = true;
+}
+
+void TerminalPlatform::feed_early_input(std::string_view bytes) {
+  parser_.feed(bytes);
+  take_parsed_keys();
+}
+
 void TerminalPlatform::present() {
   if (tty_.take_resize()) {
     painter_.reset(tty_.size());
@@ -52,6 +76,7 @@ void TerminalPlatform::present() {
 
 void TerminalPlatform::idle() {
   check_stop();
+  check_suspend();
   present();
   kit_.at_wait();
   const bool for_key = kit_.waiting_for_key();
@@ -82,8 +107,16 @@ void TerminalPlatform::wait_for_input(int timeout_ms) {
     }
   }
   if (parser_.pending() && Steady::now() >= escape_deadline_) parser_.expire();
+  take_parsed_keys();
+}
+
+void TerminalPlatform::take_parsed_keys() {
   auto& keys = parser_.keys();
-  for (const Key key : keys) kit_.push_key(key);
+  // Keys typed while the message stands in for the picture were typed blind: the game
+  // never sees them.
+  if (!painter_.hiding()) {
+    for (const Key key : keys) kit_.push_key(key);
+  }
   keys.clear();
 }
 

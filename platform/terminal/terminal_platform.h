@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The terminal back-end: keys from the raw-mode terminal, the picture drawn with half
-// blocks, and no speaker: the note queue's tick runs silently on the kit's clock.
+// The terminal back-end: keys from the raw-mode terminal, the picture drawn in the form
+// the terminal can show, and no speaker: the note queue's tick runs silently on the kit's
+// clock.
 
 #include <chrono>
 #include <cstdint>
@@ -38,6 +39,8 @@ class TerminalPlatform final : public Platform, public ToneGenerator {
 
   // Writes the frame when the screen changed since the last one, or the terminal did.
   void present();
+  // Bytes the terminal sent before the game began (typed while it was asked about itself).
+  void feed_early_input(std::string_view bytes);
   // The bytes of the last frame written, for measurements.
   std::size_t last_frame_bytes() const { return last_frame_bytes_; }
 
@@ -45,7 +48,11 @@ class TerminalPlatform final : public Platform, public ToneGenerator {
   using Steady = std::chrono::steady_clock;
 
   void check_stop();
+  // Ctrl-Z or SIGTSTP: the terminal put back and the program stopped; on SIGCONT the
+  // terminal is entered again and the picture drawn anew.
+  void check_suspend();
   void wait_for_input(int timeout_ms);
+  void take_parsed_keys();
 
   Screen& screen_;
   Tty& tty_;

@@ -8,7 +8,8 @@
 #include <string_view>
 #include <termios.h>
 
-#include "platform/terminal/painter.h"
+#include "platform/terminal/cell_writer.h"
+#include "platform/terminal/probe.h"
 
 namespace kalvorinth {
 
@@ -19,13 +20,24 @@ class Tty {
   Tty& operator=(const Tty&) = delete;
   ~Tty() { leave(); }
 
-  // Saves the terminal's modes, catches the signals that end the run (and resizes), then
-  // switches to raw mode, the alternate screen and a hidden cursor. False, with a
-  // message, when the terminal refuses.
+  // Saves the terminal's modes, catches the signals that end the run (and resizes,
+  // suspends and continues), then switches to raw mode, the alternate screen and a hidden
+  // cursor. False, with a message, when the terminal refuses.
   bool enter(std::string& error);
   // Resets what enter() changed, in the reverse order, and gives the signals back.
   // Does nothing when not entered; safe to call twice.
   void leave();
+  // Puts the terminal back as it was found and stops the program (as Ctrl-Z would in a
+  // cooked terminal); when the program is continued, raw mode and the alternate screen
+  // come back. Where nobody could continue it (no job control), it goes on at once.
+  void suspend();
+  // After a stop that the program did not ask for (SIGSTOP from elsewhere): raw mode and
+  // the alternate screen again, whatever the shell did to the terminal meanwhile.
+  void resume();
+
+  // Writes the questions and reads the answers, for at most timeout_ms; bytes that are
+  // no answer (keys typed meanwhile) are appended to `rest`.
+  TerminalAnswers ask(std::string_view questions, int timeout_ms, std::string& rest);
 
   // Writes all of data, waiting out interruptions, so no frame is ever cut in two.
   // False once the terminal has gone away.
@@ -40,6 +52,9 @@ class Tty {
   int stop_signal() const;
   // True once after each change of the terminal's size.
   bool take_resize();
+  // True once after a SIGTSTP (the program is to stop) or a SIGCONT (it was continued).
+  bool take_suspend();
+  bool take_continue();
   // The terminal hung up: nothing more can be written to it.
   void mark_gone() { gone_ = true; }
   bool gone() const { return gone_; }
@@ -48,6 +63,7 @@ class Tty {
   int input_fd_;
   int output_fd_;
   bool entered_ = false;
+  bool raw();
   bool gone_ = false;
   termios saved_{};
 };

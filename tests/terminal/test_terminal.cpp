@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: MIT
 // The terminal back-end's parts that need no terminal: the key parser and the painter.
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/headless/screen_dump.h"
 #include "platform/kit/key_table.h"
 #include "platform/terminal/key_parser.h"
+#include "platform/terminal/cell_forms.h"
+#include "platform/terminal/colours.h"
 #include "platform/terminal/painter.h"
+#include "platform/terminal/pixels.h"
+#include "platform/terminal/probe.h"
 #include "platform/terminal/terminal_platform.h"
 #include "quiz/map_screen.h"
 #include "tests/terminal/terminal_model.h"
@@ -100,33 +107,47 @@ TEST(KeyParser, CtrlCIsTheInterruptNotAKey) {
   EXPECT_FALSE(parser.pending());
 }
 
-// The map screen with a region filled and text in the corner: a picture with long runs,
-// lines of one pixel and text cells.
+TEST(KeyParser, CtrlZIsTheSuspendAndLateAnswersAreNoKeys) {
+  KeyParser parser;
+  // Ctrl-Z between keys; a terminal's late answer about its images; Alt with "_".
+  parser.feed("a\x1a" "b\x1b_Gi=31;OK\x1b\\c");
+  EXPECT_TRUE(parser.take_suspend());
+  EXPECT_FALSE(parser.take_suspend());
+  std::vector<KeyText> keys;
+  for (Key key : parser.keys()) keys.push_back(key_text(key));
+  EXPECT_EQ(keys, texts_of({"a", "b", "c"}));
+  EXPECT_EQ(parsed({"\x1b_"}, false), texts_of({"SCAN:130"}));
+}
+
+// The map screen with a region filled, a line of colour 2 and text in the corner: a
+// picture with long runs, lines of one pixel, cells of three colours and text cells.
 Screen question_screen() {
   Screen screen;
   screen.set_screen_mode(1);
   screen.set_colors(0, 1);
   draw_map_screen(screen, 1);
-  screen.fill_region({150, 90}, 1, 3);
+  screen.fill_region({115, 80}, 1, 3);
   screen.line({10, 150}, {60, 150}, 2);
   screen.locate(25, 1);
   screen.print_text("ABC", Separator::Semicolon);
   return screen;
 }
 
-std::array<Rgb, 4> colours_of(const TerminalPainter& painter, const Screen& screen) {
-  return {painter.pixel_colour(screen, 0), painter.pixel_colour(screen, 1), painter.pixel_colour(screen, 2),
-          painter.pixel_colour(screen, 3)};
+PainterSettings settings_with(TerminalCells cells, ColourChoice colours = {}) {
+  PainterSettings settings;
+  settings.cells = cells;
+  settings.colours = colours;
+  return settings;
 }
 
 struct Painted {
   TerminalPainter painter;
   TerminalModel terminal;
+  TerminalSize size;
   std::size_t last_bytes = 0;
   std::string last;
 
-  Painted(TerminalSize size, ColourScheme scheme = ColourScheme::Colours)
-      : painter(scheme), terminal(size.columns, size.rows) {
+  Painted(TerminalSize s, const PainterSettings& settings) : painter(settings), terminal(s.columns, s.rows), size(s) {
     painter.reset(size);
   }
   void paint(const Screen& screen) {
@@ -135,18 +156,50 @@ struct Painted {
     last_bytes = last.size();
     terminal.write(last);
   }
-  std::string picture(const Screen& screen, TerminalSize size) const {
-    return decode_picture(terminal, TerminalPainter::origin(size, 320, 100), colours_of(painter, screen));
+  std::array<std::uint32_t, 4> colours(const Screen& screen) const {
+    std::array<std::uint32_t, 4> written{};
+    for (int n = 0; n < 4; ++n)
+      written[static_cast<std::size_t>(n)] =
+          terminal_colour(painter.pixel_colour(screen, n), painter.settings().colours.depth);
+    return written;
+  }
+  std::string picture(const Screen& screen, int cell_width, int cell_height) const {
+    return decode_picture(terminal, painter.layout().origin, colours(screen), cell_width, cell_height);
   }
 };
 
-TEST(Painter, PictureComesBackPixelForPixel) {
-  for (const TerminalSize size : {TerminalSize{330, 110}, TerminalSize{320, 100}, TerminalSize{401, 151}}) {
-    for (const ColourScheme scheme : {ColourScheme::Colours, ColourScheme::FourShades}) {
+struct ExactForm {
+  TerminalCells cells;
+  Form form;
+  TerminalSize size;
+  int cell_width, cell_height;
+};
+constexpr ExactForm exact_forms[] = {
+    {TerminalCells::Half, Form::Half, {330, 110}, 1, 2},       {TerminalCells::Half, Form::Half, {320, 100}, 1, 2},
+    {TerminalCells::Sextant, Form::Sextant, {170, 70}, 2, 3},  {TerminalCells::Sextant, Form::Sextant, {160, 67}, 2, 3},
+    {TerminalCells::Octant, Form::Octant, {160, 50}, 2, 4},    {TerminalCells::Braille, Form::Braille, {201, 55}, 2, 4},
+};
+
+TEST(Painter, ExactFormsComeBackPixelForPixel) {
+  for (const ExactForm& f : exact_forms) {
+    for (const ColourChoice colours : {ColourChoice{ColourDepth::TrueColour, ColourScheme::Colours},
+                                       ColourChoice{ColourDepth::Palette256, ColourScheme::Colours},
+                                       ColourChoice{ColourDepth::Palette16, ColourScheme::FourShades}}) {
+      SCOPED_TRACE(std::string(form_name(f.form)) + " " + std::to_string(f.size.columns));
       Screen screen = question_screen();
-      Painted painted(size, scheme);
+      Painted painted(f.size, settings_with(f.cells, colours));
       painted.paint(screen);
-      EXPECT_EQ(count_differences(painted.picture(screen, size), pixels_text(screen)), 0) << size.columns;
+      EXPECT_EQ(painted.painter.layout().form, f.form);
+      std::string first;
+      const std::string shown = painted.picture(screen, f.cell_width, f.cell_height);
+      EXPECT_EQ(count_cell_differences(shown, pixels_text(screen), f.cell_width, f.cell_height, &first), 0) << first;
+      // The shapes of two colours at most are exact; where more meet, some cells differ.
+      if (f.form == Form::Half) {
+        EXPECT_EQ(count_differences(shown, pixels_text(screen)), 0);
+      }
+      // Only the colours of the depth asked for are written.
+      EXPECT_EQ(painted.last.find("8;2;") == std::string::npos, colours.depth != ColourDepth::TrueColour);
+      EXPECT_EQ(painted.last.find("8;5;") == std::string::npos, colours.depth != ColourDepth::Palette256);
       // The same screen again costs nothing.
       painted.paint(screen);
       EXPECT_EQ(painted.last_bytes, 0u);
@@ -154,47 +207,201 @@ TEST(Painter, PictureComesBackPixelForPixel) {
   }
 }
 
-TEST(Painter, RewritesOnlyTheCellsThatChanged) {
-  const TerminalSize size{330, 110};
-  Screen screen = question_screen();
-  Painted painted(size);
-  painted.paint(screen);
-  const std::size_t whole = painted.last_bytes;
-
-  screen.set_point({200, 41}, 2);  // one pixel: the lower half of one cell
-  painted.paint(screen);
-  EXPECT_LT(painted.last_bytes, 80u);
-  EXPECT_EQ(painted.last.find("\x1b[2J"), std::string::npos);
-  EXPECT_EQ(count_differences(painted.picture(screen, size), pixels_text(screen)), 0);
-
-  // Cells changed here and there along one row, as an XOR-put glyph leaves them.
-  for (int x = 100; x < 140; x += 3) screen.set_point({x, 120}, 2);
-  painted.paint(screen);
-  EXPECT_LT(painted.last_bytes, whole / 20);
-  EXPECT_EQ(count_differences(painted.picture(screen, size), pixels_text(screen)), 0);
+TEST(Painter, GlyphsMatchTheirPictures) {
+  // Each pattern's character shows that pattern, and the two ways round are inverses.
+  for (unsigned p = 0; p < 4; ++p) {
+    unsigned shown = 99;
+    EXPECT_TRUE(cell_pattern(half_glyph(p), 1, 2, shown) && shown == p) << p;
+  }
+  for (unsigned p = 0; p < 64; ++p) {
+    unsigned shown = 99;
+    EXPECT_TRUE(cell_pattern(sextant_glyph(p), 2, 3, shown) && shown == p) << p;
+  }
+  for (unsigned p = 0; p < 256; ++p) {
+    unsigned shown = 999;
+    EXPECT_TRUE(cell_pattern(octant_glyph(p), 2, 4, shown) && shown == p) << p;
+    EXPECT_TRUE(cell_pattern(braille_glyph(p), 2, 4, shown) && shown == p) << p;
+  }
+  // A few by their names: sextant-1, sextant-23456, octant-3, octant-16, octant-2345678,
+  // braille dot 8 (bottom right).
+  EXPECT_EQ(sextant_glyph(0b000001), U'\U0001FB00');
+  EXPECT_EQ(sextant_glyph(0b111110), U'\U0001FB3B');
+  EXPECT_EQ(octant_glyph(0b00000100), U'\U0001CD00');
+  EXPECT_EQ(octant_glyph(0b00100001), U'\U0001CD19');
+  EXPECT_EQ(octant_glyph(0b11111110), U'\U0001CDE5');
+  EXPECT_EQ(braille_glyph(0b10000000), U'\u2880');
 }
 
-TEST(Painter, TooSmallTerminalGetsAMessageThenThePicture) {
-  Screen screen = question_screen();
-  Painted small({200, 60});
-  small.paint(screen);
-  std::string all_rows;
-  for (int row = 0; row < 60; ++row) all_rows += small.terminal.row_text(row) + "\n";
-  EXPECT_NE(all_rows.find("320 \xC3\x97 100"), std::string::npos) << all_rows;
-  EXPECT_NE(all_rows.find("200 \xC3\x97 60"), std::string::npos) << all_rows;
-  EXPECT_NE(all_rows.find("font smaller"), std::string::npos) << all_rows;
-  // Until the size changes, nothing more is written.
-  screen.set_point({5, 5}, 2);
-  small.paint(screen);
-  EXPECT_EQ(small.last_bytes, 0u);
+TEST(Painter, ThreeColoursKeepTheLineAndTakeTheCommonestOther) {
+  // A sextant cell: two pixels of colour 3, three of colour 1, one of colour 0.
+  Screen screen;
+  screen.set_screen_mode(1);
+  screen.set_colors(0, 1);
+  for (const Point p : {Point{0, 0}, Point{1, 0}, Point{0, 1}}) screen.set_point(p, 1);
+  screen.set_point({1, 1}, 3);
+  screen.set_point({0, 2}, 3);
+  std::vector<Cell> cells;
+  const std::array<std::uint32_t, 4> colours = {10, 11, 12, 13};
+  picture_cells(screen, CellShape::Sextant, colours, cells);
+  EXPECT_EQ(cells[0].fg, 13u);
+  EXPECT_EQ(cells[0].bg, 11u);
+  EXPECT_EQ(cells[0].glyph, sextant_glyph(0b011000));
+  picture_cells(screen, CellShape::Braille, colours, cells);
+  EXPECT_EQ(cells[0].fg, 13u);  // braille's dots are always the lines
+  EXPECT_EQ(cells[0].inverse, 0u);
+}
 
+TEST(Painter, RewritesOnlyTheCellsThatChanged) {
+  for (const ExactForm& f : {exact_forms[0], exact_forms[2], exact_forms[5]}) {
+    SCOPED_TRACE(form_name(f.form));
+    Screen screen = question_screen();
+    Painted painted(f.size, settings_with(f.cells));
+    painted.paint(screen);
+    const std::size_t whole = painted.last_bytes;
+
+    screen.set_point({200, 41}, 2);  // one pixel
+    painted.paint(screen);
+    EXPECT_LT(painted.last_bytes, 80u);
+    EXPECT_EQ(painted.last.find("\x1b[2J"), std::string::npos);
+    EXPECT_EQ(count_cell_differences(painted.picture(screen, f.cell_width, f.cell_height), pixels_text(screen),
+                                     f.cell_width, f.cell_height),
+              0);
+
+    // Cells changed here and there along one row, as an XOR-put glyph leaves them.
+    for (int x = 100; x < 140; x += 3) screen.set_point({x, 120}, 2);
+    painted.paint(screen);
+    EXPECT_LT(painted.last_bytes, whole / 20);
+  }
+}
+
+TEST(Painter, ChoosesTheLargestFormThatFits) {
+  TerminalAbilities sixel;
+  sixel.sixel = true;
+  TerminalAbilities kitty = sixel;
+  kitty.kitty = true;
+  TerminalAbilities octants;
+  octants.octants = true;
+  struct Case {
+    TerminalSize size;
+    TerminalCells cells;
+    TerminalAbilities can;
+    Form form;
+  };
+  const std::vector<Case> cases = {
+      {{330, 110}, TerminalCells::Automatic, {}, Form::Half},
+      {{320, 100}, TerminalCells::Automatic, {}, Form::Half},
+      {{319, 100}, TerminalCells::Automatic, {}, Form::Sextant},
+      {{170, 70}, TerminalCells::Automatic, {}, Form::Sextant},
+      {{170, 66}, TerminalCells::Automatic, {}, Form::Braille},
+      {{200, 55}, TerminalCells::Automatic, {}, Form::Braille},
+      {{160, 50}, TerminalCells::Automatic, octants, Form::Octant},
+      {{159, 50}, TerminalCells::Automatic, {}, Form::Fit},
+      {{80, 24}, TerminalCells::Automatic, {}, Form::Fit},
+      {{79, 24}, TerminalCells::Automatic, {}, Form::Message},
+      {{80, 23}, TerminalCells::Automatic, {}, Form::Message},
+      // Pixels where the terminal shows them and tells its size in pixels.
+      {{100, 40, 604, 524}, TerminalCells::Automatic, sixel, Form::Sixel},
+      {{100, 40, 604, 524}, TerminalCells::Automatic, kitty, Form::Kitty},
+      {{100, 40}, TerminalCells::Automatic, sixel, Form::Fit},
+      {{330, 110}, TerminalCells::Pixels, {}, Form::Sixel},
+      {{100, 40, 604, 524}, TerminalCells::Half, sixel, Form::Message},
+      {{330, 110}, TerminalCells::Braille, {}, Form::Braille},
+      {{330, 110}, TerminalCells::Fit, {}, Form::Fit},
+  };
+  for (const Case& c : cases) {
+    PainterSettings settings = settings_with(c.cells);
+    settings.abilities = c.can;
+    const Layout layout = choose_layout(ScreenMode::Graphics, 40, c.size, settings);
+    EXPECT_EQ(form_name(layout.form), std::string(form_name(c.form))) << c.size.columns << "x" << c.size.rows;
+    if (layout.form != Form::Message) {
+      EXPECT_LE(layout.origin.x + layout.columns, c.size.columns);
+      EXPECT_LE(layout.origin.y + layout.rows, c.size.rows);
+    }
+  }
+  // The pixels fill the largest 4:3 frame above the last row, within the sixel limit.
+  TerminalAbilities limited = sixel;
+  limited.sixel_width = 500;
+  limited.sixel_height = 520;
+  PainterSettings settings = settings_with(TerminalCells::Automatic);
+  settings.abilities = limited;
+  const Layout pixels = choose_layout(ScreenMode::Graphics, 40, {100, 40, 604, 524}, settings);
+  EXPECT_EQ(pixels.pixels.width, 500);
+  EXPECT_EQ(pixels.pixels.height, 375);
+  EXPECT_EQ(pixels.pixels.cell_width, 6);
+  EXPECT_EQ(pixels.pixels.cell_height, 13);
+  // The fitted picture keeps the 4:3 frame in cells twice as high as wide.
+  const Layout fit = choose_layout(ScreenMode::Graphics, 40, {80, 24}, settings_with(TerminalCells::Automatic));
+  EXPECT_EQ(fit.columns, 64);
+  EXPECT_EQ(fit.rows, 24);
+  // Text: 80 columns at least, and as many of the 25 rows as there are.
+  EXPECT_EQ(choose_layout(ScreenMode::Text, 80, {79, 30}, settings).form, Form::Message);
+  EXPECT_EQ(choose_layout(ScreenMode::Text, 80, {80, 24}, settings).rows, 24);
+}
+
+TEST(Painter, FittedPictureShowsTheRegionInItsColour) {
+  Screen screen = question_screen();
+  int left = Screen::width, right = 0, top = Screen::height, bottom = 0;
+  for (int y = 0; y < Screen::height; ++y) {
+    for (int x = 0; x < Screen::width; ++x) {
+      if (screen.pixel(x, y) != 1) continue;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  ASSERT_LT(left + 10, right);
+  // Whether a cell within the region's bounds shows its colour.
+  auto region_shows = [&](const Layout& layout, auto&& colour_at, std::uint32_t cyan) {
+    for (int row = top * layout.rows / 200; row <= bottom * layout.rows / 200; ++row) {
+      for (int column = left * layout.columns / 320; column <= right * layout.columns / 320; ++column) {
+        if (colour_at(column, row) == cyan) return true;
+      }
+    }
+    return false;
+  };
+  const TerminalSize size{80, 24};
+  Painted painted(size, settings_with(TerminalCells::Automatic));
+  painted.paint(screen);
+  const Layout& layout = painted.painter.layout();
+  ASSERT_EQ(layout.form, Form::Fit);
+  EXPECT_TRUE(region_shows(
+      layout,
+      [&](int column, int row) { return painted.terminal.at(layout.origin.x + column, layout.origin.y + row).bg; },
+      painted.colours(screen)[1]));
+  // Our own half blocks, the form without libchafa, do the same.
+  std::vector<Cell> cells;
+  fitted_half_blocks(screen, {0, 1, 2, 3}, layout.columns, layout.rows, cells);
+  EXPECT_TRUE(region_shows(
+      layout, [&](int column, int row) { return cells[static_cast<std::size_t>(row * layout.columns + column)].bg; },
+      1u));
+}
+
+TEST(Painter, TooSmallTerminalGetsAMessageThatFits) {
+  Screen screen = question_screen();
+  for (const TerminalSize size : {TerminalSize{60, 20}, TerminalSize{30, 8}, TerminalSize{14, 2}}) {
+    SCOPED_TRACE(size.columns);
+    Painted small(size, settings_with(TerminalCells::Automatic));
+    small.paint(screen);
+    EXPECT_TRUE(small.painter.hiding());
+    std::string all_rows;
+    for (int row = 0; row < size.rows; ++row) all_rows += small.terminal.row_text(row) + "\n";
+    EXPECT_NE(all_rows.find("Ctrl-C quits."), std::string::npos) << all_rows;
+    if (size.columns >= 60) {
+      EXPECT_NE(all_rows.find("80 \xC3\x97 24"), std::string::npos) << all_rows;
+      EXPECT_NE(all_rows.find("60 \xC3\x97 20"), std::string::npos) << all_rows;
+      EXPECT_NE(all_rows.find("comes back"), std::string::npos) << all_rows;
+    }
+    // Until the size changes, nothing more is written.
+    screen.set_point({5, 5}, 2);
+    small.paint(screen);
+    EXPECT_EQ(small.last_bytes, 0u);
+  }
   // The terminal grew: the painter is told and draws the whole picture.
-  const TerminalSize grown{330, 110};
-  TerminalModel fresh(grown.columns, grown.rows);
-  small.terminal = fresh;
-  small.painter.reset(grown);
-  small.paint(screen);
-  EXPECT_EQ(count_differences(small.picture(screen, grown), pixels_text(screen)), 0);
+  Painted grown({60, 20}, settings_with(TerminalCells::Automatic));
+  grown.paint(screen);
+  grown.terminal = TerminalModel(330, 110);
+  grown.painter.reset({330, 110});
+  grown.paint(screen);
+  EXPECT_FALSE(grown.painter.hiding());
+  EXPECT_EQ(count_differences(grown.picture(screen, 1, 2), pixels_text(screen)), 0);
 }
 
 TEST(Painter, TextScreenIsRealText) {
@@ -206,7 +413,7 @@ TEST(Painter, TextScreenIsRealText) {
   screen.locate(25, 70);
   screen.print_text(std::string(1, static_cast<char>(130)) + "!", Separator::Semicolon);
   for (const ColourScheme scheme : {ColourScheme::Colours, ColourScheme::FourShades}) {
-    Painted painted({100, 30}, scheme);
+    Painted painted({100, 30}, settings_with(TerminalCells::Automatic, {ColourDepth::TrueColour, scheme}));
     painted.paint(screen);
     const Point at = TerminalPainter::origin({100, 30}, 80, 25);
     EXPECT_EQ(painted.terminal.row_text(at.y + 7), std::string(static_cast<std::size_t>(at.x) + 29, ' ') + "GAME IS OVER.");
@@ -214,6 +421,247 @@ TEST(Painter, TextScreenIsRealText) {
     // With no colour asked for, the text keeps the terminal's own colours.
     EXPECT_EQ(painted.last.find("38;2") == std::string::npos, scheme == ColourScheme::FourShades);
   }
+  // In 24 rows, the rows that hold text.
+  Screen farewell;
+  farewell.set_screen_mode(0);
+  farewell.set_text_width(80);
+  farewell.locate(8, 30);
+  farewell.print_text("GAME IS OVER.", Separator::EndOfLine);
+  Painted short_terminal({80, 24}, settings_with(TerminalCells::Automatic));
+  short_terminal.paint(farewell);
+  // The first of the blank rows above the text is the one left out.
+  EXPECT_EQ(short_terminal.terminal.row_text(6), std::string(29, ' ') + "GAME IS OVER.");
+}
+
+// The environments of the terminals people use, and the colours each gets.
+const char* const* fake_environment = nullptr;
+const char* fake_lookup(const char* name) {
+  for (const char* const* entry = fake_environment; entry && *entry; entry += 2) {
+    if (std::string(entry[0]) == name) return entry[1];
+  }
+  return nullptr;
+}
+
+TEST(Colours, ChosenFromTheEnvironment) {
+  struct Case {
+    std::vector<const char*> environment;
+    TerminalColours flag;
+    ColourChoice choice;
+  };
+  constexpr ColourChoice truecolour{ColourDepth::TrueColour, ColourScheme::Colours};
+  constexpr ColourChoice palette256{ColourDepth::Palette256, ColourScheme::Colours};
+  constexpr ColourChoice palette16{ColourDepth::Palette16, ColourScheme::Colours};
+  const std::vector<Case> cases = {
+      {{"TERM", "xterm-256color", "COLORTERM", "truecolor"}, TerminalColours::Automatic, truecolour},
+      {{"TERM", "xterm-256color", "COLORTERM", "24bit"}, TerminalColours::Automatic, truecolour},
+      {{"TERM", "tmux-256color"}, TerminalColours::Automatic, truecolour},
+      {{"TERM", "screen-256color", "TMUX", "/tmp/tmux-0/default,1,0"}, TerminalColours::Automatic, truecolour},
+      {{"TERM", "xterm-kitty"}, TerminalColours::Automatic, truecolour},
+      {{"TERM", "xterm-256color", "VTE_VERSION", "7006"}, TerminalColours::Automatic, truecolour},
+      {{"TERM", "xterm-256color", "KONSOLE_VERSION", "220401"}, TerminalColours::Automatic, truecolour},
+      {{"TERM", "xterm-256color"}, TerminalColours::Automatic, palette256},
+      {{"TERM", "screen-256color"}, TerminalColours::Automatic, palette256},
+      {{"TERM", "xterm"}, TerminalColours::Automatic, palette256},
+      {{"TERM", "xterm-16color"}, TerminalColours::Automatic, palette16},
+      {{"TERM", "screen"}, TerminalColours::Automatic, palette16},
+      {{"TERM", "linux"}, TerminalColours::Automatic, palette16},
+      {{"TERM", "vt220", "COLORTERM", "rxvt"}, TerminalColours::Automatic, palette16},
+      {{}, TerminalColours::Automatic, palette16},
+      {{"TERM", "xterm-256color", "NO_COLOR", "1"}, TerminalColours::Automatic,
+       {ColourDepth::Palette256, ColourScheme::FourShades}},
+      {{"TERM", "xterm-256color", "NO_COLOR", ""}, TerminalColours::Automatic, palette256},
+      // A flag wins over the environment, NO_COLOR included.
+      {{"TERM", "linux"}, TerminalColours::TrueColour, truecolour},
+      {{"COLORTERM", "truecolor"}, TerminalColours::Palette16, palette16},
+      {{"TERM", "xterm", "NO_COLOR", "1"}, TerminalColours::Palette256, palette256},
+      {{"TERM", "xterm"}, TerminalColours::None, {ColourDepth::Palette256, ColourScheme::FourShades}},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> environment = c.environment;
+    environment.push_back(nullptr);
+    fake_environment = environment.data();
+    const ColourChoice choice = choose_colours(c.flag, fake_lookup);
+    EXPECT_EQ(choice, c.choice) << (c.environment.empty() ? "(empty)" : c.environment[1]);
+  }
+  fake_environment = nullptr;
+}
+
+TEST(Colours, ThePalettesHaveCloseCounterparts) {
+  // Every colour of both palettes, normal and bright, and the text colours.
+  Screen screen;
+  screen.set_screen_mode(1);
+  for (const int palette : {0, 1}) {
+    for (const int background : {0, 8}) {
+      screen.set_colors(background, palette);
+      for (int n = 0; n < 4; ++n) {
+        const Rgb c = colour_rgb(screen, n);
+        const std::uint32_t written = terminal_colour(c, ColourDepth::Palette256);
+        const int index = static_cast<int>(written & 0xFF);
+        // The 256-colour cube's levels and the grey ramp.
+        constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
+        const Rgb shown = index >= 232 ? Rgb{static_cast<std::uint8_t>(8 + 10 * (index - 232)),
+                                             static_cast<std::uint8_t>(8 + 10 * (index - 232)),
+                                             static_cast<std::uint8_t>(8 + 10 * (index - 232))}
+                                       : Rgb{static_cast<std::uint8_t>(levels[(index - 16) / 36]),
+                                             static_cast<std::uint8_t>(levels[(index - 16) / 6 % 6]),
+                                             static_cast<std::uint8_t>(levels[(index - 16) % 6])};
+        EXPECT_LE(std::abs(shown.r - c.r) + std::abs(shown.g - c.g) + std::abs(shown.b - c.b), 60) << index;
+      }
+    }
+  }
+  // The sixteen: cyan is cyan, magenta magenta, light grey white, brown yellow.
+  EXPECT_EQ(nearest_16({0x00, 0xAA, 0xAA}), 6);
+  EXPECT_EQ(nearest_16({0xAA, 0x00, 0xAA}), 5);
+  EXPECT_EQ(nearest_16({0xAA, 0xAA, 0xAA}), 7);
+  EXPECT_EQ(nearest_16({0xAA, 0x55, 0x00}), 3);
+  EXPECT_EQ(nearest_16({0x55, 0xFF, 0xFF}), 14);
+  std::string out;
+  append_colour_parameters(out, '3', terminal_colour({0x55, 0xFF, 0xFF}, ColourDepth::Palette16));
+  append_colour_parameters(out, '4', terminal_colour({0x00, 0xAA, 0xAA}, ColourDepth::Palette16));
+  EXPECT_EQ(out, "9646");
+}
+
+// A small sixel reader: the register each pixel was set to, -1 where none was.
+std::vector<int> read_sixel(const std::string& data, int& width, int& height) {
+  std::size_t at = data.find('q') + 1;
+  width = height = 0;
+  std::vector<int> pixels;
+  int x = 0, band = 0, colour = 0;
+  auto number = [&]() {
+    int n = 0;
+    while (at < data.size() && std::isdigit(static_cast<unsigned char>(data[at]))) n = n * 10 + (data[at++] - '0');
+    return n;
+  };
+  auto put = [&](int sixel, int count) {
+    for (int i = 0; i < count; ++i, ++x) {
+      for (int k = 0; k < 6; ++k) {
+        if (!((sixel >> k) & 1) || x >= width || band * 6 + k >= height) continue;
+        pixels[static_cast<std::size_t>((band * 6 + k) * width + x)] = colour;
+      }
+    }
+  };
+  while (at < data.size() && data[at] != '\x1b') {
+    const char c = data[at];
+    if (c == '"') {
+      ++at, number(), ++at, number(), ++at;
+      width = number(), ++at, height = number();
+      pixels.assign(static_cast<std::size_t>(width * height), -1);
+    } else if (c == '#') {
+      ++at;
+      colour = number();
+      if (at < data.size() && data[at] == ';') {  // a colour's definition: #n;2;r;g;b
+        for (int i = 0; i < 4; ++i) ++at, number();
+      }
+    } else if (c == '!') {
+      ++at;
+      const int count = number();
+      put(data[at++] - '?', count);
+    } else if (c == '$') {
+      x = 0, ++at;
+    } else if (c == '-') {
+      x = 0, ++band, ++at;
+    } else {
+      put(c - '?', 1), ++at;
+    }
+  }
+  return pixels;
+}
+
+TEST(Pixels, SixelAndPngCarryEveryPixel) {
+  // Colour numbers in runs and single pixels, 13 rows: two full bands and a part.
+  const int width = 37, height = 13;
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(width * height));
+  for (int i = 0; i < width * height; ++i) image[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i / 5 + i * i / 7) % 4);
+  const std::array<Rgb, 4> colours = {Rgb{0, 0, 0}, Rgb{0, 0xAA, 0xAA}, Rgb{0xAA, 0, 0xAA}, Rgb{0xAA, 0xAA, 0xAA}};
+  std::string sixel;
+  append_sixel(image.data(), width, height, colours, sixel);
+  EXPECT_NE(sixel.find("#1;2;0;67;67"), std::string::npos);
+  int w = 0, h = 0;
+  const std::vector<int> read = read_sixel(sixel, w, h);
+  ASSERT_EQ(w, width);
+  ASSERT_EQ(h, height);
+  for (int i = 0; i < width * height; ++i) ASSERT_EQ(read[static_cast<std::size_t>(i)], image[static_cast<std::size_t>(i)]) << i;
+
+  const std::string png = png_of(image.data(), width, height, colours);
+  png_image reader{};
+  reader.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_memory(&reader, png.data(), png.size()));
+  reader.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(reader));
+  ASSERT_TRUE(png_image_finish_read(&reader, nullptr, rgb.data(), 0, nullptr));
+  for (int i = 0; i < width * height; ++i) {
+    const Rgb c = colours[image[static_cast<std::size_t>(i)]];
+    ASSERT_EQ((Rgb{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]}), c) << i;
+  }
+  std::string base64;
+  append_base64("any carnal pleas", base64);
+  EXPECT_EQ(base64, "YW55IGNhcm5hbCBwbGVhcw==");
+}
+
+TEST(Pixels, OnlyTheTilesThatChangedAreSent) {
+  for (const PixelProtocol protocol : {PixelProtocol::Sixel, PixelProtocol::Kitty}) {
+    Screen screen = question_screen();
+    PixelPicture picture(protocol);
+    picture.place({2, 1, 600, 450, 6, 13});
+    const std::array<Rgb, 4> colours = {Rgb{0, 0, 0}, Rgb{0, 0xAA, 0xAA}, Rgb{0xAA, 0, 0xAA}, Rgb{0xAA, 0xAA, 0xAA}};
+    const std::string start = protocol == PixelProtocol::Sixel ? "\x1bP" : "a=T";
+    auto count = [&](const std::string& out) {
+      int n = 0;
+      for (std::size_t at = out.find(start); at != std::string::npos; at = out.find(start, at + 1)) ++n;
+      return n;
+    };
+    std::string out;
+    picture.paint(screen, colours, out);
+    // 600 x 450 pixels in tiles of 8 x 4 cells of 6 x 13: 13 across, 9 down.
+    EXPECT_EQ(count(out), 13 * 9);
+    EXPECT_EQ(out.find("\x1b[2;3H"), 0u);
+    out.clear();
+    picture.paint(screen, colours, out);
+    EXPECT_TRUE(out.empty());
+    screen.set_point({100, 100}, 2);
+    picture.paint(screen, colours, out);
+    EXPECT_EQ(count(out), 1);
+    out.clear();
+    PixelPicture::remove_kitty_images(out);
+    EXPECT_EQ(out, "\x1b_Ga=d,d=A,q=2\x1b\\");
+  }
+}
+
+TEST(Probe, ReadsTheTerminalsAnswers) {
+  struct Case {
+    std::vector<std::string> reads;
+    bool sixel, kitty;
+    int sixel_width, cell_width;
+    std::string rest;
+  };
+  const std::vector<Case> cases = {
+      // xterm as a VT340, as it answered here.
+      {{"\x1b[?2;0;600;520S\x1b[?1;0;1024S\x1b[?63;1;2;4;6;9;15;16;22;28c"}, true, false, 600, 0, ""},
+      // tmux, and xterm as a VT420 (no sixel; the geometry question fails).
+      {{"\x1b[?1;2c"}, false, false, 0, 0, ""},
+      {{"\x1b[?2;3S\x1b[?1;3S\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"}, false, false, 0, 0, ""},
+      // Kitty, with its cell size, the answers cut between reads and keys typed among them.
+      {{"a\x1b_Gi=31;O", "K\x1b\\\x1b[A\x1b[6;16", ";8t\x1b[?62;", "4c"}, true, true, 0, 8, "a\x1b[A"},
+  };
+  for (const Case& c : cases) {
+    AnswerReader reader;
+    std::string rest;
+    for (const std::string& bytes : c.reads) reader.feed(bytes, rest);
+    reader.finish(rest);
+    EXPECT_TRUE(reader.done());
+    EXPECT_EQ(reader.answers().sixel, c.sixel) << c.reads[0];
+    EXPECT_EQ(reader.answers().kitty, c.kitty) << c.reads[0];
+    EXPECT_EQ(reader.answers().sixel_width, c.sixel_width) << c.reads[0];
+    EXPECT_EQ(reader.answers().cell_width, c.cell_width) << c.reads[0];
+    EXPECT_EQ(rest, c.rest);
+  }
+  // No answer: not done, and what came is handed on.
+  AnswerReader silent;
+  std::string rest;
+  silent.feed("q\x1b[", rest);
+  EXPECT_FALSE(silent.done());
+  silent.finish(rest);
+  EXPECT_EQ(rest, "q\x1b[");
 }
 
 }  // namespace

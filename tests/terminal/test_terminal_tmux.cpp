@@ -1,119 +1,35 @@
 // SPDX-License-Identifier: MIT
 // The whole program in a terminal: tmux runs it, send-keys types, capture-pane reads the
-// pane back with its colours, and the picture must equal the headless replay of the same
-// keys pixel for pixel. The runs use the fixed clock (KALVORINTH_FIXED_CLOCK) so that the
-// regions picked depend only on the keys.
+// pane back with its colours, and the picture, decoded from each cell's character and its
+// two colours, must equal the headless replay of the same keys. The runs use the fixed
+// clock (KALVORINTH_FIXED_CLOCK) so that the regions picked depend only on the keys.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <csignal>
-#include <fcntl.h>
-#include <poll.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <spawn.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/terminal/painter.h"
 #include "services/screen/palette.h"
+#include "tests/terminal/processes.h"
 #include "tests/terminal/terminal_model.h"
-
-extern char** environ;
 
 namespace kalvorinth {
 namespace {
 
-constexpr int pane_columns = 330;
-constexpr int pane_rows = 110;
-constexpr Point picture_origin{(pane_columns - 320) / 2, (pane_rows - 100) / 2};
-constexpr auto deadline = std::chrono::seconds(30);
-
-struct Ran {
-  int status = -1;
-  std::string out;
+// A pane, and the exact form of cells the program chooses in it by itself.
+struct Pane {
+  int columns = 330;
+  int rows = 110;
+  int cell_width = 1;  // pixels a cell, for the form chosen
+  int cell_height = 2;
 };
-
-// Runs a program with its output captured; no shell in between. The pipe is closed on
-// exec, so a server the program leaves behind (tmux's) does not hold it open; a program
-// that takes longer than the deadline is killed.
-Ran run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-  pid_t pid = 0;
-  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  Ran result;
-  if (failed == 0) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    char buffer[65536];
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-      pollfd in{out[0], POLLIN, 0};
-      if (left.count() <= 0 || ::poll(&in, 1, static_cast<int>(left.count())) <= 0) {
-        ::kill(pid, SIGKILL);
-        break;
-      }
-      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      result.out.append(buffer, static_cast<std::size_t>(n));
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  ::close(out[0]);
-  return result;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-// True when `block` appears in `lines` as consecutive lines.
-bool contains_block(const std::vector<std::string>& lines, const std::vector<std::string>& block) {
-  for (std::size_t start = 0; start + block.size() <= lines.size(); ++start) {
-    if (std::equal(block.begin(), block.end(), lines.begin() + static_cast<std::ptrdiff_t>(start))) return true;
-  }
-  return false;
-}
-
-// Polls a condition until it holds or the deadline passes; never a fixed long sleep.
-bool wait_for(const std::function<bool()>& condition) {
-  const auto until = std::chrono::steady_clock::now() + deadline;
-  while (std::chrono::steady_clock::now() < until) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return condition();
-}
+constexpr Pane half_pane{330, 110, 1, 2};
 
 class TerminalInTmux : public ::testing::Test {
  protected:
@@ -129,17 +45,19 @@ class TerminalInTmux : public ::testing::Test {
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
 
-  // The program in a pane of a fresh tmux server; the shell around it notes the
-  // terminal's modes before and after and the exit status, then stays.
-  void start() {
+  // The program in a pane of a fresh tmux server, as the foreground job of a process
+  // group of its own; the shell around it notes the terminal's modes before and after and
+  // the exit status, then stays.
+  void start(const Pane& pane = half_pane) {
+    pane_ = pane;
     const std::string script = "cd '" + dir_.string() + "' && stty -g > before; " +
-                               "env -u NO_COLOR KALVORINTH_FIXED_CLOCK=12:00:00.00 '" KALVORINTH_BINARY "' --terminal; " +
-                               "s=$?; stty -g > after; echo \"STATUS=$s\"; exec sleep 300";
+                               "env -u NO_COLOR KALVORINTH_FIXED_CLOCK=12:00:00.00 '" FOREGROUND_JOB "' '" KALVORINTH_BINARY
+                               "' --terminal; s=$?; stty -g > after; echo \"STATUS=$s\"; exec sleep 300";
     // A server of its own for each run, so one that is still going away is never reused.
     socket_ = "kalvorinth-test-" + std::to_string(::getpid()) + "-" + std::to_string(++runs_);
     started_ = true;
-    const Ran r = tmux({"-f", "/dev/null", "-u", "new-session", "-d", "-s", "t", "-x", std::to_string(pane_columns),
-                        "-y", std::to_string(pane_rows), "/bin/sh", "-c", script});
+    const Ran r = tmux({"-f", "/dev/null", "-u", "new-session", "-d", "-s", "t", "-x", std::to_string(pane.columns),
+                        "-y", std::to_string(pane.rows), "/bin/sh", "-c", script});
     ASSERT_EQ(r.status, 0) << r.out;
   }
   Ran tmux(std::vector<std::string> args) {
@@ -157,24 +75,32 @@ class TerminalInTmux : public ::testing::Test {
     if (colours) args.push_back("-e");
     return tmux(args).out;
   }
-  std::string pane_picture() {
+  static std::array<std::uint32_t, 4> game_colours() {
     Screen screen;
     screen.set_screen_mode(1);
     screen.set_colors(0, 1);
-    const std::array<Rgb, 4> colours = {colour_rgb(screen, 0), colour_rgb(screen, 1), colour_rgb(screen, 2),
-                                        colour_rgb(screen, 3)};
-    return decode_picture(TerminalModel::from_capture(capture(true), pane_columns, pane_rows), picture_origin,
-                          colours);
+    return packed_colours({colour_rgb(screen, 0), colour_rgb(screen, 1), colour_rgb(screen, 2), colour_rgb(screen, 3)});
+  }
+  TerminalModel pane_model() { return TerminalModel::from_capture(capture(true), pane_.columns, pane_.rows); }
+  // The picture in the pane's exact form, centred as the program centres it.
+  std::string pane_picture() {
+    const Point origin = TerminalPainter::origin({pane_.columns, pane_.rows}, Screen::width / pane_.cell_width,
+                                                 (Screen::height + pane_.cell_height - 1) / pane_.cell_height);
+    return decode_picture(pane_model(), origin, game_colours(), pane_.cell_width, pane_.cell_height);
   }
   // Waits until the pane's picture equals a shot of the headless replay.
+  // Every cell of at most two colours matches exactly (and colour 3 everywhere).
   void expect_picture(const std::string& expected, const std::string& what) {
     ASSERT_FALSE(expected.empty()) << what;
-    std::string seen;
-    const bool equal = wait_for([&] { return (seen = pane_picture()) == expected; });
-    std::string first;
-    const int differences = count_differences(seen, expected, &first);
+    std::string seen, first;
+    int differences = 0;
+    const bool equal = wait_for([&] {
+      seen = pane_picture();
+      return (differences = count_cell_differences(seen, expected, pane_.cell_width, pane_.cell_height, &first)) == 0;
+    });
     ASSERT_TRUE(equal) << what << ": " << differences << " pixels differ, the first at " << first;
   }
+  bool shows_menu() { return pane_picture().find('3') != std::string::npos; }
   // Waits for the program to end; returns the lines of the pane.
   std::vector<std::string> wait_for_exit(int status) {
     const std::string wanted = "STATUS=" + std::to_string(status);
@@ -205,14 +131,19 @@ class TerminalInTmux : public ::testing::Test {
   std::string shot(const std::string& name) { return read_file(dir_ / "shots" / name); }
   pid_t program_pid() {
     const std::string shell = tmux({"display-message", "-p", "-t", "t", "#{pane_pid}"}).out;
-    const int pid = std::atoi(shell.c_str());
-    return std::atoi(read_file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children").c_str());
+    return descendant_named(std::atoi(shell.c_str()), "kalvorinth");
   }
+  std::string pane_modes() {
+    const std::string tty = tmux({"display-message", "-p", "-t", "t", "#{pane_tty}"}).out;
+    return run({"stty", "-F", tty.substr(0, tty.find('\n')), "-g"}).out;
+  }
+  bool alternate_screen() { return tmux({"display-message", "-p", "-t", "t", "#{alternate_on}"}).out == "1\n"; }
 
   std::filesystem::path dir_;
   std::string socket_;
   bool started_ = false;
   int runs_ = 0;
+  Pane pane_{};
 };
 
 TEST_F(TerminalInTmux, ScreensMatchTheHeadlessReplayAndTheNoticeStays) {
@@ -246,7 +177,7 @@ TEST_F(TerminalInTmux, FarewellStaysInTheTerminal) {
   ASSERT_GE(farewell.size(), 3u);
 
   start();
-  ASSERT_TRUE(wait_for([&] { return pane_picture().find('3') != std::string::npos; })) << "no menu";
+  ASSERT_TRUE(wait_for([&] { return shows_menu(); })) << "no menu";
   keys(names);
   const std::vector<std::string> pane = wait_for_exit(0);
   // The whole text screen, its empty first rows included, as the game laid it out.
@@ -264,7 +195,7 @@ TEST_F(TerminalInTmux, InterruptMidQuestionRestoresTheTerminal) {
   for (const Case c : {Case{"ctrl-c", 130}, Case{"sigterm", 143}}) {
     SCOPED_TRACE(c.how);
     start();
-    ASSERT_TRUE(wait_for([&] { return pane_picture().find('3') != std::string::npos; })) << "no menu";
+    ASSERT_TRUE(wait_for([&] { return shows_menu(); })) << "no menu";
     keys({"1"});
     expect_picture(question, "the first question");
     if (c.status == 130) keys({"C-c"});
@@ -276,16 +207,99 @@ TEST_F(TerminalInTmux, InterruptMidQuestionRestoresTheTerminal) {
   }
 }
 
-TEST_F(TerminalInTmux, TooSmallTerminalShowsWhatItNeedsUntilResized) {
-  replay("shot menu\n");
+TEST_F(TerminalInTmux, SextantsAndBrailleShowTheExactPixels) {
+  replay("shot menu\nkey 1\ntype TEX\nshot question\nkey ESC\n");
+  for (const Pane pane : {Pane{170, 70, 2, 3}, Pane{160, 50, 2, 4}}) {
+    SCOPED_TRACE(std::to_string(pane.columns) + " x " + std::to_string(pane.rows));
+    start(pane);
+    expect_picture(shot("menu.pixels"), "the menu");
+    keys({"1"});
+    type("TEX");
+    expect_picture(shot("question.pixels"), "the question with TEX typed");
+    keys({"Escape"});
+    wait_for_exit(0);
+    tmux({"kill-server"});
+    started_ = false;
+  }
+}
+
+TEST_F(TerminalInTmux, SmallTerminalShowsTheRegionInItsColour) {
+  replay("key 1\nshot question\n");
+  const std::vector<std::string> question = lines_of(shot("question.pixels"));
+  ASSERT_EQ(question.size(), 200u);
+  start({80, 24, 1, 1});
+  keys({"1"});
+  // Some cell of the picture, where the region lies, shows the region's colour.
+  const std::uint32_t region = game_colours()[1];
+  const bool shown = wait_for([&] {
+    const TerminalModel model = pane_model();
+    const Layout layout = choose_layout(ScreenMode::Graphics, 40, {80, 24}, {});
+    for (int row = 0; row < layout.rows; ++row) {
+      for (int column = 0; column < layout.columns; ++column) {
+        const TerminalModel::Cell& cell = model.at(layout.origin.x + column, layout.origin.y + row);
+        const char pixel = question[static_cast<std::size_t>((2 * row + 1) * 200 / (2 * layout.rows))]
+                                   [static_cast<std::size_t>((2 * column + 1) * 320 / (2 * layout.columns))];
+        if (pixel == '1' && (cell.bg == region || cell.fg == region)) return true;
+      }
+    }
+    return false;
+  });
+  EXPECT_TRUE(shown) << capture(false);
+  keys({"C-c"});
+  wait_for_exit(130);
+  expect_terminal_restored();
+}
+
+TEST_F(TerminalInTmux, TooSmallTerminalSaysSoAndTakesNoKeys) {
+  replay("shot menu\nkey 1\nshot question\n");
   start();
   expect_picture(shot("menu.pixels"), "the menu");
-  ASSERT_EQ(tmux({"resize-window", "-t", "t", "-x", "120", "-y", "40"}).status, 0);
+  ASSERT_EQ(tmux({"resize-window", "-t", "t", "-x", "60", "-y", "20"}).status, 0);
   std::string text;
-  EXPECT_TRUE(wait_for([&] { return (text = capture(false)).find("320 \xC3\x97 100") != std::string::npos; })) << text;
-  EXPECT_NE(text.find("120 \xC3\x97 40"), std::string::npos) << text;
-  ASSERT_EQ(tmux({"resize-window", "-t", "t", "-x", std::to_string(pane_columns), "-y", std::to_string(pane_rows)}).status, 0);
+  EXPECT_TRUE(wait_for([&] { return (text = capture(false)).find("80 \xC3\x97 24") != std::string::npos; })) << text;
+  EXPECT_NE(text.find("60 \xC3\x97 20"), std::string::npos) << text;
+  EXPECT_NE(text.find("Ctrl-C quits."), std::string::npos) << text;
+  // Typed blind: never reaches the game.
+  keys({"2"});
+  ASSERT_EQ(tmux({"resize-window", "-t", "t", "-x", "330", "-y", "110"}).status, 0);
   expect_picture(shot("menu.pixels"), "the menu after the resize");
+  keys({"1"});
+  expect_picture(shot("question.pixels"), "the first question");
+  keys({"C-c"});
+  wait_for_exit(130);
+  expect_terminal_restored();
+}
+
+TEST_F(TerminalInTmux, SuspendRestoresTheTerminalAndContinueRedraws) {
+  replay("shot menu\nkey 1\nshot question\n");
+  start();
+  expect_picture(shot("menu.pixels"), "the menu");
+  const std::string before = read_file(dir_ / "before");
+  const std::string raw = pane_modes();
+  ASSERT_NE(raw, before);
+  const pid_t pid = program_pid();
+  ASSERT_GT(pid, 0);
+  auto stopped = [&] {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    return end != std::string::npos && stat.size() > end + 2 && stat[end + 2] == 'T';
+  };
+  // Ctrl-Z in the game, then SIGTSTP from another shell: each time the terminal is as it
+  // was found while the program is stopped, and raw again with the picture when continued.
+  for (const bool by_key : {true, false}) {
+    SCOPED_TRACE(by_key ? "Ctrl-Z" : "SIGTSTP");
+    if (by_key) keys({"C-z"});
+    else ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+    ASSERT_TRUE(wait_for(stopped)) << "not stopped";
+    EXPECT_TRUE(wait_for([&] { return !alternate_screen(); }));
+    EXPECT_EQ(pane_modes(), before);
+    EXPECT_EQ(tmux({"display-message", "-p", "-t", "t", "#{cursor_flag}"}).out, "1\n");
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    EXPECT_TRUE(wait_for([&] { return alternate_screen() && pane_modes() == raw; }));
+    expect_picture(shot("menu.pixels"), "the menu drawn again");
+  }
+  keys({"1"});
+  expect_picture(shot("question.pixels"), "the first question");
   keys({"C-c"});
   wait_for_exit(130);
   expect_terminal_restored();

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: MIT
+// What the terminal costs in each form: the bytes written (and the time to work them out)
+// for a whole question screen on a blank terminal, for the next question (a new region
+// filled on the same map) and for one typed letter. `make bench` runs it after the rest.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/terminal/cell_forms.h"
+#include "platform/terminal/painter.h"
+#include "quiz/glyphs.h"
+#include "quiz/map_screen.h"
+#include "quiz/quiz_session.h"
+#include "quiz/region_table.h"
+
+namespace kalvorinth {
+namespace {
+
+Screen question(int index) {
+  static const RegionTable table = [] {
+    RegionTable t;
+    load_region_table(t);
+    return t;
+  }();
+  Screen screen;
+  screen.set_screen_mode(1);
+  screen.set_colors(0, 1);
+  draw_map_screen(screen, 1);
+  const Region& region = table[index];
+  screen.fill_region(Screen::to_point(region.label_x, region.label_y), 1, 3);
+  return screen;
+}
+
+Screen with_letter(Screen screen) {
+  Screen scratch;
+  scratch.set_screen_mode(1);
+  const GlyphSet glyphs = build_glyph_set(scratch);
+  QuizSession session;
+  session.pen_x = 135;
+  session.pen_y = 172;
+  AnswerLine line(screen, glyphs, session);
+  line.spell_word("T");
+  return screen;
+}
+
+struct FormCase {
+  TerminalCells cells;
+  TerminalSize size;
+  TerminalAbilities abilities;
+};
+
+FormCase form_case(int form) {
+  TerminalAbilities pixels;
+  pixels.sixel = pixels.kitty = true;
+  // A terminal of 160 x 50 cells of 8 x 16 pixels for the images.
+  switch (static_cast<Form>(form)) {
+    case Form::Sixel: return {TerminalCells::Sixel, {160, 50, 1280, 800}, pixels};
+    case Form::Kitty: return {TerminalCells::Kitty, {160, 50, 1280, 800}, pixels};
+    case Form::Half: return {TerminalCells::Half, {330, 110}, {}};
+    case Form::Sextant: return {TerminalCells::Sextant, {170, 70}, {}};
+    case Form::Octant: return {TerminalCells::Octant, {160, 50}, {}};
+    case Form::Braille: return {TerminalCells::Braille, {160, 50}, {}};
+    default: break;
+  }
+  return {TerminalCells::Fit, {80, 24}, {}};
+}
+
+// One frame in a form: from `before` (or a blank terminal) to `after`; the bytes written
+// are the counter "bytes".
+void frame(benchmark::State& state, const Screen* before, const Screen& after) {
+  const FormCase c = form_case(static_cast<int>(state.range(0)));
+  PainterSettings settings;
+  settings.cells = c.cells;
+  settings.abilities = c.abilities;
+  TerminalPainter painter(settings);
+  std::string out;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    painter.reset(c.size);
+    out.clear();
+    if (before) painter.paint(*before, out);
+    out.clear();
+    state.ResumeTiming();
+    painter.paint(after, out);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.SetLabel(std::string(form_name(painter.layout().form)) +
+                 (painter.layout().form == Form::Fit && FittedPicture::uses_chafa() ? " (libchafa)" : ""));
+}
+
+void BM_TerminalWholeQuestion(benchmark::State& state) { frame(state, nullptr, question(20)); }
+void BM_TerminalNextQuestion(benchmark::State& state) {
+  const Screen before = question(10);
+  frame(state, &before, question(20));
+}
+void BM_TerminalTypedLetter(benchmark::State& state) {
+  const Screen before = question(20);
+  frame(state, &before, with_letter(before));
+}
+
+void forms(benchmark::internal::Benchmark* b) {
+  for (const Form form : {Form::Sixel, Form::Kitty, Form::Half, Form::Sextant, Form::Octant, Form::Braille, Form::Fit})
+    b->Arg(static_cast<int>(form));
+}
+BENCHMARK(BM_TerminalWholeQuestion)->Apply(forms)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TerminalNextQuestion)->Apply(forms)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TerminalTypedLetter)->Apply(forms)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace kalvorinth
+
+BENCHMARK_MAIN();

@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: MIT
+// The game in a terminal that shows sixel images: Debian's xterm as a VT340, under Xvfb.
+// The program finds out by itself that the terminal shows sixel; screenshots of the
+// window, scaled back to 320 x 200, must equal the headless replay of the same keys.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "services/screen/palette.h"
+#include "services/screen/screen.h"
+#include "tests/terminal/processes.h"
+
+namespace kalvorinth {
+namespace {
+
+// The terminal's own background, a colour none of the game's.
+constexpr Rgb xterm_background{0x20, 0x30, 0x40};
+
+struct Shot {
+  int width = 0;
+  int height = 0;
+  std::vector<Rgb> rgb;
+  Rgb at(int x, int y) const { return rgb[static_cast<std::size_t>(y * width + x)]; }
+};
+
+// A binary PPM (P6, maximum 255), as ImageMagick writes it.
+bool read_ppm(const std::string& data, Shot& shot) {
+  std::size_t at = 0;
+  auto token = [&]() {
+    while (at < data.size() && (std::isspace(static_cast<unsigned char>(data[at])) || data[at] == '#')) {
+      if (data[at] == '#') at = data.find('\n', at);
+      else ++at;
+    }
+    const std::size_t start = at;
+    while (at < data.size() && !std::isspace(static_cast<unsigned char>(data[at]))) ++at;
+    return data.substr(start, at - start);
+  };
+  if (token() != "P6") return false;
+  shot.width = std::atoi(token().c_str());
+  shot.height = std::atoi(token().c_str());
+  if (token() != "255" || shot.width <= 0 || shot.height <= 0) return false;
+  ++at;
+  if (data.size() < at + static_cast<std::size_t>(shot.width * shot.height * 3)) return false;
+  shot.rgb.resize(static_cast<std::size_t>(shot.width * shot.height));
+  for (Rgb& c : shot.rgb) {
+    c = {static_cast<std::uint8_t>(data[at]), static_cast<std::uint8_t>(data[at + 1]),
+         static_cast<std::uint8_t>(data[at + 2])};
+    at += 3;
+  }
+  return true;
+}
+
+int distance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+// The picture in a screenshot: the box of pixels that are not the terminal's background,
+// read back at the first image pixel of each screen pixel, as colour numbers; '?' for a
+// colour near none of the four.
+std::string picture_of(const Shot& shot, const std::array<Rgb, 4>& colours) {
+  int left = shot.width, right = -1, top = shot.height, bottom = -1;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      if (distance(shot.at(x, y), xterm_background) < 24) continue;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  if (right < left) return {};
+  const int width = right - left + 1, height = bottom - top + 1;
+  std::string text;
+  for (int y = 0; y < Screen::height; ++y) {
+    for (int x = 0; x < Screen::width; ++x) {
+      const Rgb c = shot.at(left + (x * width + Screen::width - 1) / Screen::width,
+                            top + (y * height + Screen::height - 1) / Screen::height);
+      char number = '?';
+      for (int n = 0; n < 4; ++n) {
+        if (distance(c, colours[static_cast<std::size_t>(n)]) < 24) number = static_cast<char>('0' + n);
+      }
+      text.push_back(number);
+    }
+    text.push_back('\n');
+  }
+  return text;
+}
+
+int differences(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return Screen::width * Screen::height;
+  int count = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) count += a[i] != b[i];
+  return count;
+}
+
+class SixelInXterm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xterm", "xdotool", "import"}) {
+      if (run({"sh", "-c", std::string("command -v ") + tool}).status != 0) GTEST_SKIP() << tool << " is not installed";
+    }
+    char pattern[] = "/tmp/kalvorinth-xterm-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    xvfb_ = start_process({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
+                          pipe_fds[1]);
+    ::close(pipe_fds[1]);
+    std::string number;
+    char c = 0;
+    while (::read(pipe_fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    ::close(pipe_fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
+  }
+  void TearDown() override {
+    stop_process(xterm_);
+    stop_process(xvfb_);
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  Ran x(std::vector<std::string> args) {
+    args.insert(args.begin(), {"env", "DISPLAY=" + display_});
+    return run(args);
+  }
+  std::string shot_picture() {
+    const Ran r = x({"import", "-window", window_, "-depth", "8", "ppm:-"});
+    Shot shot;
+    if (r.status != 0 || !read_ppm(r.out, shot)) return {};
+    Screen screen;
+    screen.set_screen_mode(1);
+    screen.set_colors(0, 1);
+    return picture_of(shot, {colour_rgb(screen, 0), colour_rgb(screen, 1), colour_rgb(screen, 2), colour_rgb(screen, 3)});
+  }
+  void expect_picture(const std::string& expected, const std::string& what) {
+    ASSERT_FALSE(expected.empty());
+    int count = 0;
+    // The picture is scaled by whole source pixels: read back at each screen pixel's first
+    // image pixel it gives every pixel exactly (the colours within the sixel's rounding).
+    const bool equal = wait_for([&] { return (count = differences(shot_picture(), expected)) == 0; });
+    EXPECT_TRUE(equal) << what << ": " << count << " pixels differ";
+  }
+
+  std::filesystem::path dir_;
+  std::string display_;
+  std::string window_;
+  int xvfb_ = -1;
+  int xterm_ = -1;
+};
+
+TEST_F(SixelInXterm, PlaysWithRealPixels) {
+  const auto script = dir_ / "script.txt";
+  std::ofstream(script) << "shot menu\nkey 1\ntype TEX\nshot question\nkey ESC\n";
+  ASSERT_EQ(run({KALVORINTH_BINARY, "--headless", "--script", script.string(), "--shots", (dir_ / "shots").string()}).status, 0);
+  const std::string command = "'" KALVORINTH_BINARY "' --terminal; echo $? > '" + (dir_ / "status").string() + "'";
+  xterm_ = start_process({"xterm", "-ti", "vt340", "-class", "KalvorinthSixel", "-geometry", "100x40+0+0", "-bw", "0",
+                          "-bg", "#203040", "-fg", "white", "-e", "/bin/sh", "-c", command},
+                         {"DISPLAY=" + display_, "KALVORINTH_FIXED_CLOCK=12:00:00.00"});
+  ASSERT_GT(xterm_, 0);
+  ASSERT_TRUE(wait_for([&] {
+    const Ran r = x({"xdotool", "search", "--class", "KalvorinthSixel"});
+    window_ = r.out.substr(0, r.out.find('\n'));
+    return r.status == 0 && !window_.empty();
+  }));
+  expect_picture(read_file(dir_ / "shots" / "menu.pixels"), "the menu");
+  x({"xdotool", "mousemove", "--window", window_, "50", "50"});
+  x({"xdotool", "windowfocus", "--sync", window_});
+  x({"xdotool", "type", "--delay", "20", "1"});
+  x({"xdotool", "type", "--delay", "20", "TEX"});
+  expect_picture(read_file(dir_ / "shots" / "question.pixels"), "the question with TEX typed");
+  x({"xdotool", "key", "Escape"});
+  EXPECT_TRUE(wait_for([&] { return read_file(dir_ / "status") == "0\n"; }));
+}
+
+}  // namespace
+}  // namespace kalvorinth

@@ -99,10 +99,10 @@ async function decodePng(page, bytes, width = 0, height = 0) {
   }, [Buffer.from(bytes).toString('base64'), width, height]));
 }
 
-// The canvas's own picture, one canvas pixel per screen pixel.
+// The game's picture as the page last drew it, one pixel per screen pixel.
 async function canvasPicture(page) {
   return picture(await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
+    const canvas = window.kalvorinth.picture;
     const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const rgb = new Uint8Array(canvas.width * canvas.height * 3);
     for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) rgb.set(rgba.subarray(i, i + 3), j);

@@ -203,11 +203,17 @@ var KalvorinthPage = (function () {
     context.drawImage(blownUp, 0, 0, w, h);
   }
 
+  // The canvas's size in display pixels: the size the browser gives for it where that
+  // agrees with its size in CSS pixels times the pixel ratio (an emulated ratio is left
+  // out of it), else that product.
   function resized(entries) {
     var entry = entries[0];
+    var w = Math.round(entry.contentRect.width * devicePixelRatio);
+    var h = Math.round(entry.contentRect.height * devicePixelRatio);
     var box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
-    displayWidth = box ? box.inlineSize : Math.round(entry.contentRect.width * devicePixelRatio);
-    displayHeight = box ? box.blockSize : Math.round(entry.contentRect.height * devicePixelRatio);
+    var agrees = box && Math.abs(box.inlineSize - w) <= 1 && Math.abs(box.blockSize - h) <= 1;
+    displayWidth = agrees ? box.inlineSize : w;
+    displayHeight = agrees ? box.blockSize : h;
     if (state.frames) show();
   }
 

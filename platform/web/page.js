@@ -277,43 +277,48 @@ var KalvorinthPage = (function () {
     });
   }
 
-  // Browsers let a page sound only after a gesture: the first key or click opens it.
+  // Browsers let a page sound only after a gesture: the first key or click opens it; the
+  // speaker's node joins it once the program runs.
   function startAudio() {
     var Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context || !runtimeReady) return;
+    if (!Context) return;
     if (!audio) {
       try {
         audio = new Context({ latencyHint: 'interactive', sampleRate: 48000 });
       } catch (e) {
         audio = new Context();
       }
-      Module._web_audio_open(audio.sampleRate);
-      gain = audio.createGain();
-      gain.gain.value = muted ? 0 : 1;
-      gain.connect(audio.destination);
       audio.onstatechange = wake;
-      var useScript = function () {
-        scriptVoice(audio, Module._web_audio_render).connect(gain);
-        state.audio = 'script';
-      };
-      if (!audio.audioWorklet) {
-        useScript();
-      } else {
-        audio.audioWorklet.addModule(speakerFile).then(function () {
-          speaker = workletVoice(audio, []);
-          speaker.port.onmessage = function (event) {
-            if (streaming) feed(event.data);
-          };
-          speaker.connect(gain);
-          state.audio = 'worklet';
-          wake();
-        }, function (error) {
-          statusLine.textContent = 'Could not load ' + speakerFile + ' (' + error.message + '): the sound takes the older way.';
-          useScript();
-        });
-      }
+      if (runtimeReady) connectSpeaker();
     }
     if (audio.state === 'suspended') audio.resume().catch(function () {});
+  }
+
+  function connectSpeaker() {
+    Module._web_audio_open(audio.sampleRate);
+    gain = audio.createGain();
+    gain.gain.value = muted ? 0 : 1;
+    gain.connect(audio.destination);
+    var useScript = function () {
+      scriptVoice(audio, Module._web_audio_render).connect(gain);
+      state.audio = 'script';
+    };
+    if (!audio.audioWorklet) {
+      useScript();
+      return;
+    }
+    audio.audioWorklet.addModule(speakerFile).then(function () {
+      speaker = workletVoice(audio, []);
+      speaker.port.onmessage = function (event) {
+        if (streaming) feed(event.data);
+      };
+      speaker.connect(gain);
+      state.audio = 'worklet';
+      wake();
+    }, function (error) {
+      statusLine.textContent = 'Could not load ' + speakerFile + ' (' + error.message + '): the sound takes the older way.';
+      useScript();
+    });
   }
 
   function setMuted(value) {
@@ -427,7 +432,10 @@ var KalvorinthPage = (function () {
     });
     return {};
   };
-  Module.onRuntimeInitialized = function () { runtimeReady = true; };
+  Module.onRuntimeInitialized = function () {
+    runtimeReady = true;
+    if (audio) connectSpeaker();
+  };
   Module.onAbort = function (what) { showFault('The program stopped: ' + what); };
   Module.printErr = function (text) { console.warn(text); };
 

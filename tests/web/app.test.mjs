@@ -15,7 +15,7 @@ import { chromium, devices } from 'playwright-core';
 
 import { serve } from '../../platform/web/serve.mjs';
 import {
-  browserArgs, canvasPicture, chromiumPath, decodePng, firstDifference, program, site, waitForPrompt,
+  browserArgs, canvasPicture, chromiumPath, decodePng, firstDifference, installAudioTap, program, site, waitForPrompt,
 } from './helpers.mjs';
 
 let server;
@@ -298,6 +298,56 @@ test('the speaker is an audio worklet: no deprecated audio node, and the tune so
   assert.equal(await page.evaluate(() => window.posted.length), count, 'no samples after the tune');
   assert.deepEqual(messages.filter((m) => /deprecat/i.test(m)), []);
   assert.deepEqual(errors(messages), []);
+  await context.close();
+});
+
+// The wrong-answer tune as runs of sound (1) and silence (0), in ticks: a gap and the pause
+// after it make one silence, and the last gap runs into the silence after the tune.
+const wrongTuneRuns = [[252, 1], [45, 0], [99, 1], [13, 0], [99, 1], [13, 0], [252, 1], [36, 0],
+  ...Array(6).fill([[126, 1], [18, 0]]).flat(), [252, 1]];
+
+test('the worklet plays every entry of a tune on the exact frame of its tick, while the game draws', async () => {
+  const { context, page } = await openPage();
+  await page.addInitScript(installAudioTap);
+  await page.goto(server.url);
+  await waitForPrompt(page);
+  await press(page, ['1', 'X']);
+  await page.waitForFunction(() => window.audioTap.node && window.kalvorinth.state.audio === 'worklet');
+  const rate = await page.evaluate(() => window.audioTap.context.sampleRate);
+  // What the speakers get from just before the answer until the tune has played out; the
+  // next question is drawn meanwhile.
+  await page.evaluate((frames) => { window.played = window.audioTap.ask({ frames }); }, Math.ceil(rate * 3.8));
+  await press(page, ['Enter']);
+  await page.waitForTimeout(300);
+  await press(page, [' ']);
+  const runs = await page.evaluate(async () => {
+    const blocks = await window.played;
+    const runs = [];
+    let run = null;
+    for (const block of blocks) {
+      for (const x of block) {
+        const sounding = x !== 0 ? 1 : 0;
+        if (!run || run[1] !== sounding) runs.push(run = [0, sounding]);
+        run[0]++;
+      }
+    }
+    return runs;
+  });
+  // The tune's frames on the speaker's clock: tick k at ceil(k * 2048 * rate / 1193180), for
+  // some first tick of the tune. Every run must start and end on its tick's frame.
+  const frameOfTick = (tick) => Math.ceil((tick * 2048 * rate) / 1193180);
+  const tune = runs.slice(1, 1 + wrongTuneRuns.length);
+  assert.deepEqual(tune.map((r) => r[1]), wrongTuneRuns.map((r) => r[1]), 'sound and silence in the order of the tune');
+  const fits = (first) => wrongTuneRuns.every(([ticks], n) => {
+    const start = first + wrongTuneRuns.slice(0, n).reduce((sum, [before]) => sum + before, 0);
+    return tune[n][0] === frameOfTick(start + ticks) - frameOfTick(start);
+  });
+  // The frames of the ticks repeat their rounding after this many ticks.
+  const gcd = (a, b) => (b ? gcd(b, a % b) : a);
+  const period = 1193180 / gcd(1193180, 2048 * rate);
+  let found = -1;
+  for (let first = 0; first < period && found < 0; first++) if (fits(first)) found = first;
+  assert.ok(found >= 0, `runs of ${tune.map((r) => r[0]).join(', ')} frames fit no first tick`);
   await context.close();
 });
 

@@ -84,3 +84,48 @@ export function firstDifference(actual, expected) {
   }
   return null;
 }
+
+// Runs in a page before its own scripts (page.addInitScript): puts a tap, an AudioWorklet of
+// its own, between the page's last audio node and the speakers. window.audioTap.node is the
+// tap once it is in place; window.audioTap.ask(message) sends it a message and resolves with
+// its answer: { first: true } the context time of the first sample that sounds from then on,
+// { frames: n } the next n frames that the page plays.
+export function installAudioTap() {
+  const tapModule = `registerProcessor('audio-tap', class extends AudioWorkletProcessor {
+    constructor() { super(); this.task = null; this.port.onmessage = (event) => { this.task = { ...event.data, blocks: [] }; }; }
+    process(inputs) {
+      const input = inputs[0] && inputs[0][0];
+      const task = this.task;
+      if (task && task.first && input) {
+        const at = input.findIndex((x) => x !== 0);
+        if (at >= 0) { this.task = null; this.port.postMessage((currentFrame + at) / sampleRate); }
+      } else if (task && task.frames) {
+        task.blocks.push(input ? input.slice() : new Float32Array(128));
+        if (task.blocks.length * 128 >= task.frames) { this.task = null; this.port.postMessage(task.blocks); }
+      }
+      return true;
+    }
+  });`;
+  const connect = AudioNode.prototype.connect;
+  const tap = { node: null, context: null };
+  tap.ask = (message) => new Promise((resolve) => {
+    tap.node.port.onmessage = (event) => resolve(event.data);
+    tap.node.port.postMessage(message);
+  });
+  window.audioTap = tap;
+  AudioNode.prototype.connect = function (destination, ...rest) {
+    const context = this.context;
+    if (!(destination instanceof AudioDestinationNode) || this === tap.node || !(context instanceof AudioContext)) {
+      return connect.call(this, destination, ...rest);
+    }
+    const source = this;
+    context.audioWorklet.addModule(URL.createObjectURL(new Blob([tapModule], { type: 'text/javascript' }))).then(() => {
+      const node = new AudioWorkletNode(context, 'audio-tap');
+      connect.call(source, node);
+      connect.call(node, context.destination);
+      tap.context = context;
+      tap.node = node;
+    });
+    return destination;
+  };
+}

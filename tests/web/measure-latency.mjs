@@ -1,87 +1,51 @@
 // SPDX-License-Identifier: MIT
 // Measures the web page's key-to-sound latency in headless Chromium: from the keydown of
 // the Enter of a wrong answer to the first sample of the wrong-answer tune that the
-// audio graph plays. A tap (an AudioWorklet of its own, put between the page's last node
-// and the speakers) reports the audio frame of that sample; the audio context's output
+// audio graph plays. A tap (helpers.mjs, put between the page's last node and the
+// speakers) reports the audio frame of that sample; the audio context's output
 // timestamp turns it into the time it reaches the output. The page's share leaves out the
 // output's own latency (in headless Chromium a fake device's, about 42 ms).
 //   node tests/web/measure-latency.mjs [SITE] [TRIALS]     (SITE: build-web/site)
 // A measurement, not a test: it prints the figures and asserts nothing.
 
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 import { serve } from '../../platform/web/serve.mjs';
+import { browserArgs, chromiumPath, installAudioTap, site as builtSite } from './helpers.mjs';
 
-const root = fileURLToPath(new URL('../..', import.meta.url));
-const site = process.argv[2] || join(root, 'build-web/site');
+const site = process.argv[2] || builtSite;
 const trials = Number(process.argv[3] || 6);
 
-// Runs in the page before its own scripts.
-function installTap() {
-  const tapModule = `
-    registerProcessor('latency-tap', class extends AudioWorkletProcessor {
-      constructor() { super(); this.armed = false; this.port.onmessage = () => { this.armed = true; }; }
-      process(inputs) {
-        const x = inputs[0] && inputs[0][0];
-        if (this.armed && x) {
-          for (let i = 0; i < x.length; i++) {
-            if (x[i] !== 0) { this.armed = false; this.port.postMessage((currentFrame + i) / sampleRate); break; }
-          }
-        }
-        return true;
-      }
-    });`;
-  const connect = AudioNode.prototype.connect;
-  const tap = { node: null, context: null, key: null, results: [] };
-  window.latencyTap = tap;
-  AudioNode.prototype.connect = function (destination, ...rest) {
-    const context = this.context;
-    if (!(destination instanceof AudioDestinationNode) || this.isTap || !(context instanceof AudioContext)) {
-      return connect.call(this, destination, ...rest);
-    }
-    const url = URL.createObjectURL(new Blob([tapModule], { type: 'text/javascript' }));
-    const source = this;
-    context.audioWorklet.addModule(url).then(() => {
-      const node = new AudioWorkletNode(context, 'latency-tap');
-      node.isTap = true;
-      node.port.onmessage = (event) => {
-        const frameTime = event.data;
-        const stamp = context.getOutputTimestamp();
-        const heard = stamp.performanceTime + (frameTime - stamp.contextTime) * 1000;
-        tap.results.push({
-          heard: heard - tap.key.time,
-          // How far past the audio the context was rendering at the key the sound came: the
-          // page's share, without the output's own latency.
-          page: (frameTime - tap.key.contextTime) * 1000,
-          output: (context.baseLatency + (context.outputLatency || 0)) * 1000,
-        });
-      };
-      connect.call(source, node);
-      connect.call(node, context.destination);
-      tap.node = node;
-      tap.context = context;
-    });
-    return destination;
-  };
-  window.addEventListener('keydown', (event) => {
+// The time of each Enter's keydown, and of the sound that follows it.
+function timeTheEnters() {
+  window.latencies = [];
+  window.addEventListener('keydown', async (event) => {
+    const tap = window.audioTap;
     if (event.key !== 'Enter' || !tap.node) return;
-    tap.key = { time: event.timeStamp, contextTime: tap.context.currentTime };
-    tap.node.port.postMessage('arm');
+    const key = { time: event.timeStamp, contextTime: tap.context.currentTime };
+    const frameTime = await tap.ask({ first: true });
+    const stamp = tap.context.getOutputTimestamp();
+    const heard = stamp.performanceTime + (frameTime - stamp.contextTime) * 1000;
+    window.latencies.push({
+      heard: heard - key.time,
+      // How far past the audio the context was rendering at the key the sound came: the
+      // page's share, without the output's own latency.
+      page: (frameTime - key.contextTime) * 1000,
+      output: (tap.context.baseLatency + (tap.context.outputLatency || 0)) * 1000,
+    });
   }, true);
 }
 
 const server = await serve(site);
 const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  executablePath: chromiumPath,
   headless: true,
-  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+  args: browserArgs,
 });
 try {
   const page = await (await browser.newContext()).newPage();
-  await page.addInitScript(installTap);
+  await page.addInitScript(installAudioTap);
+  await page.addInitScript(timeTheEnters);
   const prompt = () => page.waitForFunction(() => {
     const s = window.kalvorinth && window.kalvorinth.state;
     return s && s.frames > 0 && s.keysQueued === 0 && s.waitingForKey;
@@ -93,16 +57,16 @@ try {
   for (let n = 0; n < trials; n++) {
     await page.keyboard.press('X');
     await prompt();
-    const before = await page.evaluate(() => window.latencyTap.results.length);
+    const before = await page.evaluate(() => window.latencies.length);
     await page.keyboard.press('Enter');
-    await page.waitForFunction((count) => window.latencyTap.results.length > count, before);
+    await page.waitForFunction((count) => window.latencies.length > count, before);
     await prompt();
     // The tune plays out (3.4 s) before the next wrong answer, which would queue behind it.
     await page.waitForTimeout(3600);
     await page.keyboard.press(' ');
     await prompt();
   }
-  const results = await page.evaluate(() => window.latencyTap.results);
+  const results = await page.evaluate(() => window.latencies);
   const line = (name) => {
     const values = results.map((r) => r[name]).sort((a, b) => a - b);
     const median = values[Math.floor(values.length / 2)];

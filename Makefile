@@ -70,11 +70,14 @@ soak: build-asan
 bench: build
 	./build/dev/bench/kalvorinth_bench
 
-# The web page, into build-web/site/ (Debian's Emscripten; nothing is downloaded).
+# The web page, into build-web/site/ (Debian's Emscripten; nothing is downloaded). Its
+# icons are drawn by the native icon tool, built first.
 web:
-	@tools/install-deps web
+	@tools/install-deps web build
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev --target kalvorinth_make_icon -j $(JOBS)
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S platform/web -B build-web -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_COMPILE_WARNING_AS_ERROR=$(STRICT) >/dev/null
+	  -DCMAKE_COMPILE_WARNING_AS_ERROR=$(STRICT) -DKALVORINTH_MAKE_ICON=$(CURDIR)/build/dev/kalvorinth_make_icon >/dev/null
 	NODE_PATH=/usr/share/nodejs cmake --build build-web -j $(JOBS)
 	@platform/web/sizes build-web/site
 

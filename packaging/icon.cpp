@@ -33,13 +33,15 @@ Screen map_picture() {
 
 }  // namespace
 
-std::vector<std::uint8_t> icon_rgba(int size) {
+std::vector<std::uint8_t> icon_rgba(int size, IconShape shape) {
   const Screen screen = map_picture();
   std::vector<std::uint8_t> out(static_cast<std::size_t>(size * size * 4), 0);
   // A black tile with rounded corners, and the map in it at its 4:3 proportions (a
-  // screen pixel 1.2 times as tall as wide).
-  const double radius = size / 8.0;
-  const double margin = std::max(1.0, size / 16.0);
+  // screen pixel 1.2 times as tall as wide). A maskable icon is cut to a shape of the
+  // system's within a circle of 0.4 of its size: the map's corners stay inside it.
+  const bool tile = shape == IconShape::Tile;
+  const double radius = tile ? size / 8.0 : 0.0;
+  const double margin = tile ? std::max(1.0, size / 16.0) : size * 0.16;
   const double map_w = size - 2 * margin;
   const double map_h = map_w * (map_bottom - map_top) * 1.2 / (map_right - map_left);
   const double top = (size - map_h) / 2;

@@ -8,7 +8,12 @@
 
 namespace kalvorinth {
 
+enum class IconShape : std::uint8_t {
+  Tile,      // a black tile with rounded corners, the map across it
+  Maskable,  // black to the edges, the map inside the middle circle that any mask keeps
+};
+
 // size x size pixels, RGBA, 8 bits each, row by row from the top.
-std::vector<std::uint8_t> icon_rgba(int size);
+std::vector<std::uint8_t> icon_rgba(int size, IconShape shape = IconShape::Tile);
 
 }  // namespace kalvorinth

@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: MIT
-// Writes the program's icon as a PNG of the given size: make_icon SIZE FILE.
-// Run by the build for the hicolor icon sizes; the picture comes from the game's map.
+// Writes the program's icon as a PNG of the given size: make_icon SIZE FILE [maskable].
+// Run by the build for the hicolor icon sizes, and by the web build for the page's icons
+// (maskable: black to the edges, for the systems that cut icons to a shape of their own);
+// the picture comes from the game's map.
 #include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <string_view>
 #include <vector>
 
 #include "packaging/icon.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: make_icon SIZE FILE\n";
+  const bool shaped = argc == 4 && std::string_view(argv[3]) == "maskable";
+  if (argc != 3 && !shaped) {
+    std::cerr << "usage: make_icon SIZE FILE [maskable]\n";
     return 2;
   }
   const int size = std::atoi(argv[1]);
@@ -20,7 +24,7 @@ int main(int argc, char** argv) {
     std::cerr << "make_icon: the size must be from 8 to 1024\n";
     return 2;
   }
-  std::vector<std::uint8_t> rgba = kalvorinth::icon_rgba(size);
+  std::vector<std::uint8_t> rgba = kalvorinth::icon_rgba(size, shaped ? kalvorinth::IconShape::Maskable : kalvorinth::IconShape::Tile);
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(size);

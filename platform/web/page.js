@@ -1,21 +1,31 @@
 // SPDX-License-Identifier: MIT
 // The page's half of the web back-end, placed in front of the compiled program: the
-// canvas, the keyboard buffer, the clock, the speaker's audio node, the mute and new-game
-// buttons. The program reaches it through KalvorinthPage; the page reaches the program
-// through the exports _web_audio_open, _web_audio_render and, for the tests, the probe.
+// canvas, the keyboard buffer, the clock, the speaker's audio node, the buttons, the
+// program's loading and the service worker. The program reaches it through
+// KalvorinthPage; the page reaches the program through the exports _web_audio_open,
+// _web_audio_render, _web_audio_quiet and, for the tests, the probe.
 
 var KalvorinthPage = (function () {
   'use strict';
 
-  var canvas = document.getElementById('screen');
+  // The build's content hash, which names its files (put in by the build).
+  var build = '@KALVORINTH_BUILD@';
+  var programFile = 'kalvorinth.' + build + '.wasm';
+  var speakerFile = 'speaker.' + build + '.js';
+
+  var byId = document.getElementById.bind(document);
+  var canvas = byId('screen');
   var context = canvas.getContext('2d', { alpha: false });
-  var keysInput = document.getElementById('keys');
-  var muteButton = document.getElementById('mute');
-  var againButton = document.getElementById('again');
-  var statusLine = document.getElementById('status');
+  var keysInput = byId('keys');
+  var muteButton = byId('mute');
+  var escButton = byId('esc');
+  var againButton = byId('again');
+  var statusLine = byId('status');
+  var notice = byId('notice');
 
   // What the tests (and a curious player) can see of the run.
   var state = {
+    build: build,
     frames: 0,
     firstFrameMs: -1,
     waitingForKey: false,
@@ -26,7 +36,37 @@ var KalvorinthPage = (function () {
     message: '',
     games: 0,
     events: [],  // the game's trace, each line parsed: question, answer, results, exit
+    audio: 'none',  // the speaker's node: none, worklet or script
   };
+
+  // A failure that stops the page, said over the canvas.
+  function showFault(text) {
+    state.ended = true;
+    state.message = String(text);
+    if (notice.hidden) {
+      notice.textContent = text;
+      notice.hidden = false;
+    }
+  }
+
+  // ---- Waits ---------------------------------------------------------------------
+
+  // The game's waits: each lasts until its time is up or the page has something for the
+  // game (wake), whichever is first; ms < 0 waits for wake alone.
+  var wakeUp = null;
+  function wait(ms) {
+    return new Promise(function (resolve) {
+      var timer = ms >= 0 ? setTimeout(wake, ms) : 0;
+      wakeUp = function () {
+        clearTimeout(timer);
+        wakeUp = null;
+        resolve();
+      };
+    });
+  }
+  function wake() {
+    if (wakeUp) wakeUp();
+  }
 
   // ---- Keys ----------------------------------------------------------------------
 
@@ -68,6 +108,7 @@ var KalvorinthPage = (function () {
   function push(key) {
     queue.push(key);
     state.keysQueued = queue.length - head;
+    wake();
   }
 
   function takeKey() {
@@ -118,15 +159,62 @@ var KalvorinthPage = (function () {
 
   // ---- Screen ----------------------------------------------------------------------
 
+  // The game's picture at its own size (320 x 200, or 640 x 200 for the text screens), and
+  // blown up by whole numbers to at least the size of the canvas, which has one pixel for
+  // each pixel of the display. The blown-up picture is smoothed down to the canvas: each
+  // game pixel covers the same number of display pixels, give or take one smoothed edge,
+  // at any size (the window's sharp scaling).
+  var picture = document.createElement('canvas');
+  var pictureContext = picture.getContext('2d');
+  var blownUp = document.createElement('canvas');
+  var blownUpContext = blownUp.getContext('2d', { alpha: false });
+  var displayWidth = 0, displayHeight = 0;
+
   function present(rgba, width, height) {
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
+    if (picture.width !== width || picture.height !== height) {
+      picture.width = width;
+      picture.height = height;
     }
     var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    pictureContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+    show();
     state.frames++;
     if (state.firstFrameMs < 0) state.firstFrameMs = performance.now();
+  }
+
+  function show() {
+    var w = displayWidth || Math.round(canvas.clientWidth * devicePixelRatio);
+    var h = displayHeight || Math.round(canvas.clientHeight * devicePixelRatio);
+    if (!w || !h) return;
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+    }
+    var bw = picture.width * Math.ceil(w / picture.width);
+    var bh = picture.height * Math.ceil(h / picture.height);
+    if (blownUp.width !== bw || blownUp.height !== bh) {
+      blownUp.width = bw;
+      blownUp.height = bh;
+    }
+    blownUpContext.imageSmoothingEnabled = false;
+    blownUpContext.drawImage(picture, 0, 0, bw, bh);
+    context.imageSmoothingEnabled = true;
+    context.imageSmoothingQuality = 'low';
+    context.drawImage(blownUp, 0, 0, w, h);
+  }
+
+  // The canvas's size in display pixels: the size the browser gives for it where that
+  // agrees with its size in CSS pixels times the pixel ratio (an emulated ratio is left
+  // out of it), else that product.
+  function resized(entries) {
+    var entry = entries[0];
+    var w = Math.round(entry.contentRect.width * devicePixelRatio);
+    var h = Math.round(entry.contentRect.height * devicePixelRatio);
+    var box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+    var agrees = box && Math.abs(box.inlineSize - w) <= 1 && Math.abs(box.blockSize - h) <= 1;
+    displayWidth = agrees ? box.inlineSize : w;
+    displayHeight = agrees ? box.blockSize : h;
+    if (state.frames) show();
   }
 
   // ---- Clock -----------------------------------------------------------------------
@@ -141,39 +229,96 @@ var KalvorinthPage = (function () {
 
   var audio = null;
   var gain = null;
+  var speaker = null;      // the worklet node, once its module is loaded
+  var streaming = false;   // the program renders for it: something sounds
   var muted = false;
-  var frameBlock = 2048;
+  // How many frames the worklet keeps in hand while something sounds: enough for the
+  // longest stretch the program keeps the main thread (drawing a screen).
+  var lead = 2048;
+  var scriptBlock = 2048;
 
-  // A node that asks render(frames) for the next samples. The program renders them with
-  // the synthesiser and runs the music tick at their exact frames.
-  function voice(audioContext, render) {
-    var node = audioContext.createScriptProcessor(frameBlock, 0, 1);
+  // The program's samples of the last render, copied out of its memory.
+  function samples(at, frames) {
+    return at ? HEAPF32.slice(at >> 2, (at >> 2) + frames) : new Float32Array(frames);
+  }
+
+  // Renders the next frames for the worklet; once the speaker is quiet the worklet plays
+  // silence of its own until soundDue() wakes it.
+  function feed(frames) {
+    var block = samples(Module._web_audio_render(frames), frames);
+    streaming = !Module._web_audio_quiet();
+    speaker.port.postMessage({ samples: block, more: streaming }, [block.buffer]);
+  }
+
+  function soundDue() {
+    if (speaker && !streaming && audio.state === 'running') feed(lead);
+  }
+
+  function audioLive() {
+    return audio && audio.state === 'running' && state.audio !== 'none' ? 1 : 0;
+  }
+
+  // Where the browser has no AudioWorklet: a ScriptProcessorNode that asks render(frames)
+  // for the next samples.
+  function scriptVoice(audioContext, render) {
+    var node = audioContext.createScriptProcessor(scriptBlock, 0, 1);
     node.onaudioprocess = function (event) {
       var out = event.outputBuffer.getChannelData(0);
-      var at = render(out.length);
-      if (at) out.set(HEAPF32.subarray(at >> 2, (at >> 2) + out.length));
-      else out.fill(0);
+      out.set(samples(render(out.length), out.length));
     };
     return node;
   }
 
-  // Browsers let a page sound only after a gesture: the first key or click opens it.
+  function workletVoice(audioContext, blocks) {
+    return new AudioWorkletNode(audioContext, 'kalvorinth-speaker', {
+      numberOfInputs: 0,
+      outputChannelCount: [1],
+      processorOptions: { lead: lead, blocks: blocks },
+    });
+  }
+
+  // Browsers let a page sound only after a gesture: the first key or click opens it; the
+  // speaker's node joins it once the program runs.
   function startAudio() {
     var Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context || !runtimeReady) return;
+    if (!Context) return;
     if (!audio) {
       try {
         audio = new Context({ latencyHint: 'interactive', sampleRate: 48000 });
       } catch (e) {
         audio = new Context();
       }
-      Module._web_audio_open(audio.sampleRate);
-      gain = audio.createGain();
-      gain.gain.value = muted ? 0 : 1;
-      voice(audio, function (frames) { return Module._web_audio_render(frames); }).connect(gain);
-      gain.connect(audio.destination);
+      audio.onstatechange = wake;
+      if (runtimeReady) connectSpeaker();
     }
     if (audio.state === 'suspended') audio.resume().catch(function () {});
+  }
+
+  function connectSpeaker() {
+    Module._web_audio_open(audio.sampleRate);
+    gain = audio.createGain();
+    gain.gain.value = muted ? 0 : 1;
+    gain.connect(audio.destination);
+    var useScript = function () {
+      scriptVoice(audio, Module._web_audio_render).connect(gain);
+      state.audio = 'script';
+    };
+    if (!audio.audioWorklet) {
+      useScript();
+      return;
+    }
+    audio.audioWorklet.addModule(speakerFile).then(function () {
+      speaker = workletVoice(audio, []);
+      speaker.port.onmessage = function (event) {
+        if (streaming) feed(event.data);
+      };
+      speaker.connect(gain);
+      state.audio = 'worklet';
+      wake();
+    }, function (error) {
+      statusLine.textContent = 'Could not load ' + speakerFile + ' (' + error.message + '): the sound takes the older way.';
+      useScript();
+    });
   }
 
   function setMuted(value) {
@@ -183,18 +328,27 @@ var KalvorinthPage = (function () {
     muteButton.setAttribute('aria-pressed', muted ? 'true' : 'false');
   }
 
-  // Renders a music string offline, through the same node and synthesiser, into a
-  // Float32Array: how the tests check the lengths of the notes.
+  // Renders a music string offline into a Float32Array, through the page's own node (the
+  // worklet, fed the synthesiser's blocks as the game feeds it, or the script node where
+  // there is no worklet): how the tests check the lengths of the notes.
   function renderOffline(music, seconds, rate) {
     var Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
-    var offline = new Offline(1, Math.ceil(seconds * rate), rate);
+    var frames = Math.ceil(seconds * rate);
+    var offline = new Offline(1, frames, rate);
     var text = Module._web_probe_text();
     for (var i = 0; i < music.length; i++) HEAPU8[text + i] = music.charCodeAt(i) & 255;
     if (!Module._web_probe_start(music.length, rate)) {
       return Promise.reject(new Error('the music string was refused: ' + music));
     }
-    voice(offline, function (frames) { return Module._web_probe_render(frames); }).connect(offline.destination);
-    return offline.startRendering().then(function (buffer) {
+    var ready = offline.audioWorklet ? offline.audioWorklet.addModule(speakerFile).then(function () {
+      var blocks = [];
+      for (var done = 0; done < frames; done += 128) blocks.push(samples(Module._web_probe_render(128), 128));
+      return workletVoice(offline, blocks);
+    }) : Promise.resolve(scriptVoice(offline, Module._web_probe_render));
+    return ready.then(function (node) {
+      node.connect(offline.destination);
+      return offline.startRendering();
+    }).then(function (buffer) {
       return Array.from(buffer.getChannelData(0));
     });
   }
@@ -213,6 +367,7 @@ var KalvorinthPage = (function () {
     state.events = [];
     state.games++;
     againButton.hidden = true;
+    escButton.hidden = false;
     statusLine.textContent = '';
     focusGame();
   }
@@ -223,7 +378,10 @@ var KalvorinthPage = (function () {
     state.status = status;
     state.reason = reason;
     state.message = message;
+    // The tune was cut off: what the worklet holds of it goes too.
+    if (speaker) speaker.port.postMessage('flush');
     statusLine.textContent = status === 0 ? 'The game is over.' : 'The program stopped: ' + message;
+    escButton.hidden = true;
     againButton.hidden = false;
     againButton.focus({ preventScroll: true });
   }
@@ -234,32 +392,65 @@ var KalvorinthPage = (function () {
     return asked ? 1 : 0;
   }
 
-  function showFault(text) {
-    state.ended = true;
-    state.message = String(text);
-    statusLine.textContent = 'The program stopped: ' + text;
-  }
-
   keysInput.value = sentinel;
   window.addEventListener('keydown', onKeyDown);
   keysInput.addEventListener('input', onInput);
   document.addEventListener('pointerdown', startAudio);
   document.addEventListener('click', focusGame);
   muteButton.addEventListener('click', function () { setMuted(!muted); });
+  // For keyboards without Esc (on touch screens).
+  escButton.addEventListener('click', function () {
+    if (!state.ended) push(named.Escape[0]);
+  });
   againButton.addEventListener('click', function () {
     newGameAsked = true;
     againButton.hidden = true;
+    wake();
   });
+  try {
+    new ResizeObserver(resized).observe(canvas, { box: 'device-pixel-content-box' });
+  } catch (e) {
+    new ResizeObserver(resized).observe(canvas);
+  }
   focusGame();
 
-  Module.onRuntimeInitialized = function () { runtimeReady = true; };
-  Module.onAbort = showFault;
+  // The program: fetched and started here, so that a failure says what failed. From a
+  // file: address nothing is fetched (the page says why).
+  Module.instantiateWasm = function (imports, receive) {
+    if (location.protocol === 'file:') return {};
+    fetch(programFile, { credentials: 'same-origin' }).then(function (response) {
+      if (!response.ok) throw new Error('HTTP ' + response.status + ' ' + response.statusText);
+      return response.arrayBuffer();
+    }).then(function (bytes) {
+      return WebAssembly.instantiate(bytes, imports).then(function (result) {
+        receive(result.instance, result.module);
+      }, function (error) {
+        showFault('Could not start ' + programFile + ': ' + error.message);
+      });
+    }, function (error) {
+      showFault('Could not load ' + programFile + ': ' + error.message);
+    });
+    return {};
+  };
+  Module.onRuntimeInitialized = function () {
+    runtimeReady = true;
+    if (audio) connectSpeaker();
+  };
+  Module.onAbort = function (what) { showFault('The program stopped: ' + what); };
   Module.printErr = function (text) { console.warn(text); };
+
+  // Played once, the page plays offline: the service worker keeps this build's files.
+  if (navigator.serviceWorker && location.protocol !== 'file:') {
+    navigator.serviceWorker.register('sw.js').catch(function (error) {
+      console.warn('No offline play: ' + error.message);
+    });
+  }
 
   window.kalvorinth = {
     state: state,
     keyOf: keyOf,
     renderOffline: renderOffline,
+    picture: picture,
   };
 
   return {
@@ -271,5 +462,8 @@ var KalvorinthPage = (function () {
     gameStarted: gameStarted,
     gameEnded: gameEnded,
     takeNewGameRequest: takeNewGameRequest,
+    wait: wait,
+    audioLive: audioLive,
+    soundDue: soundDue,
   };
 })();

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The web back-end: the game runs on the browser's main thread, and every wait of the
-// game yields to the browser through emscripten_sleep (Asyncify unwinds the game's stack
-// and rewinds it when the sleep is over). The page's side, in page.js, holds the keys,
-// draws the frames and owns the audio node; this side shows the screen when it changed,
-// reads the clock, and renders the speaker's samples with the shared synthesiser.
+// game yields to the browser (Asyncify unwinds the game's stack and rewinds it when the
+// wait is over). A wait for a key, with no tune to keep in time, lasts until the page has
+// a key: the page sleeps meanwhile. The page's side, in page.js, holds the keys, draws
+// the frames and owns the audio nodes; this side shows the screen when it changed, reads
+// the clock, and renders the speaker's samples with the shared synthesiser.
 
 #include <emscripten.h>
 
@@ -43,19 +44,28 @@ EM_JS(void, page_game_started, (), { KalvorinthPage.gameStarted(); });
 EM_JS(void, page_game_ended, (int status, const char* reason, const char* message),
       { KalvorinthPage.gameEnded(status, UTF8ToString(reason), UTF8ToString(message)); });
 EM_JS(int, page_take_new_game_request, (), { return KalvorinthPage.takeNewGameRequest(); });
+// Gives the browser its turn: back after ms milliseconds, or sooner when the page has
+// something for the game (a key, a click on New game, a change of the audio); with ms
+// below 0, only then.
+EM_ASYNC_JS(void, page_wait, (int ms), { await KalvorinthPage.wait(ms); });
+// Whether the page's audio plays what the speaker renders.
+EM_JS(int, page_audio_live, (), { return KalvorinthPage.audioLive(); });
+// The speaker has something to sound: the page's audio node, if it rests, asks for it.
+EM_JS(void, page_sound_due, (), { KalvorinthPage.soundDue(); });
 
 namespace kalvorinth::web {
 namespace {
 
-// How long one wait of the game sleeps; keys typed meanwhile wait in the page's buffer.
+// How long a wait of the game lasts when it waits for the clock (a pause, the note queue)
+// or keeps a tune in time on the wall clock; keys typed meanwhile wait in the page.
 constexpr int idle_sleep_ms = 10;
+// A wait that lasts until the page has something for the game.
+constexpr int until_woken = -1;
 // With the test clock, how many waits on the clock or the music run between two turns of
 // the browser.
 constexpr unsigned test_waits_per_turn = 25;
-// How long the page waits for a click on New game between two looks.
-constexpr int ended_sleep_ms = 50;
-// Without a render call for this long, the audio is taken to be stopped (not yet opened,
-// or suspended by the browser), and the waits of the game run the tick instead.
+// Without a render call for this long while a tune plays, the audio is taken to be stopped,
+// and the waits of the game run the tick instead.
 constexpr double audio_stopped_ms = 250;
 constexpr std::size_t most_frames_per_call = 16384;
 constexpr std::uint32_t default_rate = 48000;
@@ -64,7 +74,8 @@ constexpr int default_volume = 40;
 // The speaker of the page: the shared synthesiser, which runs the music tick at the exact
 // frames of its samples. While the page's audio runs, its node asks for the samples and so
 // drives the tick; while it does not, the game's waits render the same samples on the
-// wall clock and throw them away, so the tunes keep their time either way.
+// wall clock and throw them away, so the tunes keep their time either way. When nothing
+// sounds the audio node plays silence of its own and asks for nothing.
 class PageSound final : public ToneGenerator {
  public:
   // ticks: Follows with the test clock, which then runs the tick itself.
@@ -72,6 +83,7 @@ class PageSound final : public ToneGenerator {
     music_ = &music;
     ticks_ = ticks;
     speaker_ = std::make_unique<audio::Speaker>(music, rate_, audio::amplitude_for_volume(default_volume), ticks);
+    tone_hz_ = 0;
     wall_clock_drives_ = false;
   }
 
@@ -97,11 +109,37 @@ class PageSound final : public ToneGenerator {
     return out_.data();
   }
 
-  // Called at every wait of the game.
+  // Nothing to sound: no tune plays and the tone is off, so that the samples to come are
+  // silence until the game plays a tune.
+  bool quiet() const { return !speaker_ || (!music_->playing() && tone_hz_ == 0); }
+
+  // At every wait of the game: tells the page's audio when there is something to sound,
+  // and without it (not opened yet, or stopped by the browser) runs the tick on the wall
+  // clock. Returns whether the wall clock drives the tune: the wait must then come back
+  // by itself.
+  bool at_wait(bool testing) {
+    if (quiet()) return false;
+    page_sound_due();
+    if (testing) return false;  // the tick runs on the test clock
+    catch_up();
+    return wall_clock_drives_;
+  }
+
+  // With the real clock the tick drives the speaker itself, and these come only from the end
+  // of a game; with the test clock they come from the tick that runs on it.
+  void start_entry(const QueueEntry& entry) override {
+    tone_hz_ = entry.frequency;
+    if (speaker_) speaker_->start_entry(entry);
+  }
+  void silence() override {
+    tone_hz_ = 0;
+    if (speaker_) speaker_->silence();
+  }
+
+ private:
   void catch_up() {
-    if (!speaker_) return;
     const double now = emscripten_get_now();
-    if (now - last_render_ms_ < audio_stopped_ms) return;
+    if (page_audio_live() && now - last_render_ms_ < audio_stopped_ms) return;
     if (!wall_clock_drives_) {
       wall_clock_drives_ = true;
       base_ms_ = now;
@@ -125,20 +163,11 @@ class PageSound final : public ToneGenerator {
     }
   }
 
-  // With the real clock the tick drives the speaker itself, and these come only from the end
-  // of a game; with the test clock they come from the tick that runs on it.
-  void start_entry(const QueueEntry& entry) override {
-    if (speaker_) speaker_->start_entry(entry);
-  }
-  void silence() override {
-    if (speaker_) speaker_->silence();
-  }
-
- private:
   MusicPlayer* music_ = nullptr;
   audio::SpeakerTicks ticks_ = audio::SpeakerTicks::Runs;
   std::unique_ptr<audio::Speaker> speaker_;
   std::uint32_t rate_ = default_rate;
+  std::uint32_t tone_hz_ = 0;  // the entry the test clock's tick started
   double last_render_ms_ = -1e9;
   bool wall_clock_drives_ = false;
   double base_ms_ = 0;
@@ -183,17 +212,17 @@ class WebPlatform final : public Platform {
     kit_.at_wait();
     const bool for_key = kit_.waiting_for_key();
     page_waiting(for_key ? 1 : 0);
-    if (!kit_.testing()) {
-      sound_.catch_up();
-      emscripten_sleep(idle_sleep_ms);
-      return;
-    }
-    // With the test clock the tick runs on it, and its time runs only as the game goes:
-    // only a wait for a key sleeps; the other waits give the browser a turn now and then.
-    if (for_key) {
-      emscripten_sleep(idle_sleep_ms);
-    } else if (++test_waits_ % test_waits_per_turn == 0) {
-      emscripten_sleep(0);
+    const bool wall_clock_drives = sound_.at_wait(kit_.testing());
+    // A wait for a key lasts until a key comes, unless a tune keeps time on the wall clock.
+    // (With the test clock, time runs only as the game goes, so no tune waits for it.)
+    if (for_key && kit_.keys().empty() && !wall_clock_drives) {
+      page_wait(until_woken);
+    } else if (!kit_.testing()) {
+      page_wait(idle_sleep_ms);
+    } else if (!for_key && ++test_waits_ % test_waits_per_turn == 0) {
+      // The other waits of the test clock must not sleep: they give the browser a turn now
+      // and then.
+      page_wait(0);
     }
   }
 
@@ -264,6 +293,9 @@ EMSCRIPTEN_KEEPALIVE const float* web_audio_render(int frames) {
   return page_sound.render(static_cast<std::size_t>(std::max(frames, 0)));
 }
 
+// 1 when the samples to come are silence until the game plays a tune.
+EMSCRIPTEN_KEEPALIVE int web_audio_quiet() { return page_sound.quiet() ? 1 : 0; }
+
 EMSCRIPTEN_KEEPALIVE char* web_probe_text() { return probe.text.data(); }
 
 // Queues the probe's music string of length bytes; 0 when it is refused.
@@ -309,10 +341,7 @@ int main() {
     platform.present();
     page_event(trace_line(outcome).c_str());
     page_game_ended(outcome.status, outcome.reason.c_str(), outcome.message.c_str());
-    while (!page_take_new_game_request()) {
-      page_sound.catch_up();
-      emscripten_sleep(ended_sleep_ms);
-    }
+    while (!page_take_new_game_request()) page_wait(until_woken);
     page_sound.end_game();
   }
 }

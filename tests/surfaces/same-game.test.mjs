@@ -184,7 +184,7 @@ for (const sound of ['with a sound device', 'without a sound device']) {
 }
 
 test('the web page plays the same game',
-  { skip: !(existsSync(chromiumPath) && existsSync(join(site, 'kalvorinth.wasm'))) && 'no Chromium or no site' },
+  { skip: !(existsSync(chromiumPath) && existsSync(join(site, 'index.html'))) && 'no Chromium or no site' },
   async () => {
     const { chromium } = require('playwright-core');
     const server = await serve(site);

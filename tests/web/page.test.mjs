@@ -10,15 +10,13 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 import { serve } from '../../platform/web/serve.mjs';
+import {
+  browserArgs, canvasPicture, chromiumPath, decodePng, firstDifference, program, root, shownPicture, site, waitForPrompt,
+} from './helpers.mjs';
 
-const root = fileURLToPath(new URL('../..', import.meta.url));
-const site = process.env.KALVORINTH_SITE || join(root, 'build-web/site');
-const program = process.env.KALVORINTH_PROGRAM || join(root, 'build/dev/app/kalvorinth');
-const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 const scriptPath = join(root, 'tests/web/wrong-answer-then-esc.script');
 
 let server;
@@ -32,8 +30,7 @@ before(async () => {
     executablePath: chromiumPath,
     headless: true,
     viewport: { width: 1600, height: 1100 },
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
+    args: browserArgs,
   });
 });
 
@@ -45,8 +42,9 @@ after(async () => {
 
 // A page of the game, with everything that went wrong on it: console errors, uncaught
 // exceptions, and requests to any address other than the local server.
-async function openGame(query = '') {
+async function openGame(query = '', init = null) {
   const page = await browser.newPage();
+  if (init) await page.addInitScript(init);
   const problems = [];
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
@@ -58,79 +56,6 @@ async function openGame(query = '') {
   await page.goto(server.url + query);
   await waitForPrompt(page);
   return { page, problems };
-}
-
-// Until the game waits for a key with nothing typed, or has ended.
-function waitForPrompt(page) {
-  return page.waitForFunction(() => {
-    const s = window.kalvorinth && window.kalvorinth.state;
-    return s && s.frames > 0 && s.keysQueued === 0 && (s.waitingForKey || s.ended);
-  }, null, { timeout: 10000 });
-}
-
-// Pictures travel from the browser as RGB bytes in base64, row by row from the top.
-function picture({ width, height, rgb }) {
-  return { width, height, rgb: Buffer.from(rgb, 'base64') };
-}
-
-// PNG bytes decoded by the browser, from memory. Given a width and height, the picture is
-// sampled at the centre of each of that many pixels: for a screenshot of the scaled canvas,
-// that undoes the scale of a sharp (nearest-pixel) picture.
-async function decodePng(page, bytes, width = 0, height = 0) {
-  return picture(await page.evaluate(async ([base64, w, h]) => {
-    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const context = canvas.getContext('2d');
-    context.drawImage(bitmap, 0, 0);
-    const rgba = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    const width = w || bitmap.width, height = h || bitmap.height;
-    const rgb = new Uint8Array(width * height * 3);
-    for (let y = 0; y < height; y++) {
-      const sy = Math.floor(((y + 0.5) * bitmap.height) / height);
-      for (let x = 0; x < width; x++) {
-        const from = 4 * (sy * bitmap.width + Math.floor(((x + 0.5) * bitmap.width) / width));
-        rgb.set(rgba.subarray(from, from + 3), 3 * (y * width + x));
-      }
-    }
-    let text = '';
-    for (let i = 0; i < rgb.length; i += 0x8000) text += String.fromCharCode(...rgb.subarray(i, i + 0x8000));
-    return { width, height, rgb: btoa(text) };
-  }, [Buffer.from(bytes).toString('base64'), width, height]));
-}
-
-// The canvas's own picture, one canvas pixel per screen pixel.
-async function canvasPicture(page) {
-  return picture(await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    const rgb = new Uint8Array(canvas.width * canvas.height * 3);
-    for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) rgb.set(rgba.subarray(i, i + 3), j);
-    let text = '';
-    for (let i = 0; i < rgb.length; i += 0x8000) text += String.fromCharCode(...rgb.subarray(i, i + 0x8000));
-    return { width: canvas.width, height: canvas.height, rgb: btoa(text) };
-  }));
-}
-
-// What the player sees: the scaled canvas on the page, brought back to screen pixels.
-async function shownPicture(page, width, height) {
-  return decodePng(page, await page.locator('#screen').screenshot(), width, height);
-}
-
-function firstDifference(actual, expected) {
-  if (actual.width !== expected.width || actual.height !== expected.height) {
-    return `size ${actual.width} x ${actual.height}, expected ${expected.width} x ${expected.height}`;
-  }
-  for (let i = 0; i < expected.rgb.length; i++) {
-    if (actual.rgb[i] !== expected.rgb[i]) {
-      const pixel = Math.floor(i / 3);
-      const x = pixel % expected.width, y = Math.floor(pixel / expected.width);
-      const a = [...actual.rgb.subarray(3 * pixel, 3 * pixel + 3)];
-      const e = [...expected.rgb.subarray(3 * pixel, 3 * pixel + 3)];
-      return `pixel (${x}, ${y}) is ${a}, expected ${e}`;
-    }
-  }
-  return null;
 }
 
 // Script key names, as docs/replay.md gives them, as keys of the page's keyboard.
@@ -298,64 +223,78 @@ test('text from a touch keyboard or an input method reaches the game', async () 
   await page.close();
 });
 
+// A browser without AudioWorklet, whose page takes the older ScriptProcessorNode.
+function hideAudioWorklet() {
+  Object.defineProperty(BaseAudioContext.prototype, 'audioWorklet', { get: () => undefined });
+}
+
 // The first entries of the wrong-answer tune: [ticks, hertz], 0 hertz silent.
 const wrongTune = 'MBT250O2L2CP55L5CCL2CL4D#L4DDCCO1BO2L2C';
 const wrongTuneStart = [[252, 262], [36 + 9, 0], [99, 262], [13, 0], [99, 262], [13, 0], [252, 262]];
 
-test('the speaker plays square waves of the tune for exactly their ticks, rendered offline', async () => {
-  const { page } = await openGame();
-  const rate = 48000;
-  const samples = await page.evaluate(([music, r]) => window.kalvorinth.renderOffline(music, 1.2, r), [wrongTune, rate]);
-  const frameOfTick = (tick) => Math.ceil((tick * 2048 * rate) / 1193180);
+for (const node of ['audio worklet', 'script processor of a browser without AudioWorklet']) {
+  test(`the speaker plays square waves of the tune for exactly their ticks, rendered offline through its ${node}`,
+    async () => {
+      const { page } = await openGame('', node.startsWith('script') ? hideAudioWorklet : null);
+      const rate = 48000;
+      const samples = await page.evaluate(([music, r]) => window.kalvorinth.renderOffline(music, 1.2, r), [wrongTune, rate]);
+      const frameOfTick = (tick) => Math.ceil((tick * 2048 * rate) / 1193180);
 
-  // Runs of sound and of silence (exact zeros, which the synthesiser gives when silent).
-  const runs = [];
-  for (let i = 0; i < samples.length;) {
-    const sounding = samples[i] !== 0;
-    let j = i;
-    while (j < samples.length && (samples[j] !== 0) === sounding) j++;
-    runs.push({ sounding, start: i, length: j - i, samples: samples.slice(i, j) });
-    i = j;
-  }
-  // The node delays everything by whole buffers; the tune starts at the first tick.
-  assert.equal(runs[0].sounding, false);
-  const delay = runs[0].length - frameOfTick(1);
-  assert.ok(delay >= 0 && delay % 256 === 0, `a delay of whole buffers: ${delay}`);
+      // Runs of sound and of silence (exact zeros, which the synthesiser gives when silent).
+      const runs = [];
+      for (let i = 0; i < samples.length;) {
+        const sounding = samples[i] !== 0;
+        let j = i;
+        while (j < samples.length && (samples[j] !== 0) === sounding) j++;
+        runs.push({ sounding, start: i, length: j - i, samples: samples.slice(i, j) });
+        i = j;
+      }
+      // The tune starts at the first tick: at once through the worklet, which plays the blocks
+      // as they come, and whole buffers late through the script node.
+      assert.equal(runs[0].sounding, false);
+      const delay = runs[0].length - frameOfTick(1);
+      if (node.startsWith('audio')) assert.equal(delay, 0);
+      else assert.ok(delay >= 0 && delay % 256 === 0, `a delay of whole buffers: ${delay}`);
 
-  let tick = 1;
-  wrongTuneStart.slice(0, -1).forEach(([ticks, hz], n) => {
-    const run = runs[n + 1];
-    assert.equal(run.sounding, hz > 0, `entry ${n} sounds at ${hz} Hz`);
-    assert.equal(run.start, delay + frameOfTick(tick), `entry ${n} starts at its tick's frame`);
-    assert.equal(run.length, frameOfTick(tick + ticks) - frameOfTick(tick), `entry ${n} lasts ${ticks} ticks`);
-    if (hz > 0) {
-      let rising = 0;
-      for (let i = 1; i < run.samples.length; i++) if (run.samples[i - 1] < 0 && run.samples[i] >= 0) rising++;
-      const cycles = (hz * run.length) / rate;
-      assert.ok(Math.abs(rising + 1 - cycles) <= 1, `entry ${n}: ${rising} rising edges for ${cycles} cycles`);
-      const peak = Math.max(...run.samples.map(Math.abs));
-      assert.ok(peak > 0.02 && peak < 0.2, `entry ${n}: a moderate level, ${peak}`);
-    }
-    tick += ticks;
-  });
+      let tick = 1;
+      wrongTuneStart.slice(0, -1).forEach(([ticks, hz], n) => {
+        const run = runs[n + 1];
+        assert.equal(run.sounding, hz > 0, `entry ${n} sounds at ${hz} Hz`);
+        assert.equal(run.start, delay + frameOfTick(tick), `entry ${n} starts at its tick's frame`);
+        assert.equal(run.length, frameOfTick(tick + ticks) - frameOfTick(tick), `entry ${n} lasts ${ticks} ticks`);
+        if (hz > 0) {
+          let rising = 0;
+          for (let i = 1; i < run.samples.length; i++) if (run.samples[i - 1] < 0 && run.samples[i] >= 0) rising++;
+          const cycles = (hz * run.length) / rate;
+          assert.ok(Math.abs(rising + 1 - cycles) <= 1, `entry ${n}: ${rising} rising edges for ${cycles} cycles`);
+          const peak = Math.max(...run.samples.map(Math.abs));
+          assert.ok(peak > 0.02 && peak < 0.2, `entry ${n}: a moderate level, ${peak}`);
+        }
+        tick += ticks;
+      });
 
-  // A bad music string raises the core's error as a C++ exception, caught in the module.
-  const refused = await page.evaluate(() => window.kalvorinth.renderOffline('MBT250X', 0.1, 48000).then(
-    () => 'rendered', (error) => error.message));
-  assert.match(refused, /refused/);
-  await page.close();
-});
+      // A bad music string raises the core's error as a C++ exception, caught in the module.
+      const refused = await page.evaluate(() => window.kalvorinth.renderOffline('MBT250X', 0.1, 48000).then(
+        () => 'rendered', (error) => error.message));
+      assert.match(refused, /refused/);
+      await page.close();
+
+    });
+}
 
 // Two wrong answers in quick succession: the second tune fills the note queue, and the
 // game spells WRONG only when the first tune has played its first eight entries, 522
 // ticks (0.90 s) after it started. So the tick runs, at its own pace, whether the page's
 // audio drives it or, with no audio at all, the game's waits on the wall clock.
-for (const sound of ['with the page\'s audio', 'with no audio in the browser']) {
+const sounds = {
+  'with the page\'s audio worklet': null,
+  'with the script processor of a browser without AudioWorklet': hideAudioWorklet,
+  'with no audio in the browser': () => { delete window.AudioContext; delete window.webkitAudioContext; },
+};
+for (const [sound, init] of Object.entries(sounds)) {
   test(`the music tick keeps time ${sound}`, async () => {
     const page = await browser.newPage();
-    if (sound.includes('no audio')) {
-      await page.addInitScript(() => { delete window.AudioContext; delete window.webkitAudioContext; });
-    }
+    if (init) await page.addInitScript(init);
     await page.goto(server.url);
     await waitForPrompt(page);
     for (const key of ['1', 'X', 'Q']) {

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -21,6 +22,7 @@
 #include "quiz/quiz_session.h"
 #include "quiz/region_table.h"
 #include "quiz/quiz_game.h"
+#include "services/draw/drawing_string.h"
 #include "services/music/music.h"
 #include "services/screen/screen.h"
 
@@ -62,23 +64,148 @@ void BM_MapScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_MapScreen);
 
-// The whole question screen for one region: clear, map, and the fill of the region
-// (region 35, drawn as two closed outlines, is filled in both).
+// The whole question screen for one region in one quiz mode, as the game shows it: clear,
+// map, and the fill of the region (region 35, drawn as two closed outlines, is filled in
+// both). The second quiz mode asks no lake.
+void fill_question_region(Screen& screen, int index) {
+  const Region& region = region_table()[index];
+  if (index == RegionTable::two_part_region)
+    screen.fill_region(Screen::to_point(RegionTable::second_fill_x, RegionTable::second_fill_y), 1, 3);
+  screen.fill_region(Screen::to_point(region.label_x, region.label_y), 1, 3);
+}
+
+// Seconds per bare clear in short batches, one list for each side of a run.
+void time_clears(Screen& screen, std::vector<double>& per_clear) {
+  constexpr int batches = 5, clears = 400;
+  for (int b = 0; b < batches; ++b) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < clears; ++i) {
+      screen.clear_screen();
+      benchmark::DoNotOptimize(screen.pixels().data());
+    }
+    per_clear.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / clears);
+  }
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The counter clear_ns is a bare clear timed in batches just before and just after the
+// screen's own run (their median, which a preempted batch does not move): this machine's
+// speed drifts by half and more over seconds, so the screen is also compared with the
+// clear of the same moment.
 void BM_QuestionScreen(benchmark::State& state) {
+  const int index = static_cast<int>(state.range(0));
+  const int mode = static_cast<int>(state.range(1));
+  Screen screen = graphics_screen();
+  std::vector<double> clears;
+  time_clears(screen, clears);
+  for (auto _ : state) {
+    screen.clear_screen();
+    draw_map_screen(screen, mode);
+    fill_question_region(screen, index);
+    benchmark::DoNotOptimize(screen.pixels().data());
+  }
+  time_clears(screen, clears);
+  state.counters["clear_ns"] = median(clears) * 1e9;
+  state.SetLabel(region_table()[index].name_text);
+}
+// One family for each mode: the regions it asks.
+void first_mode_screens(benchmark::internal::Benchmark* b) {
+  for (int index = 1; index <= RegionTable::size; ++index) b->Args({index, 1});
+}
+void second_mode_screens(benchmark::internal::Benchmark* b) {
+  constexpr int states = 48;
+  for (int index = 1; index <= states; ++index) b->Args({index, 2});
+}
+BENCHMARK(BM_QuestionScreen)->Apply(first_mode_screens)->MinTime(0.05);
+BENCHMARK(BM_QuestionScreen)->Apply(second_mode_screens)->MinTime(0.05);
+
+// What the screen is made of. Lines by length and slope, all on the screen, in a set of
+// different slopes so that no single pattern is learnt: nanoseconds per pixel drawn.
+enum class Length { Short, Long };
+enum class Slope { Shallow, Steep };
+
+void BM_LinePixels(benchmark::State& state, Length length, Slope slope) {
+  struct Segment {
+    Point from, to;
+  };
+  std::vector<Segment> segments;
+  std::int64_t pixels = 0;
+  std::uint32_t seed = 12345;
+  const auto next = [&](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+  };
+  for (int i = 0; i < 256; ++i) {
+    const int major = length == Length::Short ? 2 + next(11) : 120 + next(70);
+    const int minor = next(major + (slope == Slope::Steep ? 1 : 0));  // steep lines include 45 degrees
+    const int dx = slope == Slope::Shallow ? major : minor;
+    const int dy = (slope == Slope::Shallow ? minor : major) * (next(2) == 0 ? 1 : -1);
+    const Point from{5 + next(Screen::width - 10 - dx), dy > 0 ? 2 + next(Screen::height - 4 - dy) : 2 - dy + next(Screen::height - 4 + dy)};
+    segments.push_back({from, {from.x + dx, from.y + dy}});
+    pixels += major + 1;
+  }
+  Screen screen = graphics_screen();
+  for (auto _ : state) {
+    for (const Segment& s : segments) screen.line(s.from, s.to);
+    benchmark::DoNotOptimize(screen.pixels().data());
+  }
+  state.SetItemsProcessed(state.iterations() * pixels);
+  // Seconds per pixel, shown with its unit prefix ("1.2n" is 1.2 ns).
+  state.counters["per_pixel"] = benchmark::Counter(static_cast<double>(state.iterations() * pixels),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(BM_LinePixels, short_shallow, Length::Short, Slope::Shallow);
+BENCHMARK_CAPTURE(BM_LinePixels, short_steep, Length::Short, Slope::Steep);
+BENCHMARK_CAPTURE(BM_LinePixels, long_shallow, Length::Long, Slope::Shallow);
+BENCHMARK_CAPTURE(BM_LinePixels, long_steep, Length::Long, Slope::Steep);
+
+// The heading's longest drawing string (the word CAPITALS), read afresh at every run and
+// read once into its moves.
+constexpr std::string_view capitals_word =
+    "BM134,16;R8ND2L8D12R8NU2BR4U12R8D8NL8D4BR4U12R8D8L8U8R8BR4R2NR2D12NL2BR8U12NL4R4BR4R8D12BL8U4NR8U8R8"
+    "BR4D12R8BR4NU2R8U4L8U8R8D2";
+
+void BM_DrawingString(benchmark::State& state) {
+  Screen screen = graphics_screen();
+  const DrawingMoves moves = read_drawing_string(capitals_word);
+  const bool read_once = state.range(0) == 1;
+  for (auto _ : state) {
+    if (read_once) {
+      run_drawing_moves(screen, moves);
+    } else {
+      run_drawing_string(screen, capitals_word);
+    }
+    benchmark::DoNotOptimize(screen.pixels().data());
+  }
+  state.SetLabel(read_once ? "read once" : "read at every run");
+}
+BENCHMARK(BM_DrawingString)->Arg(0)->Arg(1);
+
+// The fill of one region on the map: the largest (Texas) and a small one (Rhode Island).
+// Each run fills in the other of colours 1 and 2, which the fill paints through, so every
+// run paints the whole region again.
+void BM_Fill(benchmark::State& state) {
   const int index = static_cast<int>(state.range(0));
   const Region& region = region_table()[index];
   Screen screen = graphics_screen();
+  draw_map_screen(screen, 1);
+  const Point label = Screen::to_point(region.label_x, region.label_y);
+  int colour = 1;
   for (auto _ : state) {
-    screen.clear_screen();
-    draw_map_screen(screen, 1);
-    if (index == RegionTable::two_part_region)
-      screen.fill_region(Screen::to_point(RegionTable::second_fill_x, RegionTable::second_fill_y), 1, 3);
-    screen.fill_region(Screen::to_point(region.label_x, region.label_y), 1, 3);
+    screen.fill_region(label, colour, 3);
+    colour = 3 - colour;
     benchmark::DoNotOptimize(screen.pixels().data());
   }
-  state.SetLabel(region.name_text);
+  int area = 0;
+  for (const std::uint8_t p : screen.pixels()) area += p == 1 || p == 2;
+  state.SetItemsProcessed(state.iterations() * area);
+  state.SetLabel(region.name_text + ", " + std::to_string(area) + " pixels");
 }
-BENCHMARK(BM_QuestionScreen)->DenseRange(1, RegionTable::size)->MinTime(0.05);
+BENCHMARK(BM_Fill)->Arg(11)->Arg(27);
 
 void BM_BuildGlyphSet(benchmark::State& state) {
   Screen screen = graphics_screen();
@@ -163,15 +290,39 @@ class RecordingReporter final : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-      seconds[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
-          run.real_accumulated_time / static_cast<double>(run.iterations);
+      const std::string name =
+          run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+      seconds[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+      const auto clear = run.counters.find("clear_ns");
+      if (clear != run.counters.end()) clear_beside[name] = clear->second.value * 1e-9;
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> seconds;
+  std::map<std::string, double> clear_beside;  // seconds per clear timed beside the run
 };
 
-void print_ratios(const std::map<std::string, double>& seconds) {
+struct ScreenTime {
+  std::string name;  // region and mode
+  double seconds = 0;
+  double clear_beside = 0;
+};
+
+// "mean ... fastest ... slowest ..." of the screens' times in clears, by `clears_of`.
+template <typename ClearsOf>
+void print_spread(const char* heading, std::vector<ScreenTime> screens, ClearsOf clears_of) {
+  std::sort(screens.begin(), screens.end(),
+            [&](const ScreenTime& a, const ScreenTime& b) { return clears_of(a) < clears_of(b); });
+  double total = 0;
+  for (const ScreenTime& t : screens) total += clears_of(t);
+  const ScreenTime& fastest = screens.front();
+  const ScreenTime& slowest = screens.back();
+  std::printf("  %s: mean %.1f times a clear; fastest region %s %.2f us (%.1f), slowest region %s %.2f us (%.1f)\n",
+              heading, total / static_cast<double>(screens.size()), fastest.name.c_str(), fastest.seconds * 1e6,
+              clears_of(fastest), slowest.name.c_str(), slowest.seconds * 1e6, clears_of(slowest));
+}
+
+void print_ratios(const std::map<std::string, double>& seconds, const std::map<std::string, double>& clear_beside) {
   const auto clear = seconds.find("BM_ClearScreen");
   if (clear == seconds.end()) return;
   const double base = clear->second;
@@ -179,22 +330,28 @@ void print_ratios(const std::map<std::string, double>& seconds) {
   const auto map = seconds.find("BM_MapScreen");
   if (map != seconds.end())
     std::printf("map screen without a fill: %.2f us, %.1f times a clear\n", map->second * 1e6, map->second / base);
-  std::vector<std::pair<double, std::string>> questions;
-  for (const auto& [name, s] : seconds)
-    if (name.rfind("BM_QuestionScreen/", 0) == 0) {
-      const int index = std::atoi(name.substr(18).c_str());
-      questions.emplace_back(s, std::to_string(index) + " " + region_table()[index].name_text);
-    }
-  if (questions.empty()) return;
-  std::sort(questions.begin(), questions.end());
+  // BM_QuestionScreen/INDEX/MODE
+  std::vector<ScreenTime> screens;
+  int modes[3] = {0, 0, 0};
   double total = 0;
-  for (const auto& q : questions) total += q.first;
-  const double mean = total / static_cast<double>(questions.size());
-  std::printf("question screen over %zu regions: mean %.2f us (%.1f times a clear), fastest region %s %.2f us (%.1f), "
-              "slowest region %s %.2f us (%.1f)\n",
-              questions.size(), mean * 1e6, mean / base, questions.front().second.c_str(),
-              questions.front().first * 1e6, questions.front().first / base, questions.back().second.c_str(),
-              questions.back().first * 1e6, questions.back().first / base);
+  for (const auto& [name, s] : seconds) {
+    if (name.rfind("BM_QuestionScreen/", 0) != 0) continue;
+    const std::string args = name.substr(18);
+    const int index = std::atoi(args.c_str());
+    const std::size_t slash = args.find('/');
+    const int mode = slash == std::string::npos ? 1 : std::atoi(args.c_str() + slash + 1);
+    if (mode == 1 || mode == 2) ++modes[mode];
+    const auto beside = clear_beside.find(name);
+    screens.push_back({std::to_string(index) + " " + region_table()[index].name_text + " in mode " + std::to_string(mode),
+                       s, beside == clear_beside.end() ? base : beside->second});
+    total += s;
+  }
+  if (screens.empty()) return;
+  std::printf("question screen over %zu screens (%d regions in mode 1, %d in mode 2), mean %.2f us:\n", screens.size(),
+              modes[1], modes[2], total / static_cast<double>(screens.size()) * 1e6);
+  print_spread("against the clear above", screens, [&](const ScreenTime& t) { return t.seconds / base; });
+  print_spread("against the clear timed beside each screen", screens,
+               [](const ScreenTime& t) { return t.seconds / t.clear_beside; });
 }
 
 }  // namespace
@@ -205,7 +362,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   kalvorinth::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  kalvorinth::print_ratios(reporter.seconds);
+  kalvorinth::print_ratios(reporter.seconds, reporter.clear_beside);
   benchmark::Shutdown();
   return 0;
 }

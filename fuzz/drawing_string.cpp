@@ -3,7 +3,8 @@
 // runs to its end or stops with "Illegal function call" or "Overflow"; lines drawn before
 // the fault stay. Letters of either case and blanks between characters change nothing,
 // and a text cut before a command letter draws what its two halves draw one after the
-// other (the input's first '|' marks the cut).
+// other (the input's first '|' marks the cut). The text read once into its moves and run
+// from those draws exactly what the text draws, fault included.
 
 #include <cstdint>
 #include <cstring>
@@ -33,10 +34,16 @@ const Screen& graphics_screen() {
   return base;
 }
 
-Outcome run(Screen& screen, std::string_view text) {
+enum class Form { Text, ReadOnce };
+
+Outcome run(Screen& screen, std::string_view text, Form form = Form::Text) {
   Outcome outcome;
   try {
-    run_drawing_string(screen, text);
+    if (form == Form::Text) {
+      run_drawing_string(screen, text);
+    } else {
+      run_drawing_moves(screen, read_drawing_string(text));
+    }
   } catch (const ServiceError& error) {
     outcome.error = error.kind();
     require(error.kind() == ErrorKind::IllegalFunctionCall || error.kind() == ErrorKind::Overflow,
@@ -92,6 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto whole = std::make_unique<Screen>(graphics_screen());
   const Outcome whole_outcome = run(*whole, text.whole);
+
+  auto read_once = std::make_unique<Screen>(graphics_screen());
+  const Outcome read_once_outcome = run(*read_once, text.whole, Form::ReadOnce);
+  require_same(*whole, whole_outcome, *read_once, read_once_outcome, "the text read once into moves drew differently");
 
   auto swapped = std::make_unique<Screen>(graphics_screen());
   const Outcome swapped_outcome = run(*swapped, swap_case(text.whole));

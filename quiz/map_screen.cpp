@@ -81,13 +81,23 @@ std::vector<OutlineRow> read_outline(std::string_view text) {
       }
     } else if (c == '"') {
       const std::size_t end = text.find('"', at + 1);
-      row->steps.emplace_back(text.substr(at + 1, end - at - 1));
+      row->steps.emplace_back(read_drawing_string(text.substr(at + 1, end - at - 1)));
       at = end + 1;
     } else {
       ++at;
     }
   }
   return rows;
+}
+
+// The heading's drawing strings, read once.
+const std::array<DrawingMoves, heading_steps.size()>& heading_moves() {
+  static const std::array<DrawingMoves, heading_steps.size()> moves = [] {
+    std::array<DrawingMoves, heading_steps.size()> read;
+    for (std::size_t i = 0; i < heading_steps.size(); ++i) read[i] = read_drawing_string(heading_steps[i].drawing);
+    return read;
+  }();
+  return moves;
 }
 
 }  // namespace
@@ -155,8 +165,10 @@ void draw_map_screen(Screen& screen, int quiz_mode) {
   for (const FrameLine& l : frame_lines) screen.line(l.from, l.to);
 
   screen.line(heading_line_from, heading_line_to);
-  for (const HeadingStep& step : heading_steps) {
-    if (step.mode == 0 || step.mode == quiz_mode) run_drawing_string(screen, step.drawing);
+  const auto& moves = heading_moves();
+  for (std::size_t i = 0; i < heading_steps.size(); ++i) {
+    const int mode = heading_steps[i].mode;
+    if (mode == 0 || mode == quiz_mode) run_drawing_moves(screen, moves[i]);
   }
 
   draw_outline(screen, map_outline());
@@ -169,7 +181,7 @@ void draw_outline(Screen& screen, const std::vector<OutlineRow>& rows) {
       if (const Point* p = std::get_if<Point>(&row.steps[i])) {
         screen.line_to(*p);
       } else {
-        run_drawing_string(screen, std::get<std::string_view>(row.steps[i]));
+        run_drawing_moves(screen, std::get<DrawingMoves>(row.steps[i]));
       }
     }
   }

@@ -8,12 +8,14 @@
 #include <variant>
 #include <vector>
 
+#include "services/draw/drawing_string.h"
 #include "services/screen/screen.h"
 
 namespace kalvorinth {
 
-// One step of an outline row: a point to draw a line to, or a drawing string.
-using OutlineStep = std::variant<Point, std::string_view>;
+// One step of an outline row: a point to draw a line to, or a drawing string (read into
+// its moves).
+using OutlineStep = std::variant<Point, DrawingMoves>;
 
 struct OutlineRow {
   Point start;

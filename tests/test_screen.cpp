@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <tuple>
 
 #include "screen_rows.h"
 #include "services/draw/drawing_string.h"
@@ -340,6 +342,34 @@ TEST(DrawingStrings, ErrorsKeepWhatWasDrawn) {
   }
   Screen text;
   expect_error(ErrorKind::IllegalFunctionCall, [&] { run_drawing_string(text, ""); });
+}
+
+// A string read once into its moves and run from them does what the string does: the same
+// pixels, the same pen, the same error after the same lines.
+TEST(DrawingStrings, ReadOnceRunsTheSame) {
+  const std::string_view strings[] = {
+      "BM8,104;U8R4D8U4L4", "BM8,104;U8R4D8NH3L4", "r4 u 4", "BNU4", "L-3E2F+3G;H", "BM+5,-5R2BM-5,+5",
+      "BM10,10;BD12345",    "R4Q",                 "R4;;",   "R4M",  "R4M10;5",     "R4U12345U",
+      "R4BM9999,0BM+9999,0BM+9999,0BM+9999,0",     "U30000U30000U30000", "NB",      "",
+  };
+  for (const std::string_view commands : strings) {
+    const auto outcome = [&](bool read_once) {
+      Screen screen = graphics_screen();
+      screen.set_last_point({100, 100});
+      std::string error = "none";
+      try {
+        if (read_once) {
+          run_drawing_moves(screen, read_drawing_string(commands));
+        } else {
+          run_drawing_string(screen, commands);
+        }
+      } catch (const ServiceError& e) {
+        error = e.what();
+      }
+      return std::make_tuple(set_pixels(screen), screen.last_point(), error);
+    };
+    EXPECT_EQ(outcome(true), outcome(false)) << commands;
+  }
 }
 
 TEST(DrawingStrings, AfterAClearTheyStartFromTheCentre) {

@@ -57,32 +57,37 @@ bool SdlPlatform::handle(const SDL_Event& event) {
   }
 }
 
-void SdlPlatform::pump(bool wait) {
+void SdlPlatform::pump(int timeout_ms) {
   SDL_Event event;
   bool any = false;
   while (SDL_PollEvent(&event)) {
     pressed_ |= handle(event);
     any = true;
   }
-  if (any || !wait || closed_) return;
-  // Sleep until an event comes or the next frame is due.
-  const auto next_frame = last_idle_ + frame_period;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next_frame - std::chrono::steady_clock::now());
-  const int timeout = static_cast<int>(std::max<long long>(1, left.count()));
-  if (SDL_WaitEventTimeout(&event, timeout)) {
+  if (any || timeout_ms == 0 || closed_) return;
+  // Sleep until an event comes, or the timeout; -1 waits for an event alone.
+  if (timeout_ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout_ms)) {
     pressed_ |= handle(event);
     while (SDL_PollEvent(&event)) pressed_ |= handle(event);
   }
+}
+
+// How long a wait of the game may sleep when no event comes. A wait for a key needs no
+// timer at all: the sound device runs the tick itself, the tick on the clock catches up on
+// waking, and the test clock stands still while the game waits for a key. Other waits (the
+// pauses, a full note queue) look at the clock every hundredth of a second; with the test
+// clock they do not sleep, since its time runs only as the game goes.
+int SdlPlatform::wait_timeout_ms() const {
+  if (kit_.waiting_for_key()) return -1;
+  return kit_.testing() ? 0 : clock_wait_ms;
 }
 
 void SdlPlatform::idle() {
   display_.show(screen_);
   kit_.at_wait();
   if (on_idle) on_idle();
-  // The test clock runs only as the game goes: only a wait for a key sleeps.
-  pump(!kit_.testing() || kit_.waiting_for_key());
+  pump(wait_timeout_ms());
   kit_.run_real_ticks();
-  last_idle_ = std::chrono::steady_clock::now();
   if (closed_) throw StopRun{0, "closed", {}};
 }
 
@@ -93,8 +98,7 @@ void SdlPlatform::show_until_dismissed() {
   while (!closed_ && !pressed_) {
     display_.show(screen_);
     if (on_idle) on_idle();
-    pump(true);
-    last_idle_ = std::chrono::steady_clock::now();
+    pump(-1);
   }
 }
 

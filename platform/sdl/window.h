@@ -2,9 +2,9 @@
 #pragma once
 // The window back-end: the game's Platform over an SDL window, its keyboard and its
 // speaker. idle() presents the frame when the screen changed, lets the kit move its clock
-// and tick, and sleeps until the next event or the next frame.
+// and tick, and sleeps until the next event, or while the game watches the clock until the
+// next hundredth of a second.
 
-#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -22,7 +22,8 @@ namespace kalvorinth::sdl {
 
 class SdlPlatform final : public Platform {
  public:
-  static constexpr std::chrono::microseconds frame_period{16'667};
+  // How often a wait on the clock (a pause, a full note queue) looks at it.
+  static constexpr int clock_wait_ms = 10;
 
   SdlPlatform(Screen& screen, WindowDisplay& display, MusicPlayer& music, SpeakerOut& speaker,
               std::optional<long long> test_clock, TraceFile* trace = nullptr);
@@ -47,8 +48,10 @@ class SdlPlatform final : public Platform {
  private:
   // Takes one event; returns whether it was a key press (not a repeat).
   bool handle(const SDL_Event& event);
-  // Takes every waiting event, waiting first up to the next frame when none waits.
-  void pump(bool wait);
+  // Takes every waiting event; when none waits, first sleeps until one comes or
+  // timeout_ms passes (-1: no timeout; 0: no sleep).
+  void pump(int timeout_ms);
+  int wait_timeout_ms() const;
 
   Screen& screen_;
   WindowDisplay& display_;
@@ -58,7 +61,6 @@ class SdlPlatform final : public Platform {
   std::deque<Key> typed_;  // what one event typed, on its way into the kit's buffer
   bool closed_ = false;
   bool pressed_ = false;
-  std::chrono::steady_clock::time_point last_idle_ = std::chrono::steady_clock::now();
 };
 
 

@@ -48,21 +48,18 @@ Point checked_point(long x, long y) {
   return {static_cast<int>(x), static_cast<int>(y)};
 }
 
-}  // namespace
-
-void run_drawing_string(Screen& screen, std::string_view commands) {
-  screen.require_graphics();
+// Reads the commands from left to right and hands each motion command to `move` as soon
+// as it is read; a fault raises its error there, after the moves before it.
+template <typename Move>
+void read_moves(std::string_view commands, Move&& move) {
   DrawingStringReader reader(commands);
-  bool move_only = false;
-  bool return_after = false;
+  DrawingMove next;
   while (!reader.at_end()) {
     const char command = reader.take();
     long dx = 0, dy = 0;
-    const Point pen = screen.last_point();
-    Point target = pen;
     switch (command) {
-      case 'B': move_only = true; continue;
-      case 'N': return_after = true; continue;
+      case 'B': next.move_only = true; continue;
+      case 'N': next.return_after = true; continue;
       case 'U': dy = -1; break;
       case 'D': dy = 1; break;
       case 'L': dx = -1; break;
@@ -77,19 +74,58 @@ void run_drawing_string(Screen& screen, std::string_view commands) {
     if (command == 'M') {
       if (reader.at_end()) raise(ErrorKind::IllegalFunctionCall);
       const char first = reader.peek();
-      const bool relative = first == '+' || first == '-';
-      const long x = reader.number();
+      next.kind = first == '+' || first == '-' ? DrawingMove::Kind::Step : DrawingMove::Kind::Absolute;
+      dx = reader.number();
       if (reader.take() != ',') raise(ErrorKind::IllegalFunctionCall);
-      const long y = reader.number();
-      target = relative ? checked_point(pen.x + x, pen.y + y) : checked_point(x, y);
+      dy = reader.number();
     } else {
       const long n = reader.count();
-      target = checked_point(pen.x + dx * n, pen.y + dy * n);
+      dx *= n;
+      dy *= n;
     }
-    if (!move_only) screen.stroke(pen, target);
-    if (!return_after) screen.set_last_point(target);
-    move_only = false;
-    return_after = false;
+    next.x = static_cast<std::int32_t>(dx);
+    next.y = static_cast<std::int32_t>(dy);
+    move(next);
+    next = DrawingMove{};
+  }
+}
+
+// One motion command: the line from the pen to the target unless it only moves, then the
+// pen to the target unless it returns.
+void run_move(Screen& screen, const DrawingMove& move) {
+  const Point pen = screen.last_point();
+  const Point target = move.kind == DrawingMove::Kind::Absolute
+                           ? checked_point(move.x, move.y)
+                           : checked_point(long{pen.x} + move.x, long{pen.y} + move.y);
+  if (!move.move_only) screen.stroke(pen, target);
+  if (!move.return_after) screen.set_last_point(target);
+}
+
+}  // namespace
+
+void run_drawing_string(Screen& screen, std::string_view commands) {
+  screen.require_graphics();
+  read_moves(commands, [&](const DrawingMove& move) { run_move(screen, move); });
+}
+
+DrawingMoves read_drawing_string(std::string_view commands) {
+  DrawingMoves moves;
+  try {
+    read_moves(commands, [&](const DrawingMove& move) { moves.push_back(move); });
+  } catch (const ServiceError& error) {
+    DrawingMove fault;
+    fault.kind = DrawingMove::Kind::Fault;
+    fault.fault = error.kind();
+    moves.push_back(fault);
+  }
+  return moves;
+}
+
+void run_drawing_moves(Screen& screen, const DrawingMoves& moves) {
+  screen.require_graphics();
+  for (const DrawingMove& move : moves) {
+    if (move.kind == DrawingMove::Kind::Fault) raise(move.fault);
+    run_move(screen, move);
   }
 }
 

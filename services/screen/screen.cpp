@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "services/error.h"
@@ -15,13 +16,29 @@
 namespace kalvorinth {
 namespace {
 
-void require_byte(int value) {
-  if (value < 0 || value > 255) raise(ErrorKind::IllegalFunctionCall);
-}
-
-int drawn_colour(int colour) { return colour > 3 ? 3 : colour; }
-
 bool on_screen(int x, int y) { return x >= 0 && x < Screen::width && y >= 0 && y < Screen::height; }
+
+// n pixels of a row from `at`. Most rows a line draws are short: they are written with a
+// few overlapping stores in place of a call.
+void fill_row(std::uint8_t* at, int n, std::uint8_t value) {
+  if (n > 16) {
+    std::memset(at, value, static_cast<std::size_t>(n));
+    return;
+  }
+  const std::uint64_t eight = 0x0101010101010101u * value;
+  if (n >= 8) {
+    std::memcpy(at, &eight, 8);
+    std::memcpy(at + n - 8, &eight, 8);
+  } else if (n >= 4) {
+    const auto four = static_cast<std::uint32_t>(eight);
+    std::memcpy(at, &four, 4);
+    std::memcpy(at + n - 4, &four, 4);
+  } else {
+    at[0] = value;
+    at[n / 2] = value;
+    at[n - 1] = value;
+  }
+}
 
 }  // namespace
 
@@ -37,9 +54,7 @@ std::size_t Screen::block_size(int width_px, int height_rows) {
   return 4 + static_cast<std::size_t>(height_rows) * row_size;
 }
 
-void Screen::require_graphics() const {
-  if (mode_ != ScreenMode::Graphics) raise(ErrorKind::IllegalFunctionCall);
-}
+void Screen::refuse() { raise(ErrorKind::IllegalFunctionCall); }
 
 // ---- modes and colours ----
 
@@ -207,52 +222,97 @@ void Screen::plot(int x, int y, int colour) {
 // start value plus floor(k * minor / major + 3/4), so it steps as soon as the exact line
 // has passed a quarter of a pixel. Only the pixels on the screen are set, which clips the
 // segment exactly where the whole line would cross the screen's edges.
+//
+// The rule is carried along the line as a quotient and a running remainder: the minor
+// offset of pixel k is (4 k minor + 3 major) / (4 major), which at k = 0 is 0 with a
+// remainder of 3 major; each further pixel adds 4 minor to the remainder and steps the
+// minor coordinate once the remainder reaches 4 major. It never steps by more than one
+// pixel at a time, since the minor extent is at most the major one.
 void Screen::rasterise(Point p1, Point p2, int colour) {
   if (p2.x < p1.x) std::swap(p1, p2);
-  const std::int64_t dx = p2.x - p1.x;
-  const std::int64_t ady = std::abs(p2.y - p1.y);
-  const int step = p2.y >= p1.y ? 1 : -1;
-  if ((p1.x < 0 && p2.x < 0) || (p1.x >= width && p2.x >= width)) return;
-  if ((p1.y < 0 && p2.y < 0) || (p1.y >= height && p2.y >= height)) return;
-  if (dx == 0 || ady >= dx) {
-    // Mostly vertical: one pixel per row.
-    std::int64_t first = 0, last = ady;
-    // Rows on the screen only.
-    const std::int64_t to_top = step > 0 ? -p1.y : p1.y - (height - 1);
-    const std::int64_t to_bottom = step > 0 ? (height - 1) - p1.y : p1.y;
-    first = std::max<std::int64_t>(first, to_top);
-    last = std::min<std::int64_t>(last, to_bottom);
-    for (std::int64_t k = first; k <= last; ++k) {
-      const std::int64_t minor = dx == 0 ? 0 : (4 * k * dx + 3 * ady) / (4 * ady);
-      plot(static_cast<int>(p1.x + minor), static_cast<int>(p1.y + step * k), colour);
-    }
-  } else {
-    // Mostly horizontal: one pixel per column.
-    const std::int64_t first = std::max<std::int64_t>(0, -p1.x);
-    const std::int64_t last = std::min<std::int64_t>(dx, (width - 1) - p1.x);
-    for (std::int64_t k = first; k <= last; ++k) {
-      const std::int64_t minor = (4 * k * ady + 3 * dx) / (4 * dx);
-      plot(static_cast<int>(p1.x + k), static_cast<int>(p1.y + step * minor), colour);
+  const auto value = static_cast<std::uint8_t>(colour);
+  if (!on_screen(p1.x, p1.y) || !on_screen(p2.x, p2.y)) {
+    rasterise_clipped(p1, p2, value);
+    return;
+  }
+  // Both ends on the screen: so is every pixel between them.
+  const int dx = p2.x - p1.x;
+  const int ady = std::abs(p2.y - p1.y);
+  const std::ptrdiff_t row_step = p2.y >= p1.y ? width : -width;
+  std::uint8_t* at = pixels_.data() + static_cast<std::ptrdiff_t>(p1.y) * width + p1.x;
+  if (ady == 0) {
+    fill_row(at, dx + 1, value);
+    return;
+  }
+  if (dx == 0) {
+    for (int k = 0; k <= ady; ++k, at += row_step) *at = value;
+    return;
+  }
+  const bool mostly_vertical = ady >= dx;
+  const int major = mostly_vertical ? ady : dx;
+  const int increment = 4 * (mostly_vertical ? dx : ady);
+  const int denominator = 4 * major;
+  const std::ptrdiff_t major_step = mostly_vertical ? row_step : 1;
+  const std::ptrdiff_t minor_step = mostly_vertical ? 1 : row_step;
+  int remainder = 3 * major;
+  for (int k = 0; k <= major; ++k) {
+    *at = value;
+    at += major_step;
+    remainder += increment;
+    if (remainder >= denominator) {
+      remainder -= denominator;
+      at += minor_step;
     }
   }
 }
 
-void Screen::stroke(Point from, Point to) {
-  require_graphics();
-  rasterise(from, to, drawing_colour_);
-  changed();
-}
+// A line with an end off the screen: the same rule from the first pixel whose major
+// coordinate lies on the screen (found with one division), each pixel checked.
+void Screen::rasterise_clipped(Point p1, Point p2, std::uint8_t value) {
+  if ((p1.x < 0 && p2.x < 0) || (p1.x >= width && p2.x >= width)) return;
+  if ((p1.y < 0 && p2.y < 0) || (p1.y >= height && p2.y >= height)) return;
+  const int dx = p2.x - p1.x;
+  const int ady = std::abs(p2.y - p1.y);
+  const int step = p2.y >= p1.y ? 1 : -1;
+  const bool mostly_vertical = ady >= dx;
+  const int major = mostly_vertical ? ady : dx;
+  const int minor = mostly_vertical ? dx : ady;
 
-void Screen::line(Point p1, Point p2, int colour) {
-  require_graphics();
-  require_byte(colour);
-  drawing_colour_ = drawn_colour(colour);
-  rasterise(p1, p2, drawing_colour_);
-  last_point_ = p2;
-  changed();
-}
+  // Only the pixels k = first .. last have their major coordinate on the screen.
+  int first = 0, last = major;
+  if (mostly_vertical) {
+    first = std::max(first, step > 0 ? -p1.y : p1.y - (height - 1));
+    last = std::min(last, step > 0 ? (height - 1) - p1.y : p1.y);
+  } else {
+    first = std::max(first, -p1.x);
+    last = std::min(last, (width - 1) - p1.x);
+  }
+  if (first > last) return;
 
-void Screen::line_to(Point p2, int colour) { line(last_point_, p2, colour); }
+  const int denominator = 4 * major;
+  const int increment = 4 * minor;
+  int offset = 0, remainder = 3 * major;
+  if (first > 0) {
+    const std::int64_t numerator = 4 * std::int64_t{first} * minor + 3 * std::int64_t{major};
+    offset = static_cast<int>(numerator / denominator);
+    remainder = static_cast<int>(numerator % denominator);
+  }
+  int x = mostly_vertical ? p1.x + offset : p1.x + first;
+  int y = mostly_vertical ? p1.y + step * first : p1.y + step * offset;
+  const int x_major = mostly_vertical ? 0 : 1, y_major = mostly_vertical ? step : 0;
+  const int x_minor = mostly_vertical ? 1 : 0, y_minor = mostly_vertical ? 0 : step;
+  for (int k = first; k <= last; ++k) {
+    if (on_screen(x, y)) pixels_[static_cast<std::size_t>(y * width + x)] = value;
+    x += x_major;
+    y += y_major;
+    remainder += increment;
+    if (remainder >= denominator) {
+      remainder -= denominator;
+      x += x_minor;
+      y += y_minor;
+    }
+  }
+}
 
 void Screen::set_point(Point p, int colour) {
   require_graphics();
@@ -277,11 +337,9 @@ void Screen::fill_region(Point p, int fill, int border) {
   drawing_colour_ = fill;
   if (pixel(p.x, p.y) == border) return;
 
-  struct Pending {
-    int left, right, y, direction;
-  };
-  std::vector<Pending> queue;
-  queue.reserve(256);
+  // The queue keeps its storage from one fill to the next.
+  std::vector<FillSpan>& queue = fill_queue_;
+  queue.clear();
   std::size_t head = 0;
   auto push = [&](int left, int right, int y, int direction) {
     if (y < 0 || y >= height || left > right) return;
@@ -292,21 +350,20 @@ void Screen::fill_region(Point p, int fill, int border) {
     }
     queue.push_back({left, right, y, direction});
   };
+  const auto fill_value = static_cast<std::uint8_t>(fill);
+  const auto border_value = static_cast<std::uint8_t>(border);
   // Paints the span through (x, y) and reports its extent and whether a pixel changed.
   auto paint_span = [&](int x, int y, int& left, int& right) {
+    std::uint8_t* const row = pixels_.data() + static_cast<std::ptrdiff_t>(y) * width;
     left = x;
-    right = x;
-    while (left > 0 && pixel(left - 1, y) != border) --left;
-    while (right < width - 1 && pixel(right + 1, y) != border) ++right;
-    bool any_changed = false;
-    for (int i = left; i <= right; ++i) {
-      std::uint8_t& px = pixels_[static_cast<std::size_t>(y * width + i)];
-      if (px != fill) {
-        px = static_cast<std::uint8_t>(fill);
-        any_changed = true;
-      }
-    }
-    return any_changed;
+    while (left > 0 && row[left - 1] != border_value) --left;
+    const void* stop = std::memchr(row + x + 1, border_value, static_cast<std::size_t>(width - 1 - x));
+    right = stop ? static_cast<int>(static_cast<const std::uint8_t*>(stop) - row) - 1 : width - 1;
+    std::uint8_t* const begin = row + left;
+    std::uint8_t* const end = row + right + 1;
+    if (std::all_of(begin, end, [fill_value](std::uint8_t c) { return c == fill_value; })) return false;
+    std::fill(begin, end, fill_value);
+    return true;
   };
 
   int left = 0, right = 0;
@@ -315,7 +372,7 @@ void Screen::fill_region(Point p, int fill, int border) {
     push(left, right, p.y + 1, +1);
   }
   while (head < queue.size()) {
-    const Pending span = queue[head++];
+    const FillSpan span = queue[head++];
     int x = span.left;
     while (x <= span.right) {
       if (pixel(x, span.y) == border) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalvorinth {
 
@@ -51,8 +52,15 @@ class Screen {
   void tab_to(int column);
 
   // Graphics; each refuses to work in the text mode.
-  void line(Point p1, Point p2, int colour = foreground);
-  void line_to(Point p2, int colour = foreground);
+  void line(Point p1, Point p2, int colour = foreground) {
+    require_graphics();
+    require_byte(colour);
+    drawing_colour_ = drawn_colour(colour);
+    rasterise(p1, p2, drawing_colour_);
+    last_point_ = p2;
+    changed();
+  }
+  void line_to(Point p2, int colour = foreground) { line(last_point_, p2, colour); }
   void set_point(Point p, int colour = foreground);
   void fill_region(Point p, int fill, int border);
   void capture_block(Point p1, Point p2, std::span<std::uint8_t> store);
@@ -65,10 +73,16 @@ class Screen {
 
   // What a drawing string needs beyond the public services: one stroke in the drawing
   // colour that leaves the last point referenced alone, and the pen itself.
-  void stroke(Point from, Point to);
+  void stroke(Point from, Point to) {
+    require_graphics();
+    rasterise(from, to, drawing_colour_);
+    changed();
+  }
   Point last_point() const { return last_point_; }
   void set_last_point(Point p) { last_point_ = p; }
-  void require_graphics() const;
+  void require_graphics() const {
+    if (mode_ != ScreenMode::Graphics) refuse();
+  }
 
   // State, for the back-ends and the tests.
   ScreenMode mode() const { return mode_; }
@@ -87,15 +101,30 @@ class Screen {
   std::uint64_t version() const { return version_; }
 
  private:
+  // "Illegal function call".
+  [[noreturn]] static void refuse();
+  static void require_byte(int value) {
+    if (value < 0 || value > 255) refuse();
+  }
+  // A colour number above 3 draws as 3.
+  static int drawn_colour(int colour) { return colour > 3 ? 3 : colour; }
   void plot(int x, int y, int colour);
   void rasterise(Point p1, Point p2, int colour);
+  void rasterise_clipped(Point p1, Point p2, std::uint8_t value);
   void blank_text_and_pixels();
   void new_line();
   void put_character(unsigned char c);
   void write_text(std::string_view text);
   void changed() { ++version_; }
 
+  // A pending span of the fill: a stretch of a row to search for seeds, and the direction
+  // it came from.
+  struct FillSpan {
+    int left, right, y, direction;
+  };
+
   std::size_t fill_queue_capacity_;
+  std::vector<FillSpan> fill_queue_;
   ScreenMode mode_ = ScreenMode::Text;
   int background_ = 0;
   int palette_ = 1;

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "platform/headless/headless.h"
@@ -199,11 +203,14 @@ TEST_F(WindowPicture, ClosingTheWindowMidTuneEndsTheGameInSilence) {
   ASSERT_TRUE(speaker.has_device());
   SdlPlatform platform(screen, display, music, speaker, noon);
   bool closed_mid_tune = false;
+  bool asked = false;
   platform.on_idle = [&] {
-    if (!closed_mid_tune && music.playing() && speaker.speaker()->frames_rendered() > 0) {
-      closed_mid_tune = true;
-      push_close();
-    }
+    if (asked || !music.playing()) return;
+    // The game waits for a key now and sleeps until an event: first let the device play.
+    for (int ms = 0; ms < 5000 && speaker.speaker()->frames_rendered() == 0; ++ms) SDL_Delay(1);
+    closed_mid_tune = speaker.speaker()->frames_rendered() > 0;
+    asked = true;
+    push_close();
   };
   const GameOutcome outcome = run_game(screen, music, platform, speaker.tone());
   EXPECT_TRUE(closed_mid_tune);
@@ -211,6 +218,42 @@ TEST_F(WindowPicture, ClosingTheWindowMidTuneEndsTheGameInSilence) {
   EXPECT_EQ(outcome.reason, "closed");
   EXPECT_FALSE(music.playing());
   EXPECT_EQ(music.waiting(), 0u);
+}
+
+// A wait for a key sleeps until an event comes, however long that takes: no timer wakes
+// it. A pause looks at the clock again without an event, and with the test clock it does
+// not sleep at all.
+TEST_F(WindowPicture, AWaitForAKeyWakesOnlyForAnEvent) {
+  for (const std::optional<long long> clock : {std::optional<long long>{}, std::optional<long long>{noon}}) {
+    Screen screen;
+    MusicPlayer music;
+    WindowDisplay display({});
+    SpeakerOut speaker(music, {.mute = true});
+    SdlPlatform platform(screen, display, music, speaker, clock);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the window's own first events
+
+    // If a wait never ended, this would end it after a while, and the test would fail.
+    std::atomic<bool> typed{false};
+    std::thread typist([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      typed = true;
+      push_text("a");
+    });
+    (void)platform.read_clock();  // a pause: the game watches the clock
+    platform.idle();
+    EXPECT_FALSE(typed) << "a pause slept until an event";
+
+    ASSERT_FALSE(platform.take_key().has_value());  // the game waits for a key now
+    int woken_before_the_key = 0;
+    while (platform.keys_waiting() == 0) {
+      platform.idle();
+      if (!typed) ++woken_before_the_key;
+    }
+    typist.join();
+    EXPECT_EQ(woken_before_the_key, 0);
+    EXPECT_EQ(platform.take_key(), (Key{'a', 0}));
+  }
 }
 
 TEST_F(WindowPicture, FullScreenKeysToggleTheWindowAndNeverReachTheGame) {

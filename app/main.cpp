@@ -119,9 +119,9 @@ int main(int argc, char** argv) {
       break;
   }
   if (!options.script.empty()) return usage_error("--script needs --headless");
-  if (kalvorinth::window_available()) return kalvorinth::run_window(options);
+  std::string no_window;
+  if (kalvorinth::window_available(no_window)) return kalvorinth::run_window(options);
   if (kalvorinth::terminal_available()) return kalvorinth::run_terminal(options);
-  std::cerr << "kalvorinth: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset) "
-               "and no terminal to play in; try --headless --script FILE\n";
+  std::cerr << "kalvorinth: " << no_window << "; no terminal to play in either; try --headless --script FILE\n";
   return 1;
 }

@@ -49,15 +49,19 @@ class SdlPlatform final : public Platform {
   bool handle(const SDL_Event& event);
   // Takes every waiting event, waiting first up to the next frame when none waits.
   void pump(bool wait);
+  // The tick goes to the speaker's device if it has one, or runs on the clock.
+  void follow_speaker();
 
   Screen& screen_;
   WindowDisplay& display_;
+  SpeakerOut& speaker_;
   TraceFile* trace_;
   PlatformKit kit_;
   KeyReader reader_;
   std::deque<Key> typed_;  // what one event typed, on its way into the kit's buffer
   bool closed_ = false;
   bool pressed_ = false;
+  bool first_frame_shown_ = false;
   std::chrono::steady_clock::time_point last_idle_ = std::chrono::steady_clock::now();
 };
 

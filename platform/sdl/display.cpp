@@ -41,6 +41,7 @@ WindowDisplay::~WindowDisplay() {
   if (blown_up_) SDL_DestroyTexture(blown_up_);
   if (picture_) SDL_DestroyTexture(picture_);
   SDL_DestroyRenderer(renderer_);
+  x11_->before_destroy();
   SDL_DestroyWindow(window_);
 }
 

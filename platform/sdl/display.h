@@ -53,7 +53,7 @@ class WindowDisplay {
   bool fullscreen() const;
   void mark_dirty() { dirty_ = true; }
   // Whether this event says that the window was destroyed from outside.
-  bool destroyed_by(const SDL_Event& event) const { return x11_->destroyed_by(event); }
+  bool destroyed_by(const SDL_Event& event) { return x11_->destroyed_by(event); }
   // The renderer's output size in pixels (larger than the window's size in points on a
   // high-DPI display).
   void output_size(int& width, int& height) const;

@@ -66,7 +66,7 @@ X11Watch::X11Watch(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   Display* display = info.info.x11.display;
-  on_x11_ = true;
+  display_ = display;
   window_ = info.info.x11.window;
   watched = info.info.x11.window;
   watched_gone = false;
@@ -75,11 +75,23 @@ X11Watch::X11Watch(SDL_Window* window) {
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
-bool X11Watch::destroyed_by(const SDL_Event& event) const {
-  if (!on_x11_ || event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+bool X11Watch::destroyed_by(const SDL_Event& event) {
+  if (!display_ || event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
     return false;
   const XEvent& x = event.syswm.msg->msg.x11.event;
-  return x.type == DestroyNotify && x.xdestroywindow.window == window_;
+  if (x.type != DestroyNotify || x.xdestroywindow.window != window_) return false;
+  gone_ = true;
+  return true;
+}
+
+void X11Watch::before_destroy() {
+  if (!gone_) return;
+  XEvent unmapped{};
+  unmapped.xunmap.type = UnmapNotify;
+  unmapped.xunmap.display = static_cast<Display*>(display_);
+  unmapped.xunmap.event = window_;
+  unmapped.xunmap.window = window_;
+  XPutBackEvent(static_cast<Display*>(display_), &unmapped);
 }
 
 }  // namespace kalvorinth::sdl
@@ -90,7 +102,8 @@ namespace kalvorinth::sdl {
 
 void take_x_errors() {}
 X11Watch::X11Watch(SDL_Window*) {}
-bool X11Watch::destroyed_by(const SDL_Event&) const { return false; }
+bool X11Watch::destroyed_by(const SDL_Event&) { return false; }
+void X11Watch::before_destroy() {}
 
 }  // namespace kalvorinth::sdl
 

@@ -27,11 +27,16 @@ class X11Watch {
   // False only on an X server with no window manager.
   bool window_manager() const { return window_manager_; }
   // Whether this event says that the window was destroyed.
-  bool destroyed_by(const SDL_Event& event) const;
+  bool destroyed_by(const SDL_Event& event);
+  // Just before SDL destroys the window. SDL first hides a window it takes for shown and
+  // waits for the X server to say it is unmapped, which it never says of a window that is
+  // gone: this says it in its place.
+  void before_destroy();
 
  private:
-  bool on_x11_ = false;
+  void* display_ = nullptr;  // the X connection, on X11
   unsigned long window_ = 0;
+  bool gone_ = false;
   bool window_manager_ = true;
 };
 

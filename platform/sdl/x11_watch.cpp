@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/sdl/x11_watch.h"
 
-#include <SDL_syswm.h>
-
 #if defined(KALVORINTH_X11) && defined(SDL_VIDEO_DRIVER_X11)
+
+#include <SDL_syswm.h>
 
 namespace kalvorinth::sdl {
 namespace {

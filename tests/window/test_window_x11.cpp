@@ -271,12 +271,7 @@ TEST_F(X11Window, FullScreenWithoutAWindowManagerShowsTheWholePictureAndTogglesB
     ASSERT_EQ(windowed.w, WindowDisplay::default_width);
     shows(windowed, "the window");
     for (const bool full : {true, false}) {
-      SDL_Event alt_enter{};
-      alt_enter.type = SDL_KEYDOWN;
-      alt_enter.key.keysym.scancode = SDL_SCANCODE_RETURN;
-      alt_enter.key.keysym.sym = SDLK_RETURN;
-      alt_enter.key.keysym.mod = KMOD_LALT;
-      SDL_PushEvent(&alt_enter);
+      push_press(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
       if (full) shows({0, 0, 1280, 1024}, "full screen");
       else shows(windowed, "the window after full screen");
       EXPECT_EQ(display.fullscreen(), full);

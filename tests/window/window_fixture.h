@@ -53,6 +53,27 @@ inline int frame_mismatches(const Frame& picture, const std::function<std::uint3
   return mismatches;
 }
 
+// Events as SDL would deliver them.
+inline void push_text(const char* utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
+  SDL_PushEvent(&e);
+}
+inline void push_press(SDL_Scancode scancode, SDL_Keycode keycode, std::uint16_t mod = 0) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = scancode;
+  e.key.keysym.sym = keycode;
+  e.key.keysym.mod = mod;
+  SDL_PushEvent(&e);
+}
+inline void push_close() {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+}
+
 class OffscreenWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,26 +82,6 @@ class OffscreenWindow : public ::testing::Test {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
   }
   void TearDown() override { SDL_Quit(); }
-
-  static void push_text(const char* utf8) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
-    SDL_PushEvent(&e);
-  }
-  static void push_press(SDL_Scancode scancode, SDL_Keycode keycode, std::uint16_t mod = 0) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.scancode = scancode;
-    e.key.keysym.sym = keycode;
-    e.key.keysym.mod = mod;
-    SDL_PushEvent(&e);
-  }
-  static void push_close() {
-    SDL_Event e{};
-    e.type = SDL_QUIT;
-    SDL_PushEvent(&e);
-  }
 };
 
 }  // namespace kalvorinth::sdl

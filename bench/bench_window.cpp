@@ -5,8 +5,8 @@
 // GPU renderer only makes the last steps cheaper. Also the speaker's work for one audio
 // buffer. Vsync is off here: its wait is the display's, not the frame's work. And the
 // start: from SDL's video to the game's first frame, muted, with a sound device (SDL's
-// dummy driver) and without one (ALSA asked for a device that is not there), the device
-// sought at once or, as the program does, once the first frame is out.
+// dummy driver) and without one (ALSA asked for a device that is not there); the program
+// seeks the device once that frame is out.
 // Run: build/dev/bench/kalvorinth_bench_window
 #include <benchmark/benchmark.h>
 
@@ -98,7 +98,7 @@ void BM_SpeakerBufferOf512Frames(benchmark::State& state) {
 
 enum class Sound { Muted, Device, NoDevice };
 
-void BM_StartToFirstFrame(benchmark::State& state, Sound sound, SpeakerOpening opening) {
+void BM_StartToFirstFrame(benchmark::State& state, Sound sound) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", sound == Sound::Device ? "dummy" : "alsa", 1);
   setenv("AUDIODEV", "kalvorinth-no-such-device", 1);
@@ -109,7 +109,7 @@ void BM_StartToFirstFrame(benchmark::State& state, Sound sound, SpeakerOpening o
       Screen screen;
       MusicPlayer music;
       WindowDisplay display({});
-      SpeakerOut speaker(music, {.mute = sound == Sound::Muted, .opening = opening});
+      SpeakerOut speaker(music, {.mute = sound == Sound::Muted, .opening = SpeakerOpening::OnRequest});
       SdlPlatform platform(screen, display, music, speaker, std::nullopt);
       // The first frame is shown when the game first waits.
       platform.on_idle = [&] {
@@ -124,11 +124,9 @@ void BM_StartToFirstFrame(benchmark::State& state, Sound sound, SpeakerOpening o
   unsetenv("AUDIODEV");
 }
 
-BENCHMARK_CAPTURE(BM_StartToFirstFrame, muted, Sound::Muted, SpeakerOpening::AtOnce)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StartToFirstFrame, device_at_once, Sound::Device, SpeakerOpening::AtOnce)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StartToFirstFrame, no_device_at_once, Sound::NoDevice, SpeakerOpening::AtOnce)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StartToFirstFrame, device_after_first_frame, Sound::Device, SpeakerOpening::OnRequest)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StartToFirstFrame, no_device_after_first_frame, Sound::NoDevice, SpeakerOpening::OnRequest)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartToFirstFrame, muted, Sound::Muted)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartToFirstFrame, device, Sound::Device)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartToFirstFrame, no_device, Sound::NoDevice)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FrameGraphicsSharpBilinear960x720)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameGraphicsWholeNumber1600x1200)->Unit(benchmark::kMicrosecond);

@@ -302,7 +302,6 @@ int main(int argc, char** argv) {
 
   switch (options.backend) {
     case Backend::Headless:
-      if (options.script.empty()) return usage_error("--headless needs --script FILE");
       return kalvorinth::run_headless(options);
     case Backend::Window:
       return kalvorinth::run_window(options);
@@ -311,10 +310,9 @@ int main(int argc, char** argv) {
     case Backend::Automatic:
       break;
   }
-  if (!options.script.empty()) return usage_error("--script needs --headless");
-  if (kalvorinth::window_available()) return kalvorinth::run_window(options);
+  std::string no_window;
+  if (kalvorinth::window_available(no_window)) return kalvorinth::run_window(options);
   if (kalvorinth::terminal_available()) return kalvorinth::run_terminal(options);
-  std::cerr << "kalvorinth: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset) "
-               "and no terminal to play in; try --headless --script FILE\n";
+  std::cerr << "kalvorinth: " << no_window << "; no terminal to play in either; try --headless --script FILE\n";
   return 1;
 }

@@ -9,7 +9,8 @@ namespace kalvorinth {
 bool terminal_available() { return false; }
 
 int run_terminal(const Options&) {
-  std::cerr << "kalvorinth: this build cannot play in a terminal\n";
+  std::cerr << "kalvorinth: this build cannot play in a terminal (the terminal player is not built on this system); "
+               "play in the window\n";
   return 1;
 }
 

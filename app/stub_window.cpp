@@ -6,7 +6,10 @@
 
 namespace kalvorinth {
 
-bool window_available() { return false; }
+bool window_available(std::string& why) {
+  why = "this build has no window";
+  return false;
+}
 
 int run_window(const Options&) {
   std::cerr << "kalvorinth: this build has no window; install libsdl2-dev and build again, or use --terminal\n";

@@ -3,17 +3,24 @@
 // converted, uploaded, blown up, smoothed into the 4:3 frame and presented), on SDL's
 // offscreen driver and its software renderer, so it runs without a display. A desktop's
 // GPU renderer only makes the last steps cheaper. Also the speaker's work for one audio
-// buffer. Vsync is off here: its wait is the display's, not the frame's work. Run: build/dev/bench/kalvorinth_bench_window
+// buffer. Vsync is off here: its wait is the display's, not the frame's work. And the
+// start: from SDL's video to the game's first frame, muted, with a sound device (SDL's
+// dummy driver) and without one (ALSA asked for a device that is not there); the program
+// seeks the device once that frame is out.
+// Run: build/dev/bench/kalvorinth_bench_window
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
 #include "platform/audio/synth.h"
 #include "platform/sdl/display.h"
+#include "platform/sdl/window.h"
 #include "quiz/map_screen.h"
+#include "quiz/program.h"
 #include "services/screen/frame.h"
 
 namespace kalvorinth::sdl {
@@ -88,6 +95,38 @@ void BM_SpeakerBufferOf512Frames(benchmark::State& state) {
     benchmark::DoNotOptimize(buffer.data());
   }
 }
+
+enum class Sound { Muted, Device, NoDevice };
+
+void BM_StartToFirstFrame(benchmark::State& state, Sound sound) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", sound == Sound::Device ? "dummy" : "alsa", 1);
+  setenv("AUDIODEV", "kalvorinth-no-such-device", 1);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    {
+      Screen screen;
+      MusicPlayer music;
+      WindowDisplay display({});
+      SpeakerOut speaker(music, {.mute = sound == Sound::Muted, .opening = SpeakerOpening::OnRequest});
+      SdlPlatform platform(screen, display, music, speaker, std::nullopt);
+      // The first frame is shown when the game first waits.
+      platform.on_idle = [&] {
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        throw StopRun{0, "shown", {}};
+      };
+      run_game(screen, music, platform, speaker.tone());
+    }
+    SDL_Quit();
+  }
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("AUDIODEV");
+}
+
+BENCHMARK_CAPTURE(BM_StartToFirstFrame, muted, Sound::Muted)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartToFirstFrame, device, Sound::Device)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartToFirstFrame, no_device, Sound::NoDevice)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FrameGraphicsSharpBilinear960x720)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameGraphicsWholeNumber1600x1200)->Unit(benchmark::kMicrosecond);

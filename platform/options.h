@@ -41,8 +41,9 @@ struct Options {
 int run_window(const Options& options);
 int run_terminal(const Options& options);
 int run_headless(const Options& options);
-// Whether the back-end can start here (a display is reachable, a terminal is attached).
-bool window_available();
+// Whether the back-end can start here: a display that shows the window is reachable (if
+// not, why says why in a few words), a terminal is attached.
+bool window_available(std::string& why);
 bool terminal_available();
 
 }  // namespace kalvorinth

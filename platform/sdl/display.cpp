@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/sdl/display.h"
 
+#include <algorithm>
+
 #include "packaging/icon.h"
 
 namespace kalvorinth::sdl {
@@ -8,8 +10,8 @@ namespace kalvorinth::sdl {
 WindowDisplay::WindowDisplay(const DisplaySettings& settings) : mode_(settings.mode) {
   const int w = settings.scale > 0 ? 320 * settings.scale : default_width;
   const int h = settings.scale > 0 ? 240 * settings.scale : default_height;
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Hidden until it is in full screen, if it starts there, the way the display allows.
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   window_ = SDL_CreateWindow("Kalvorinth", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!window_) throw DisplayError(std::string("cannot open a window: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window_, 320, 240);
@@ -30,12 +32,16 @@ WindowDisplay::WindowDisplay(const DisplaySettings& settings) : mode_(settings.m
     throw DisplayError(message);
   }
   targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+  x11_ = std::make_unique<X11Watch>(window_);
+  if (settings.fullscreen) set_fullscreen(true);
+  SDL_ShowWindow(window_);
 }
 
 WindowDisplay::~WindowDisplay() {
   if (blown_up_) SDL_DestroyTexture(blown_up_);
   if (picture_) SDL_DestroyTexture(picture_);
   SDL_DestroyRenderer(renderer_);
+  x11_->before_destroy();
   SDL_DestroyWindow(window_);
 }
 
@@ -118,10 +124,35 @@ std::vector<std::uint32_t> WindowDisplay::read_pixels(int& width, int& height) {
   return pixels;
 }
 
-void WindowDisplay::toggle_fullscreen() {
-  const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+bool WindowDisplay::fullscreen() const {
+  if (!x11_->window_manager()) return fullscreen_;
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void WindowDisplay::toggle_fullscreen() { set_fullscreen(!fullscreen()); }
+
+void WindowDisplay::set_fullscreen(bool on) {
   dirty_ = true;
+  if (x11_->window_manager()) {
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    return;
+  }
+  // Nobody would carry SDL's request out (SDL would take the display's size for the
+  // window's while the window kept its own): the window covers its display itself, and
+  // SDL learns its real size from the X server as for any resize.
+  if (on) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0) return;
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    SDL_RaiseWindow(window_);
+  } else if (fullscreen_) {
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+  }
+  fullscreen_ = on;
 }
 
 }  // namespace kalvorinth::sdl

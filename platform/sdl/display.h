@@ -6,11 +6,13 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/sdl/layout.h"
+#include "platform/sdl/x11_watch.h"
 #include "services/screen/frame.h"
 #include "services/screen/screen.h"
 
@@ -48,7 +50,10 @@ class WindowDisplay {
   std::vector<std::uint32_t> read_pixels(int& width, int& height);
 
   void toggle_fullscreen();
+  bool fullscreen() const;
   void mark_dirty() { dirty_ = true; }
+  // Whether this event says that the window was destroyed from outside.
+  bool destroyed_by(const SDL_Event& event) { return x11_->destroyed_by(event); }
   // The renderer's output size in pixels (larger than the window's size in points on a
   // high-DPI display).
   void output_size(int& width, int& height) const;
@@ -57,9 +62,13 @@ class WindowDisplay {
 
  private:
   void make_textures(int picture_w, int picture_h, const Layout& layout);
+  void set_fullscreen(bool on);
 
   ScaleMode mode_;
   SDL_Window* window_ = nullptr;
+  std::unique_ptr<X11Watch> x11_;
+  bool fullscreen_ = false;  // while the window covers its display itself
+  SDL_Rect windowed_{};  // where the window was before it covered its display itself
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* picture_ = nullptr;  // the picture at its own size
   SDL_Texture* blown_up_ = nullptr; // the picture blown up by whole numbers, smoothed into the frame

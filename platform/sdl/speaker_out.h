@@ -15,10 +15,18 @@
 
 namespace kalvorinth::sdl {
 
+enum class SpeakerOpening : std::uint8_t {
+  AtOnce,
+  // At open(): a window shows its first frame before the sound system is asked, which
+  // takes a while where no device opens.
+  OnRequest,
+};
+
 struct SpeakerSettings {
   bool mute = false;
   int volume = 40;
   int buffer_frames = 512;  // at most 1024, so that a tune starts within about 20 ms
+  SpeakerOpening opening = SpeakerOpening::AtOnce;
 };
 
 class SpeakerOut {
@@ -28,8 +36,11 @@ class SpeakerOut {
   SpeakerOut(const SpeakerOut&) = delete;
   SpeakerOut& operator=(const SpeakerOut&) = delete;
 
-  // The tone generator that the tick drives and the game's end silences.
-  ToneGenerator& tone();
+  // Opens the device, the first time only; muted, or where none opens, nothing sounds.
+  void open();
+  // The tone generator that the tick drives and the game's end silences: the device's
+  // speaker once it is open, silence before and without one.
+  ToneGenerator& tone() { return tone_; }
   // The tick runs on the test clock from now on; the device only sounds what it is given.
   void follow_ticks() {
     if (speaker_) speaker_->follow_ticks();
@@ -45,15 +56,25 @@ class SpeakerOut {
  private:
   static void callback(void* self, Uint8* stream, int bytes);
 
-  class Silent final : public ToneGenerator {
+  class Tone final : public ToneGenerator {
    public:
-    void start_entry(const QueueEntry&) override {}
-    void silence() override {}
+    explicit Tone(const SpeakerOut& out) : out_(out) {}
+    void start_entry(const QueueEntry& entry) override {
+      if (out_.speaker_) out_.speaker_->start_entry(entry);
+    }
+    void silence() override {
+      if (out_.speaker_) out_.speaker_->silence();
+    }
+
+   private:
+    const SpeakerOut& out_;
   };
 
   MusicPlayer& music_;
+  SpeakerSettings settings_;
+  bool asked_ = false;
   std::unique_ptr<audio::Speaker> speaker_;
-  Silent silent_;
+  Tone tone_{*this};
   SDL_AudioDeviceID device_ = 0;
   int rate_ = 0;
   int buffer_frames_ = 0;

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "platform/sdl/window.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <ctime>
 #include <iostream>
+#include <string_view>
 
 #include "platform/kit/game_end.h"
 #include "platform/options.h"
+#include "platform/sdl/system.h"
+#include "platform/sdl/x11_watch.h"
 #include "quiz/program.h"
 #include "services/error.h"
 
@@ -16,13 +16,15 @@ namespace kalvorinth::sdl {
 
 SdlPlatform::SdlPlatform(Screen& screen, WindowDisplay& display, MusicPlayer& music, SpeakerOut& speaker,
                          std::optional<long long> test_clock, TraceFile* trace)
-    : screen_(screen),
-      display_(display),
-      trace_(trace),
-      kit_(music, speaker.tone(), test_clock, speaker.has_device() ? RealTicks::ByDevice : RealTicks::OnClock) {
+    : screen_(screen), display_(display), speaker_(speaker), trace_(trace), kit_(music, speaker.tone(), test_clock) {
+  follow_speaker();
+}
+
+void SdlPlatform::follow_speaker() {
+  kit_.set_real_ticks(speaker_.has_device() ? RealTicks::ByDevice : RealTicks::OnClock);
   // With the test clock the tick runs on it, as in a headless replay, whether or not a
   // device plays.
-  if (test_clock) speaker.follow_ticks();
+  if (kit_.testing()) speaker_.follow_ticks();
 }
 
 std::optional<Key> SdlPlatform::take_key() { return kit_.take_key(); }
@@ -41,6 +43,7 @@ bool SdlPlatform::handle(const SDL_Event& event) {
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
       display_.mark_dirty();
       return false;
+    case SDL_SYSWMEVENT: closed_ |= display_.destroyed_by(event); return false;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET: display_.mark_dirty(); return false;
     case SDL_KEYDOWN:
@@ -86,6 +89,13 @@ void SdlPlatform::idle() {
   display_.show(screen_);
   kit_.at_wait();
   if (on_idle) on_idle();
+  if (!first_frame_shown_) {
+    // The sound device is sought once the first frame is out (a speaker opened on
+    // request); no tune plays before the game's first wait.
+    first_frame_shown_ = true;
+    speaker_.open();
+    follow_speaker();
+  }
   pump(wait_timeout_ms());
   kit_.run_real_ticks();
   if (closed_) throw StopRun{0, "closed", {}};
@@ -119,22 +129,74 @@ void show_error(Screen& screen, const std::string& message) {
 
 namespace kalvorinth {
 
-bool window_available() {
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const auto set = [](const char* v) { return v && *v; };
-  if (!set(driver) && !set(x) && !set(wayland)) return false;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return true;
+namespace {
+
+// SDL's video drivers that show nothing to anyone. SDL falls back on them by itself when
+// no display answers; they are taken only when SDL_VIDEODRIVER names them.
+bool shows_nothing(std::string_view driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
+
+bool set(const char* value) { return value != nullptr && *value != 0; }
+
+// X11 and Wayland sessions name their display in the environment; on macOS and Windows
+// SDL alone knows whether there is one.
+#if defined(_WIN32) || defined(__APPLE__) || defined(__ANDROID__)
+constexpr bool display_in_environment = false;
+#else
+constexpr bool display_in_environment = true;
+#endif
+
+// The displays the environment names, as "DISPLAY=:98"; empty when it names none.
+std::string named_displays() {
+  std::string names;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (!set(value)) continue;
+    if (!names.empty()) names += " or ";
+    names += std::string(name) + "=" + value;
+  }
+  return names;
+}
+
+// Starts SDL's video on a driver that shows its windows to someone. Otherwise says why
+// (as "cannot open a window on DISPLAY=:98: ...") and leaves video stopped.
+bool start_video(std::string& why) {
+  const std::string displays = named_displays();
+  const std::string where = displays.empty() ? "cannot open a window: " : "cannot open a window on " + displays + ": ";
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  sdl::take_x_errors();
+  // The display libraries that fail write their own words to standard error; the line
+  // below says it for them.
+  bool started = false;
+  sdl::without_stderr([&] { started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0; });
+  if (!started) {
+    why = where + SDL_GetError();
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (set(std::getenv("SDL_VIDEODRIVER")) || !driver || !shows_nothing(driver)) return true;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  why = where + (displays.empty() ? "no display is named (DISPLAY and WAYLAND_DISPLAY are unset)"
+                                  : "no display server there accepts a connection");
+  return false;
+}
+
+}  // namespace
+
+bool window_available(std::string& why) {
+  if (display_in_environment && !set(std::getenv("SDL_VIDEODRIVER")) && named_displays().empty()) {
+    why = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)";
+    return false;
+  }
+  // Video stays started for run_window().
+  return start_video(why);
 }
 
 int run_window(const Options& options) {
   using namespace kalvorinth::sdl;
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::cerr << "kalvorinth: cannot open a window: " << SDL_GetError() << "\n";
+  std::string why;
+  if (!start_video(why)) {
+    std::cerr << "kalvorinth: " << why << "\n";
+    SDL_Quit();
     return 1;
   }
   TraceFile trace;
@@ -151,7 +213,7 @@ int run_window(const Options& options) {
   try {
     WindowDisplay display({options.fullscreen, options.scale,
                            options.integer_scale ? ScaleMode::Integer : ScaleMode::SharpBilinear});
-    SpeakerOut speaker(music, {options.mute, options.volume});
+    SpeakerOut speaker(music, {.mute = options.mute, .volume = options.volume, .opening = SpeakerOpening::OnRequest});
     SdlPlatform platform(screen, display, music, speaker, options.test_clock, &trace);
     SDL_StartTextInput();
     outcome = run_game(screen, music, platform, speaker.tone());
@@ -168,7 +230,7 @@ int run_window(const Options& options) {
   }
   SDL_Quit();
   // The last words stay in the terminal that started the game.
-  const bool echo = !closed && isatty(STDOUT_FILENO);
+  const bool echo = !closed && output_is_terminal();
   return report_game_end(outcome, screen, echo ? TextEcho::Print : TextEcho::Skip, std::cout, std::cerr);
 }
 

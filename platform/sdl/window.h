@@ -52,15 +52,19 @@ class SdlPlatform final : public Platform {
   // timeout_ms passes (-1: no timeout; 0: no sleep).
   void pump(int timeout_ms);
   int wait_timeout_ms() const;
+  // The tick goes to the speaker's device if it has one, or runs on the clock.
+  void follow_speaker();
 
   Screen& screen_;
   WindowDisplay& display_;
+  SpeakerOut& speaker_;
   TraceFile* trace_;
   PlatformKit kit_;
   KeyReader reader_;
   std::deque<Key> typed_;  // what one event typed, on its way into the kit's buffer
   bool closed_ = false;
   bool pressed_ = false;
+  bool first_frame_shown_ = false;
 };
 
 

@@ -12,12 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless/headless.h"
-#include "platform/headless/replay_script.h"
 #include "platform/kit/game_end.h"
 #include "platform/sdl/window.h"
-#include "quiz/program.h"
-#include "services/screen/frame.h"
 #include "window_fixture.h"
 
 namespace kalvorinth::sdl {
@@ -26,16 +22,6 @@ namespace {
 // The headless clock starts at noon; the window's fixed clock starts there too, so the
 // menu key reseeds from the same seconds and the same region is asked.
 constexpr long long noon = HeadlessPlatform::start_of_run;
-
-Screen headless_screen(const char* script) {
-  Screen screen;
-  MusicPlayer music;
-  HeadlessPlatform platform(screen, music, parse_script(script), ".", nullptr);
-  run_game(screen, music, platform, platform);
-  return screen;
-}
-
-std::uint32_t packed(Rgb c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
 
 struct Shot {
   std::vector<std::uint32_t> pixels;
@@ -112,16 +98,9 @@ TEST_F(WindowPicture, StartingWindowShowsTheSamePixelsSharplyIn4By3) {
   ASSERT_EQ(shot.height, 720);
   EXPECT_EQ(shot.layout.frame, (Rect{0, 0, 960, 720}));
   // Each picture pixel covers 3 x 3.6 window pixels; at its middle it is its own colour.
-  int mismatches = 0;
-  for (int py = 0; py < 200; ++py) {
-    for (int px = 0; px < 320; ++px) {
-      const int x = px * 3 + 1;
-      const int y = static_cast<int>(py * 3.6 + 1.8);
-      const std::uint32_t want = packed(frame.rgb[static_cast<std::size_t>(py * 320 + px)]);
-      const std::uint32_t got = shot.pixels[static_cast<std::size_t>(y * 960 + x)];
-      if (want != got && ++mismatches <= 5) ADD_FAILURE() << "picture pixel " << px << "," << py;
-    }
-  }
+  std::string first;
+  const auto at = [&](int x, int y) { return shot.pixels[static_cast<std::size_t>(y * 960 + x)]; };
+  EXPECT_EQ(frame_mismatches(frame, at, shot.layout.frame, &first), 0) << "the first at " << first;
 }
 
 TEST_F(WindowPicture, KeysReachTheGameInOrder) {

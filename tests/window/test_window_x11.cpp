@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The window on a real X server (Xvfb) with keys typed by xdotool, and the program as a
-// whole: closing its window mid-tune, its sound on the device, and the headless WAV file.
-// Tests that need Xvfb or xdotool are skipped where those are not installed.
+// whole: closing its window mid-tune or destroying it, its sound on the device, full
+// screen with no window manager, where it goes without a display server, and the headless
+// WAV file. Tests that need Xvfb, xdotool or tmux are skipped where those are not installed.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -23,6 +25,11 @@
 #include "platform/audio/synth.h"
 #include "platform/options.h"
 #include "platform/sdl/window.h"
+#include "window_fixture.h"
+
+// Last: Xlib's macros (None, Status, ...) would clash with names above.
+#include <SDL_syswm.h>
+#include <X11/Xutil.h>
 
 namespace kalvorinth::sdl {
 namespace {
@@ -42,6 +49,25 @@ std::filesystem::path scratch_folder(const std::string& name) {
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A display name with no X server behind it, as a stale DISPLAY over SSH names.
+std::string display_without_server() {
+  for (int n = 98;; ++n) {
+    const std::string number = std::to_string(n);
+    if (!std::filesystem::exists("/tmp/.X11-unix/X" + number) && !std::filesystem::exists("/tmp/.X" + number + "-lock"))
+      return ":" + number;
+  }
+}
+
+// Polls until the condition holds or the time is up.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
 }
 
 // Pitch of a stretch of samples from its rising zero crossings.
@@ -146,6 +172,114 @@ TEST_F(X11Window, ClosingTheWindowMidTuneEndsTheProgramAtOnceWithStatus0) {
   std::filesystem::remove_all(folder);
 }
 
+TEST_F(X11Window, DestroyingTheWindowFromOutsideEndsTheProgramLikeAClose) {
+  const auto folder = scratch_folder("destroyed");
+  Child game = Child::start({KALVORINTH_PROGRAM, "--window", "--mute"},
+                            {xdotool_env(), "KALVORINTH_FIXED_CLOCK=12:00:00.00", "ASAN_OPTIONS=detect_leaks=0"}, -1,
+                            (folder / "stderr.txt").string());
+  // The menu choice first, so that the game draws and waits on a window that then goes.
+  Child closer = Child::start({"sh", "-c",
+                               "xdotool search --sync --name Kalvorinth windowfocus --sync %1 && "
+                               "xdotool type 1 && sleep 0.2 && xdotool search --name Kalvorinth windowclose %1"},
+                              {xdotool_env()});
+  ASSERT_EQ(closer.wait_for(20s), 0);
+  const auto status = game.wait_for(5s);
+  ASSERT_TRUE(status.has_value()) << "the program did not end";
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(read_file(folder / "stderr.txt"), "");
+  std::filesystem::remove_all(folder);
+}
+
+// The X server's own picture of the screen, as 0xRRGGBB.
+class ScreenGrab {
+ public:
+  explicit ScreenGrab(const std::string& name) : display_(XOpenDisplay(name.c_str())) {}
+  ~ScreenGrab() {
+    if (image_) XDestroyImage(image_);
+    if (display_) XCloseDisplay(display_);
+  }
+  ScreenGrab(const ScreenGrab&) = delete;
+  ScreenGrab& operator=(const ScreenGrab&) = delete;
+
+  bool open() const { return display_ != nullptr; }
+  void take() {
+    if (image_) XDestroyImage(image_);
+    const Window root = DefaultRootWindow(display_);
+    XWindowAttributes a;
+    XGetWindowAttributes(display_, root, &a);
+    image_ = XGetImage(display_, root, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
+                       ZPixmap);
+  }
+  std::uint32_t at(int x, int y) const {
+    if (!image_ || x < 0 || y < 0 || x >= image_->width || y >= image_->height) return 0xFF000000u;
+    return static_cast<std::uint32_t>(XGetPixel(image_, x, y)) & 0xFFFFFFu;
+  }
+  // Where a window is on the screen, by the X server.
+  Rect place_of(Window window) const {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, window, &a)) return {};
+    int x = 0, y = 0;
+    Window child = None;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return {x, y, a.width, a.height};
+  }
+
+ private:
+  Display* display_;
+  XImage* image_ = nullptr;
+};
+
+// With no window manager nobody carries out SDL's full-screen request: the window covers
+// the screen itself, and toggling back puts it where it was, each time with the picture
+// laid out for the size the window really has.
+TEST_F(X11Window, FullScreenWithoutAWindowManagerShowsTheWholePictureAndTogglesBack) {
+  Frame picture;
+  render_frame(headless_screen("key 1\n"), picture);
+  setenv("DISPLAY", display_.name().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+  {
+    Screen screen = headless_screen("key 1\n");
+    MusicPlayer music;
+    WindowDisplay display({});
+    SpeakerOut speaker(music, {.mute = true});
+    SdlPlatform platform(screen, display, music, speaker, std::nullopt);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(display.window(), &info));
+    ScreenGrab grab(display_.name());
+    ASSERT_TRUE(grab.open());
+
+    // Shows the picture until the X server has the window at `place` with the frame in it.
+    const auto shows = [&](Rect place, const char* what) {
+      const Rect frame = frame_layout(place.w, place.h, picture.width, picture.height, ScaleMode::SharpBilinear).frame;
+      const auto at = [&](int x, int y) { return grab.at(place.x + x, place.y + y); };
+      Rect seen;
+      int mismatches = -1;
+      std::string first;
+      eventually([&] {
+        platform.idle();
+        seen = grab.place_of(info.info.x11.window);
+        if (!(seen == place)) return false;
+        grab.take();
+        return (mismatches = frame_mismatches(picture, at, frame, &first)) == 0;
+      }, 10s);
+      EXPECT_EQ(seen, place) << what;
+      EXPECT_EQ(mismatches, 0) << what << ": the first at " << first;
+    };
+    const Rect windowed = grab.place_of(info.info.x11.window);
+    ASSERT_EQ(windowed.w, WindowDisplay::default_width);
+    shows(windowed, "the window");
+    for (const bool full : {true, false}) {
+      push_press(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+      if (full) shows({0, 0, 1280, 1024}, "full screen");
+      else shows(windowed, "the window after full screen");
+      EXPECT_EQ(display.fullscreen(), full);
+    }
+  }
+  SDL_Quit();
+}
+
 TEST(WindowProgram, HeadlessWavHoldsTheTuneAtItsTicks) {
   const auto folder = scratch_folder("wav");
   {
@@ -192,13 +326,63 @@ TEST(WindowProgram, HeadlessWavHoldsTheTuneAtItsTicks) {
   std::filesystem::remove_all(folder);
 }
 
-TEST(WindowProgram, WindowIsAvailableOnlyWithADisplay) {
+TEST(WindowProgram, WindowIsAvailableOnlyWhereItCanBeSeen) {
   const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
   for (const char* n : names) unsetenv(n);
-  EXPECT_FALSE(window_available());
+  std::string why;
+  EXPECT_FALSE(window_available(why));
+  EXPECT_EQ(why, "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)");
+  // SDL falls back on its offscreen driver where no X server answers; that shows nothing.
+  const std::string nowhere = display_without_server();
+  setenv("DISPLAY", nowhere.c_str(), 1);
+  EXPECT_FALSE(window_available(why));
+  EXPECT_EQ(why, "cannot open a window on DISPLAY=" + nowhere + ": no display server there accepts a connection");
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  // Named outright, the offscreen driver is taken (the tests' own way to a window).
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  EXPECT_TRUE(window_available());
-  unsetenv("SDL_VIDEODRIVER");
+  EXPECT_TRUE(window_available(why));
+  SDL_Quit();
+  for (const char* n : names) unsetenv(n);
+}
+
+TEST(WindowProgram, AskedForAWindowWithoutADisplayServerItSaysSoAtOnce) {
+  const auto folder = scratch_folder("nowhere");
+  const std::string nowhere = display_without_server();
+  Child game = Child::start({KALVORINTH_PROGRAM, "--window"},
+                            {"DISPLAY=" + nowhere, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "ASAN_OPTIONS=detect_leaks=0"},
+                            -1, (folder / "stderr.txt").string());
+  EXPECT_EQ(game.wait_for(3s), 1);
+  EXPECT_EQ(read_file(folder / "stderr.txt"),
+            "kalvorinth: cannot open a window on DISPLAY=" + nowhere + ": no display server there accepts a connection\n");
+  std::filesystem::remove_all(folder);
+}
+
+// Started from a terminal with a stale DISPLAY, the game plays in the terminal: keys typed
+// there reach it, and Esc after the menu ends it with status 0.
+TEST(WindowProgram, WithoutADisplayServerAPlainStartPlaysInTheTerminal) {
+  if (!have_program("tmux")) GTEST_SKIP() << "tmux is not installed";
+  const auto folder = scratch_folder("tmux");
+  const std::string socket = "kalvorinth-window-" + std::to_string(::getpid());
+  const auto tmux = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"tmux", "-L", socket});
+    Child run = Child::start(args, {}, -1, (folder / "tmux.txt").string());
+    run.wait_for(10s);
+    return read_file(folder / "tmux.txt");
+  };
+  const std::string command = "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + display_without_server() +
+                              " KALVORINTH_FIXED_CLOCK=12:00:00.00 ASAN_OPTIONS=detect_leaks=0 '" KALVORINTH_PROGRAM
+                              "'; echo STATUS=$?; exec sleep 300";
+  tmux({"-f", "/dev/null", "-u", "new-session", "-d", "-s", "t", "-x", "330", "-y", "110", "/bin/sh", "-c", command});
+  // The terminal player takes the terminal's other screen.
+  EXPECT_TRUE(eventually([&] { return tmux({"display-message", "-p", "-t", "t", "#{alternate_on}"}) == "1\n"; }, 10s))
+      << tmux({"capture-pane", "-p", "-t", "t"});
+  tmux({"send-keys", "-t", "t", "1"});
+  tmux({"send-keys", "-t", "t", "Escape"});
+  std::string pane;
+  EXPECT_TRUE(eventually([&] { return (pane = tmux({"capture-pane", "-p", "-t", "t"})).find("STATUS=") != std::string::npos; }, 20s));
+  EXPECT_NE(pane.find("STATUS=0"), std::string::npos) << pane;
+  tmux({"kill-server"});
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

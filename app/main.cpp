@@ -115,16 +115,24 @@ std::string usage_forms() {
     // Without a back-end flag the window or the terminal is chosen.
     const bool optional = chooser.choose != Backend::Headless;
     text += text.empty() ? "Usage: kalvorinth " : "  or:  kalvorinth ";
-    text += optional ? "[" + std::string(chooser.name) + "]" : std::string(chooser.name);
+    // The help is appended piece by piece: g++ 12 warns falsely (-Wrestrict) on
+    // "[" + std::string(...) + "]" in an optimised, fortified build.
+    if (optional) text += '[';
+    text += chooser.name;
+    if (optional) text += ']';
     // What the back-end needs, then what it may be given.
     for (const bool needed : {true, false}) {
       for (const Flag& flag : flags) {
         if (flag.choose != Backend::Automatic || flag.action != Action::None || flag.needed != needed ||
             !(flag.backends & chooser.backends))
           continue;
-        std::string form(flag.name);
-        if (!flag.value.empty()) form += " " + std::string(flag.value);
-        text += needed ? " " + form : " [" + form + "]";
+        text += needed ? " " : " [";
+        text += flag.name;
+        if (!flag.value.empty()) {
+          text += ' ';
+          text += flag.value;
+        }
+        if (!needed) text += ']';
       }
     }
     text += "\n";
@@ -140,14 +148,22 @@ std::string help_text() {
   std::vector<std::string> names;
   std::size_t widest = 0;
   for (const Flag& flag : flags) {
-    std::string name = flag.letter ? std::string("-") + flag.letter + ", " : "    ";
+    std::string name = flag.letter ? std::string{'-', flag.letter, ',', ' '} : std::string(4, ' ');
     name += flag.name;
-    if (!flag.value.empty()) name += " " + std::string(flag.value);
+    if (!flag.value.empty()) {
+      name += ' ';
+      name += flag.value;
+    }
     widest = std::max(widest, name.size());
     names.push_back(std::move(name));
   }
-  for (std::size_t i = 0; i < names.size(); ++i)
-    text += "  " + names[i] + std::string(widest + 2 - names[i].size(), ' ') + std::string(flags[i].help) + "\n";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text += "  ";
+    text += names[i];
+    text.append(widest + 2 - names[i].size(), ' ');
+    text += flags[i].help;
+    text += '\n';
+  }
   text +=
       "\nA flag's value follows it (--scale 2) or is joined to it (--scale=2). A replay script holds\n"
       "at most 4 MiB; a WAV file at most 12 hours 25 minutes of sound.\n"

@@ -15,6 +15,12 @@
 namespace kalvorinth {
 namespace {
 
+// Cuts a file back to its first length bytes. Called only on the way out of a failure or an
+// abandoned file, whose own report stands whether or not the cut succeeds.
+void cut_back(int fd, std::size_t length) {
+  if (::ftruncate(fd, static_cast<off_t>(length)) != 0) return;
+}
+
 // File names in messages: long enough to recognise, never more than a line.
 constexpr std::size_t shown_path = 200;
 
@@ -96,7 +102,7 @@ bool OutputFile::write(std::string_view bytes) {
     const int reason = errno;
     // Only whole writes stay in a file written in place.
     if (placement_ == Placement::InPlace && is_regular(fd_))
-      (void)::ftruncate(fd_, static_cast<off_t>(written_));
+      cut_back(fd_, written_);
     errno = reason;
     fail_with_errno();
     return false;
@@ -150,7 +156,7 @@ void OutputFile::abandon() {
   if (fd_ >= 0) {
     // A file written through a link that will not be finished is emptied, so it does not
     // pass for whole; a file written in place keeps its whole writes.
-    if (placement_ == Placement::Temporary && temporary_.empty() && is_regular(fd_)) (void)::ftruncate(fd_, 0);
+    if (placement_ == Placement::Temporary && temporary_.empty() && is_regular(fd_)) cut_back(fd_, 0);
     ::close(fd_);
     fd_ = -1;
   }

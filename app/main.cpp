@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -15,6 +16,7 @@
 #include "platform/kit/files.h"
 #include "platform/kit/printable.h"
 #include "platform/kit/settings.h"
+#include "platform/kit/whole_number.h"
 #include "platform/options.h"
 
 namespace {
@@ -189,18 +191,6 @@ int print(std::string_view text) {
   return 1;
 }
 
-bool parse_int(std::string_view text, int low, int high, int& value) {
-  if (text.empty() || text.size() > 6) return false;
-  int v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v < low || v > high) return false;
-  value = v;
-  return true;
-}
-
 const Flag* find_flag(std::string_view arg) {
   for (const Flag& flag : flags) {
     if (arg == flag.name || (flag.letter && arg.size() == 2 && arg[0] == '-' && arg[1] == flag.letter)) return &flag;
@@ -247,9 +237,11 @@ int parse_flags(int argc, char** argv, Options& options) {
     } else if (flag->on) {
       options.*(flag->on) = true;
     } else if (flag->number) {
-      if (!parse_int(value, flag->low, flag->high, options.*(flag->number)))
+      const std::optional<int> number = kalvorinth::whole_number(value, flag->low, flag->high);
+      if (!number)
         return usage_error(flag_name + " takes a whole number from " + std::to_string(flag->low) + " to " +
                            std::to_string(flag->high) + ", not '" + kalvorinth::printable(value) + "'");
+      options.*(flag->number) = *number;
     } else if (flag->set_choice) {
       const int index = choice_index(flag->choices, value);
       if (index < 0) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/kit/key_table.h"
 
+#include "platform/kit/whole_number.h"
+
 #include <array>
 #include <cctype>
 
@@ -67,18 +69,6 @@ constexpr std::array<KeyboardRow, 4> keyboard_rows{{
     {"\\zxcvbnm,./", "|ZXCVBNM<>?", 43},
 }};
 
-bool parse_small(std::string_view digits, int low, int high, int& value) {
-  if (digits.empty() || digits.size() > 3) return false;
-  int v = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v < low || v > high) return false;
-  value = v;
-  return true;
-}
-
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -139,14 +129,17 @@ bool key_for_name(std::string_view name, Key& key) {
       return true;
     }
   }
-  int n = 0;
-  const auto prefix = [&](std::string_view word) { return name.size() > word.size() && same_name(name.substr(0, word.size()), word); };
-  if (prefix("CODE:") && parse_small(name.substr(5), 1, 255, n)) {
-    key = code(static_cast<std::uint8_t>(n));
+  // CODE:n and SCAN:n, n from 1 to 255.
+  const auto number_after = [&](std::string_view word) -> std::optional<int> {
+    if (name.size() <= word.size() || !same_name(name.substr(0, word.size()), word)) return std::nullopt;
+    return whole_number(name.substr(word.size()), 1, 255);
+  };
+  if (const auto n = number_after("CODE:")) {
+    key = code(static_cast<std::uint8_t>(*n));
     return true;
   }
-  if (prefix("SCAN:") && parse_small(name.substr(5), 1, 255, n)) {
-    key = scan(static_cast<std::uint8_t>(n));
+  if (const auto n = number_after("SCAN:")) {
+    key = scan(static_cast<std::uint8_t>(*n));
     return true;
   }
   return false;

@@ -152,4 +152,14 @@ bool key_for_name(std::string_view name, Key& key) {
   return false;
 }
 
+std::string key_name(Key key) {
+  if (key.code > 32 && key.code < 127) return std::string(1, static_cast<char>(key.code));
+  for (const KeyRow& row : rows) {
+    if (row.plain == key) return std::string(row.name);
+  }
+  if (key.code != 0) return "CODE:" + std::to_string(key.code);
+  if (key.scan != 0) return "SCAN:" + std::to_string(key.scan);
+  return {};
+}
+
 }  // namespace kalvorinth

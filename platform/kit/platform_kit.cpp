@@ -3,6 +3,8 @@
 
 #include <ctime>
 
+#include "platform/kit/recorder.h"
+
 namespace kalvorinth {
 
 PlatformKit::PlatformKit(MusicPlayer& music, ToneGenerator& tone, std::optional<long long> test_start,
@@ -13,23 +15,29 @@ PlatformKit::PlatformKit(MusicPlayer& music, ToneGenerator& tone, std::optional<
 
 std::optional<Key> PlatformKit::take_key() {
   const std::optional<Key> key = keys_.take();
-  if (key && test_) {
+  if (key && test_ && key_time_ == KeyTime::Counted) {
     test_->at_key_taken();
     run_test_ticks();
   }
+  if (key && recorder_) recorder_->key_taken(*key, tick_time_ms());
   return key;
 }
 
 ClockReading PlatformKit::read_clock() {
   keys_.clock_read();
-  return test_ ? test_->read() : local_time_of_day();
+  const ClockReading reading = test_ ? test_->read() : local_time_of_day();
+  if (recorder_) recorder_->clock_read(reading);
+  return reading;
 }
 
 bool PlatformKit::at_wait() {
+  if (recorder_) recorder_->at_wait();
   if (!test_) {
     run_real_ticks();
     return false;
   }
+  // Free keys: a wait for a key lets no time pass of itself.
+  if (key_time_ == KeyTime::Free && keys_.waiting_for_key()) return false;
   const bool moved = test_->at_wait(keys_.waiting_for_key());
   if (moved) run_test_ticks();
   return moved;
@@ -45,6 +53,27 @@ void PlatformKit::pass(long long hundredths) {
   if (!test_) return;
   test_->pass(hundredths);
   run_test_ticks();
+}
+
+void PlatformKit::run_ticks_to(std::uint64_t tick) {
+  if (test_) ticks_.run_until(tick, music_, tone_);
+}
+
+std::uint64_t PlatformKit::tick_time_ms() const {
+  if (test_) return static_cast<std::uint64_t>(test_->elapsed()) * 10;
+  std::uint64_t ticks = ticks_.done();
+  if (real_ticks_ == RealTicks::ByDevice) {
+    if (device_ticks_) {
+      ticks = device_ticks_();
+    } else {
+      const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_);
+      ticks = ticks_in_microseconds(static_cast<std::uint64_t>(elapsed.count()));
+    }
+  }
+  // A tick lasts longer than a thousandth, so the first thousandth at or after its start
+  // lies within it.
+  constexpr std::uint64_t per = std::uint64_t{tick_divisor} * 1000;
+  return (ticks * per + tick_clock_hz - 1) / tick_clock_hz;
 }
 
 void PlatformKit::run_test_ticks() {
@@ -70,6 +99,19 @@ ClockReading local_time_of_day() {
   const auto hundredths = into_second.count() / 10;
   r.hundredths = hundredths < 0 || hundredths > 99 ? 0 : static_cast<int>(hundredths);
   return r;
+}
+
+std::string local_date_and_time() {
+  const std::time_t seconds = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &seconds);
+#else
+  localtime_r(&seconds, &local);
+#endif
+  const auto two = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+  return std::to_string(local.tm_year + 1900) + "-" + two(local.tm_mon + 1) + "-" + two(local.tm_mday) + " " +
+         two(local.tm_hour) + ":" + two(local.tm_min) + ":" + two(local.tm_sec);
 }
 
 }  // namespace kalvorinth

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "platform/headless/replay_script.h"
+#include "platform/kit/replay_script.h"
 #include "platform/kit/game_end.h"
 #include "platform/sdl/window.h"
 #include "quiz/program.h"

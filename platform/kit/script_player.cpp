@@ -91,11 +91,22 @@ bool ScriptPlayer::ended() {
   return false;
 }
 
+namespace {
+
+long long ms_until(std::chrono::steady_clock::time_point due) {
+  return std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()).count();
+}
+
+}  // namespace
+
 int ScriptPlayer::wait_ms() const {
-  using namespace std::chrono;
-  const auto due = start_ + milliseconds(kit_.test_clock().elapsed() * 10 + held_ms_);
-  const long long left = ceil<milliseconds>(due - steady_clock::now()).count();
+  const long long left = ms_until(start_ + std::chrono::milliseconds(kit_.test_clock().elapsed() * 10 + held_ms_));
   return static_cast<int>(std::clamp<long long>(left, 0, 1000));
+}
+
+void ScriptPlayer::forget_lost_time() {
+  const long long left = ms_until(start_ + std::chrono::milliseconds(kit_.test_clock().elapsed() * 10 + held_ms_));
+  if (left < 0) held_ms_ -= left;
 }
 
 void ScriptPlayer::take_final_shots() {

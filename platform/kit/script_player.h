@@ -47,6 +47,9 @@ class ScriptPlayer {
   bool ended();
   // With Pace::Watched: how long this wait sleeps before its time passes, in milliseconds.
   int wait_ms() const;
+  // With Pace::Watched: real time lost outside the game (a suspended terminal) is not
+  // made up by hurrying.
+  void forget_lost_time();
 
   // The shots due at this wait (as fast only); the caller empties it.
   std::vector<std::string>& shots() { return shots_; }

@@ -15,14 +15,19 @@
 namespace kalvorinth::sdl {
 
 SdlPlatform::SdlPlatform(Screen& screen, WindowDisplay& display, MusicPlayer& music, SpeakerOut& speaker,
-                         std::optional<long long> test_clock, TraceFile* trace)
+                         std::optional<long long> test_clock, TraceFile* trace, Recorder* recorder,
+                         std::optional<Script> watch)
     : screen_(screen),
       display_(display),
       trace_(trace),
-      kit_(music, speaker.tone(), test_clock, speaker.has_device() ? RealTicks::ByDevice : RealTicks::OnClock) {
+      kit_(music, speaker.tone(), watch ? ScriptPlayer::start_of_run : test_clock,
+           speaker.has_device() ? RealTicks::ByDevice : RealTicks::OnClock) {
   // With the test clock the tick runs on it, as in a headless replay, whether or not a
   // device plays.
-  if (test_clock) speaker.follow_ticks();
+  if (test_clock || watch) speaker.follow_ticks();
+  if (watch) player_.emplace(kit_, std::move(*watch), Pace::Watched);
+  if (speaker.has_device()) kit_.set_device_ticks([&speaker] { return speaker.ticks_run(); });
+  kit_.set_recorder(recorder);
 }
 
 std::optional<Key> SdlPlatform::take_key() { return kit_.take_key(); }
@@ -50,7 +55,10 @@ bool SdlPlatform::handle(const SDL_Event& event) {
         display_.toggle_fullscreen();
         return false;
       }
-      for (const Key key : typed_) kit_.push_key(key);
+      for (const Key key : typed_) {
+        if (!player_) kit_.push_key(key);
+        else stopped_ |= key == Key{27, 0} || key == Key{3, 0};  // Esc, Ctrl-C
+      }
       return !typed_.empty() && !(event.type == SDL_KEYDOWN && event.key.repeat);
     }
     default: return false;
@@ -82,8 +90,22 @@ int SdlPlatform::wait_timeout_ms() const {
   return kit_.testing() ? 0 : clock_wait_ms;
 }
 
+// A watched script: the frame stays while real time catches up with the script's, then
+// its time passes and its lines are taken.
+void SdlPlatform::watch_idle() {
+  for (int ms = player_->wait_ms(); ms > 0 && !closed_ && !stopped_; ms = player_->wait_ms()) pump(ms);
+  pump(0);
+  if (closed_) throw StopRun{0, "closed", {}};
+  if (stopped_) throw StopRun{0, "stopped", {}};
+  player_->pass_time();
+  player_->take_lines();
+  if (on_idle) on_idle();
+  if (player_->ended()) throw StopRun{0, "script-ended", {}};
+}
+
 void SdlPlatform::idle() {
   display_.show(screen_);
+  if (player_) return watch_idle();
   kit_.at_wait();
   if (on_idle) on_idle();
   pump(wait_timeout_ms());
@@ -132,14 +154,24 @@ bool window_available() {
 
 int run_window(const Options& options) {
   using namespace kalvorinth::sdl;
+  std::optional<Script> watch;
+  if (!options.replay.empty()) {
+    std::string error;
+    int status = 0;
+    if (!load_script(options.replay, watch.emplace(), error, status)) {
+      std::cerr << "kalvorinth: " << error << "\n";
+      return status;
+    }
+  }
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::cerr << "kalvorinth: cannot open a window: " << SDL_GetError() << "\n";
     return 1;
   }
   TraceFile trace;
+  Recorder recorder;
   std::string error;
-  if (!trace.open(options.trace, error)) {
+  if (!trace.open(options.trace, error) || (!options.record.empty() && !recorder.open(options.record, "the window", error))) {
     std::cerr << "kalvorinth: " << error << "\n";
     SDL_Quit();
     return 1;
@@ -152,14 +184,15 @@ int run_window(const Options& options) {
     WindowDisplay display({options.fullscreen, options.scale,
                            options.integer_scale ? ScaleMode::Integer : ScaleMode::SharpBilinear});
     SpeakerOut speaker(music, {options.mute, options.volume});
-    SdlPlatform platform(screen, display, music, speaker, options.test_clock, &trace);
+    SdlPlatform platform(screen, display, music, speaker, options.test_clock, &trace, &recorder, std::move(watch));
     SDL_StartTextInput();
     outcome = run_game(screen, music, platform, speaker.tone());
     // The game is over: its tune stops at once.
     speaker.close();
+    recorder.finish(outcome);
     trace.finish(outcome);
     if (outcome.status != 0 && !outcome.message.empty()) show_error(screen, outcome.message);
-    if (!platform.closed()) platform.show_until_dismissed();
+    if (!platform.closed() && !platform.stopped()) platform.show_until_dismissed();
     closed = outcome.reason == "closed";
   } catch (const DisplayError& error) {
     std::cerr << "kalvorinth: " << error.what() << "\n";

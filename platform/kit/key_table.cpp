@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdio>
 
 namespace kalvorinth {
 namespace {
@@ -157,9 +158,10 @@ std::string key_name(Key key) {
   for (const KeyRow& row : rows) {
     if (row.plain == key) return std::string(row.name);
   }
-  if (key.code != 0) return "CODE:" + std::to_string(key.code);
-  if (key.scan != 0) return "SCAN:" + std::to_string(key.scan);
-  return {};
+  if (key.code == 0 && key.scan == 0) return {};
+  char text[12];
+  std::snprintf(text, sizeof text, key.code != 0 ? "CODE:%d" : "SCAN:%d", key.code != 0 ? key.code : key.scan);
+  return text;
 }
 
 }  // namespace kalvorinth

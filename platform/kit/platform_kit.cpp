@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/kit/platform_kit.h"
 
+#include <cstdio>
 #include <ctime>
 
 #include "platform/kit/recorder.h"
@@ -109,9 +110,10 @@ std::string local_date_and_time() {
 #else
   localtime_r(&seconds, &local);
 #endif
-  const auto two = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
-  return std::to_string(local.tm_year + 1900) + "-" + two(local.tm_mon + 1) + "-" + two(local.tm_mday) + " " +
-         two(local.tm_hour) + ":" + two(local.tm_min) + ":" + two(local.tm_sec);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
 }
 
 }  // namespace kalvorinth

@@ -24,13 +24,11 @@
 
 namespace kalvorinth {
 
+// A recording kept whole in text() (the web page, which saves it when asked).
 class Recorder {
  public:
-  // Records into the file at path, written at its name key by key as the game goes, each
-  // key's lines reaching the file at once. False, with the message, when it cannot be made.
-  // surface names the back-end ("the window").
-  bool open(const std::string& path, std::string_view surface, std::string& error);
-  // Records into text() alone (the web page, which saves it when asked).
+  virtual ~Recorder() = default;
+  // Starts a recording; surface names the back-end ("the web page").
   void keep(std::string_view surface);
   bool recording() const { return recording_; }
 
@@ -40,26 +38,43 @@ class Recorder {
   void clock_read(const ClockReading& reading);
   void at_wait() { write_pending(); }
 
-  // The end of the game: the last key's lines are written and the file closed. A recording
-  // that could not be written makes the outcome a failure with its message.
-  void finish(GameOutcome& outcome);
+  // The end of the game: the last key's lines are written. A recording that could not be
+  // written makes the outcome a failure with its message.
+  virtual void finish(GameOutcome& outcome);
 
-  // Everything written so far (kept only by keep()).
+  // Everything recorded so far.
   const std::string& text() const { return text_; }
-  std::string error() const { return file_.error(); }
+
+ protected:
+  void start(std::string_view surface);
+  // Where the lines go; false stops the recording.
+  virtual bool write_out(const std::string& lines);
 
  private:
-  void start(std::string_view surface);
   void write(const std::string& lines);
   void write_pending();
 
   bool recording_ = false;
-  bool to_file_ = false;
-  OutputFile file_;
   std::string text_;
   std::optional<Key> key_;
   std::uint64_t thousandths_ = 0;
   std::optional<ClockReading> clock_;
+};
+
+// A recording written into a file at its name, key by key as the game goes, each key's
+// lines reaching the file at once; after a failed write it keeps the whole keys before it.
+// (Not in the web page, which has no files.)
+class RecordingFile final : public Recorder {
+ public:
+  // False, with the message, when the file cannot be made.
+  bool open(const std::string& path, std::string_view surface, std::string& error);
+  void finish(GameOutcome& outcome) override;
+  std::string error() const { return file_.error(); }
+
+ private:
+  bool write_out(const std::string& lines) override { return file_.write(lines); }
+
+  OutputFile file_;
 };
 
 }  // namespace kalvorinth

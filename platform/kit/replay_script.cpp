@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -251,36 +252,30 @@ Script parse_script(std::string_view text) {
   return script;
 }
 
-namespace {
-
-// n as at least width digits.
-std::string digits(long long n, std::size_t width) {
-  std::string text = std::to_string(n);
-  return text.size() < width ? std::string(width - text.size(), '0') + text : text;
-}
-
-// A number of parts of a second (of 100 or 1000) as seconds with their decimals.
-std::string seconds_text(long long parts, long long per_second, std::size_t decimals) {
-  return std::to_string(parts / per_second) + "." + digits(parts % per_second, decimals);
-}
-
-}  // namespace
-
 std::string script_line_text(const ScriptLine& line) {
+  char text[48];
   switch (line.kind) {
     case ScriptLine::Kind::Keys:
     case ScriptLine::Kind::NowKeys: {
-      std::string text = line.kind == ScriptLine::Kind::NowKeys ? "now key" : "key";
-      for (const Key key : line.keys) text += " " + key_name(key);
-      return text;
+      std::string out = line.kind == ScriptLine::Kind::NowKeys ? "now key" : "key";
+      for (const Key key : line.keys) {
+        out += ' ';
+        out += key_name(key);
+      }
+      return out;
     }
     case ScriptLine::Kind::Clock: {
       const long long t = line.hundredths;
-      return "clock " + digits(t / 360000, 2) + ":" + digits(t / 6000 % 60, 2) + ":" + digits(t / 100 % 60, 2) + "." +
-             digits(t % 100, 2);
+      std::snprintf(text, sizeof text, "clock %02lld:%02lld:%02lld.%02lld", t / 360000, t / 6000 % 60, t / 100 % 60,
+                    t % 100);
+      return text;
     }
-    case ScriptLine::Kind::Sleep: return "sleep " + seconds_text(line.hundredths, 100, 2);
-    case ScriptLine::Kind::At: return "at " + seconds_text(line.thousandths, 1000, 3);
+    case ScriptLine::Kind::Sleep:
+      std::snprintf(text, sizeof text, "sleep %lld.%02lld", line.hundredths / 100, line.hundredths % 100);
+      return text;
+    case ScriptLine::Kind::At:
+      std::snprintf(text, sizeof text, "at %lld.%03lld", line.thousandths / 1000, line.thousandths % 1000);
+      return text;
     case ScriptLine::Kind::Shot: return "shot " + line.name;
   }
   return {};

@@ -169,7 +169,7 @@ int run_window(const Options& options) {
     return 1;
   }
   TraceFile trace;
-  Recorder recorder;
+  RecordingFile recorder;
   std::string error;
   if (!trace.open(options.trace, error) || (!options.record.empty() && !recorder.open(options.record, "the window", error))) {
     std::cerr << "kalvorinth: " << error << "\n";

@@ -61,10 +61,6 @@ bool terminal_available() {
 }
 
 int run_terminal(const Options& options) {
-  if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) {
-    std::cerr << "kalvorinth: playing in the terminal needs a terminal on standard input and output\n";
-    return 1;
-  }
   std::string error;
   std::optional<Script> watch;
   if (!options.replay.empty()) {
@@ -74,8 +70,12 @@ int run_terminal(const Options& options) {
       return status;
     }
   }
+  if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) {
+    std::cerr << "kalvorinth: playing in the terminal needs a terminal on standard input and output\n";
+    return 1;
+  }
   TraceFile trace;
-  Recorder recorder;
+  RecordingFile recorder;
   if (!trace.open(options.trace, error) ||
       (!options.record.empty() && !recorder.open(options.record, "the terminal", error))) {
     std::cerr << "kalvorinth: " << error << "\n";

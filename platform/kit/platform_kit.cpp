@@ -82,15 +82,25 @@ void PlatformKit::run_test_ticks() {
   ticks_.run_until(ticks_in_hundredths(static_cast<std::uint64_t>(test_->elapsed())), music_, tone_);
 }
 
-ClockReading local_time_of_day() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+namespace {
+
+// The local calendar time of a moment of the system clock.
+std::tm local_time(std::time_t seconds) {
   std::tm local{};
 #ifdef _WIN32
   localtime_s(&local, &seconds);
 #else
   localtime_r(&seconds, &local);
 #endif
+  return local;
+}
+
+}  // namespace
+
+ClockReading local_time_of_day() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const std::tm local = local_time(seconds);
   const auto into_second = std::chrono::duration_cast<std::chrono::milliseconds>(
       now - std::chrono::system_clock::from_time_t(seconds));
   ClockReading r;
@@ -103,13 +113,7 @@ ClockReading local_time_of_day() {
 }
 
 std::string local_date_and_time() {
-  const std::time_t seconds = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &seconds);
-#else
-  localtime_r(&seconds, &local);
-#endif
+  const std::tm local = local_time(std::time(nullptr));
   char text[64];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);

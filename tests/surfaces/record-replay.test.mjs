@@ -61,6 +61,16 @@ async function playGame(surface, ending) {
   const answered = (n) => until(`answer ${n}`, async () => answers(await surface.events()).length >= n);
   const results = (n) => until(`results ${n}`,
     async () => (await surface.events()).filter((e) => e.event === 'results').length >= n);
+  // Wrong answers up to question last, each Enter typed with the key that goes on from the
+  // answer before, so that it comes while the map is drawn; then on from the last.
+  const wrongUntil = async (first, last) => {
+    for (let n = first; n < last; n++) {
+      await answered(n);
+      await surface.type(['SPACE', 'ENTER']);
+    }
+    await answered(last);
+    await surface.type(['SPACE']);
+  };
 
   await surface.type(['1']);
   const first = await asked(1);
@@ -71,14 +81,7 @@ async function playGame(surface, ending) {
   await surface.type(['Z', 'Z']);
   await asked(2);
   await surface.type(['BACKSPACE', 'BACKSPACE', 'X', '.', 'BACKSPACE', 'ENTER']);
-  // The other questions of the test: wrong answers, each Enter typed with the key that goes
-  // on from the answer before, so that it comes while the map is drawn.
-  for (let n = 2; n < 10; n++) {
-    await answered(n);
-    await surface.type(['SPACE', 'ENTER']);
-  }
-  await answered(10);
-  await surface.type(['SPACE']);
+  await wrongUntil(2, 10);
   await results(1);
   await surface.type(['Y']);
   if (ending === 'esc') {
@@ -92,12 +95,7 @@ async function playGame(surface, ending) {
   } else {
     await asked(11);
     await surface.type(['ENTER']);
-    for (let n = 11; n < 20; n++) {
-      await answered(n);
-      await surface.type(['SPACE', 'ENTER']);
-    }
-    await answered(20);
-    await surface.type(['SPACE']);
+    await wrongUntil(11, 20);
     await results(2);
     await surface.type(['N']);
   }

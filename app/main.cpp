@@ -271,7 +271,8 @@ int parse_flags(int argc, char** argv, Options& options) {
       return usage_error(std::string(chooser_of(options.backend)->name) + " needs " + std::string(flag.name) + " " +
                          std::string(flag.value));
   }
-  if (!options.record.empty() && !options.replay.empty()) return usage_error("--record and --replay cannot be used together");
+  if (!options.record.empty() && !options.replay.empty())
+    return usage_error("--record and --replay cannot be used together");
   if (options.backend == Backend::Headless && options.wav.empty()) {
     for (const Flag* flag : given) {
       if (flag->number == &Options::volume) return usage_error("--volume needs --wav with --headless");

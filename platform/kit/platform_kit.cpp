@@ -67,8 +67,9 @@ std::uint64_t PlatformKit::tick_time_ms() const {
     if (device_ticks_) {
       ticks = device_ticks_();
     } else {
-      const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_);
-      ticks = ticks_in_microseconds(static_cast<std::uint64_t>(elapsed.count()));
+      const auto elapsed = std::chrono::steady_clock::now() - start_;
+      ticks = ticks_in_microseconds(
+          static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()));
     }
   }
   // A tick lasts longer than a thousandth, so the first thousandth at or after its start

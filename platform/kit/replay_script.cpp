@@ -118,7 +118,8 @@ void Script::add(const ScriptLine& line) {
     case ScriptLine::Kind::Clock:
     case ScriptLine::Kind::Sleep:
     case ScriptLine::Kind::At: {
-      const auto value = static_cast<std::uint64_t>(line.kind == ScriptLine::Kind::At ? line.thousandths : line.hundredths);
+      const long long time = line.kind == ScriptLine::Kind::At ? line.thousandths : line.hundredths;
+      const auto value = static_cast<std::uint64_t>(time);
       entry.first = static_cast<std::uint32_t>(value);
       entry.count = static_cast<std::uint32_t>(value >> 32);
       break;

@@ -171,7 +171,8 @@ int run_window(const Options& options) {
   TraceFile trace;
   RecordingFile recorder;
   std::string error;
-  if (!trace.open(options.trace, error) || (!options.record.empty() && !recorder.open(options.record, "the window", error))) {
+  if (!trace.open(options.trace, error) ||
+      (!options.record.empty() && !recorder.open(options.record, "the window", error))) {
     std::cerr << "kalvorinth: " << error << "\n";
     SDL_Quit();
     return 1;

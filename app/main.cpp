@@ -97,6 +97,10 @@ constexpr Flag flags[] = {
      .backends = headless, .text = &Options::shots},
     {.name = "--trace", .value = "FILE", .help = "write what happened as JSON Lines", .text = &Options::trace,
      .role = FileRole::Output},
+    {.name = "--record", .value = "FILE", .help = "write the game as a replay script, to replay or send with a fault",
+     .backends = window | terminal, .text = &Options::record, .role = FileRole::Output},
+    {.name = "--replay", .value = "FILE", .help = "watch a replay script at the speed it was played (Esc stops)",
+     .backends = window | terminal, .text = &Options::replay, .role = FileRole::Input},
     {.name = "--wav", .value = "FILE", .help = "write the tunes as a 48 kHz 16-bit mono WAV file",
      .backends = headless, .text = &Options::wav, .role = FileRole::Output},
     {.name = "--help", .letter = 'h', .help = "show this help and exit", .action = Action::Help},
@@ -275,6 +279,8 @@ int parse_flags(int argc, char** argv, Options& options) {
       return usage_error(std::string(chooser_of(options.backend)->name) + " needs " + std::string(flag.name) + " " +
                          std::string(flag.value));
   }
+  if (!options.record.empty() && !options.replay.empty())
+    return usage_error("--record and --replay cannot be used together");
   if (options.backend == Backend::Headless && options.wav.empty()) {
     for (const Flag* flag : given) {
       if (flag->number == &Options::volume) return usage_error("--volume needs --wav with --headless");

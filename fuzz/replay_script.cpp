@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target: the replay-script parser. Any text either parses into a valid script or is
 // refused with a ScriptError that names a line of the text ("script line N: ..."). A
-// parsed script written back out line by line parses into the same script.
+// parsed script written back out line by line, as a recording writes its lines, parses
+// into the same script.
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz/check.h"
-#include "platform/headless/replay_script.h"
+#include "platform/kit/replay_script.h"
 
 namespace kalvorinth::fuzz {
 namespace {
@@ -58,6 +58,10 @@ void require_valid(const Script& script, std::string_view text) {
       case ScriptLine::Kind::Sleep:
         require(line.hundredths >= 0 && line.hundredths <= 864000LL * 100, "a sleep out of range");
         break;
+      case ScriptLine::Kind::At:
+        require(line.thousandths >= 0 && line.thousandths <= 864000LL * 1000, "an at line out of range");
+        require(script.timed(), "a script with an at line that is not timed");
+        break;
       case ScriptLine::Kind::Shot:
         require(safe_shot_name(line.name), "a shot name that could leave the shots folder");
         break;
@@ -65,38 +69,10 @@ void require_valid(const Script& script, std::string_view text) {
   }
 }
 
-std::string two_digits(long long n) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02lld", n);
-  return text;
-}
-
-// The script in the command language, one command a line, every key by its code.
+// The script in the command language, one command a line, as a recording writes it.
 std::string write_script(const Script& script) {
   std::string out;
-  for (const ScriptLine& line : script) {
-    switch (line.kind) {
-      case ScriptLine::Kind::Keys:
-      case ScriptLine::Kind::NowKeys:
-        out += line.kind == ScriptLine::Kind::NowKeys ? "now key" : "key";
-        for (const Key& key : line.keys)
-          out += key.code != 0 ? " CODE:" + std::to_string(key.code) : " SCAN:" + std::to_string(key.scan);
-        break;
-      case ScriptLine::Kind::Clock: {
-        const long long t = line.hundredths;
-        out += "clock " + two_digits(t / 360000) + ":" + two_digits(t / 6000 % 60) + ":" + two_digits(t / 100 % 60) +
-               "." + two_digits(t % 100);
-        break;
-      }
-      case ScriptLine::Kind::Sleep:
-        out += "sleep " + std::to_string(line.hundredths / 100) + "." + two_digits(line.hundredths % 100);
-        break;
-      case ScriptLine::Kind::Shot:
-        out += "shot " + line.name;
-        break;
-    }
-    out += '\n';
-  }
+  for (const ScriptLine& line : script) out += script_line_text(line) + "\n";
   return out;
 }
 
@@ -128,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ScriptLine a = script[i];
     const ScriptLine b = again[i];
     require(b.line == static_cast<int>(i) + 1, "a script written out numbers its lines wrongly");
-    require(a.kind == b.kind && a.keys == b.keys && a.hundredths == b.hundredths && a.name == b.name,
+    require(a.kind == b.kind && a.keys == b.keys && a.hundredths == b.hundredths && a.thousandths == b.thousandths &&
+                a.name == b.name,
             "a script written out parses into a different command");
   }
   return 0;

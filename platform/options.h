@@ -21,6 +21,10 @@ struct Options {
   std::string shots = ".";
   std::string trace;
   std::string wav;
+  // The window and the terminal: the game written down as a replay script, or a script
+  // shown at the speed it was played.
+  std::string record;
+  std::string replay;
   // Window.
   bool fullscreen = false;
   int scale = 0;  // 0: the default window size

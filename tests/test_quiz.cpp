@@ -13,6 +13,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/headless/screen_dump.h"
+#include "platform/kit/recorder.h"
 #include "quiz/region_table.h"
 #include "quiz/quiz_game.h"
 
@@ -38,11 +39,12 @@ struct Game {
   std::string row(int r) const { return screen.text_row(r); }
 };
 
-std::unique_ptr<Game> play(const std::string& script, const Player& player = {}) {
+std::unique_ptr<Game> play(const std::string& script, const Player& player = {}, Recorder* recorder = nullptr) {
   auto game = std::make_unique<Game>();
   load_region_table(game->table);
   game->platform = std::make_unique<HeadlessPlatform>(game->screen, game->music, parse_script(script),
                                                       testing::TempDir(), nullptr);
+  game->platform->record_to(recorder);
   Game& g = *game;
   g.platform->on_event = [&g, player](const GameEvent& event) {
     if (const auto* q = std::get_if<QuestionEvent>(&event)) g.questions.push_back(*q);
@@ -323,6 +325,79 @@ TEST(Clock, APauseAcrossMidnightLastsThreeSeconds) {
   ASSERT_EQ(g->questions.size(), 2u);
   EXPECT_GE(next_question_at - answered_at, 300);
   EXPECT_LE(next_question_at - answered_at, 302);
+}
+
+TEST(Clock, AClockLineAfterAnAtLineIsTakenWithItsKeyNotDuringThePause) {
+  long long answered_at = -1, next_question_at = -1;
+  auto g = play("key 1\n", [&](Game& game, const GameEvent& event) {
+    if (const auto* q = std::get_if<QuestionEvent>(&event)) {
+      if (game.questions.size() == 1) game.add("type " + game.table[q->region].name_text + "\nkey ENTER\n");
+      if (game.questions.size() == 2) next_question_at = game.platform->elapsed_hundredths();
+    } else if (std::holds_alternative<AnswerEvent>(event)) {
+      // Its time comes during the pause; the clock it sets would end the pause at once.
+      answered_at = game.platform->elapsed_hundredths();
+      game.add("at " + std::to_string(answered_at / 100 + 1) + "\nclock 23:59:59.00\nkey ESC\n");
+    }
+  });
+  ASSERT_EQ(g->questions.size(), 2u);
+  EXPECT_GE(next_question_at - answered_at, 300);
+  EXPECT_EQ(g->outcome.reason, "esc");
+}
+
+// A game recorded as it is played (here on the test clock, as with KALVORINTH_FIXED_CLOCK):
+// right and wrong answers, keys typed during a pause, a Backspace over a full stop, Esc.
+TEST(Recording, EachKeyWithItsTickTimeAndTheClockReadAfterItReplaysAsTheSameGame) {
+  Recorder recorder;
+  recorder.keep("a test");
+  int keys = 1;
+  auto g = play("key 1\n", [&](Game& game, const GameEvent& event) {
+    if (const auto* q = std::get_if<QuestionEvent>(&event)) {
+      const std::string name = game.table[q->region].name_text;
+      if (game.questions.size() == 1) {
+        game.add("type " + name + "\nkey ENTER\nsleep 0.5\nnow type ZZ\n");
+        keys += static_cast<int>(name.size()) + 3;
+      } else if (game.questions.size() == 2) {
+        game.add("key BACKSPACE BACKSPACE\ntype A.\nkey BACKSPACE ENTER SPACE\n");
+        keys += 7;
+      } else {
+        game.add("key ESC\n");
+        ++keys;
+      }
+    }
+  }, &recorder);
+  GameOutcome outcome = g->outcome;
+  recorder.finish(outcome);
+  ASSERT_EQ(g->questions.size(), 3u);
+  ASSERT_EQ(g->answers.size(), 2u);
+  EXPECT_TRUE(g->answers[0].correct);
+  EXPECT_EQ(g->answers[1].text, "A");
+
+  const std::string& text = recorder.text();
+  EXPECT_EQ(text.rfind("# Recorded by kalvorinth ", 0), 0u) << text;
+  EXPECT_NE(text.find(" in a test on "), std::string::npos);
+  const Script script = parse_script(text);
+  EXPECT_TRUE(script.timed());
+  ASSERT_GE(script.size(), 3u);
+  EXPECT_EQ(script[0].thousandths, 10) << "the menu's key, taken at the first hundredth";
+  EXPECT_EQ(script_line_text(script[1]), "clock 12:00:00.01");
+  EXPECT_EQ(script_line_text(script[2]), "key 1");
+  int key_lines = 0, clock_lines = 0;
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    if (script.kind(i) != ScriptLine::Kind::Keys) continue;
+    ++key_lines;
+    EXPECT_EQ(script.kind(i - 1 - (script.kind(i - 1) == ScriptLine::Kind::Clock)), ScriptLine::Kind::At);
+    clock_lines += script.kind(i - 1) == ScriptLine::Kind::Clock;
+  }
+  EXPECT_EQ(key_lines, keys);
+  EXPECT_EQ(clock_lines, keys - 2) << "every key but the one after the wrong answer and Esc reseeds";
+
+  auto again = play(text);
+  EXPECT_EQ(again->outcome.reason, "esc");
+  ASSERT_EQ(again->questions.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(again->questions[i].region, g->questions[i].region);
+  ASSERT_EQ(again->answers.size(), 2u);
+  EXPECT_EQ(again->answers[1].text, "A");
+  EXPECT_EQ(grid_text(again->screen), grid_text(g->screen));
 }
 
 }  // namespace

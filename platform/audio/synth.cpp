@@ -87,6 +87,7 @@ void Speaker::render(float* out, std::size_t frames) {
   while (frames > 0) {
     while (frame_ >= next_tick_frame_) {
       music_.tick(*this);
+      ticks_done_.store(next_tick_, std::memory_order_relaxed);
       ++next_tick_;
       next_tick_frame_ = sample_of_tick(next_tick_, rate_);
     }

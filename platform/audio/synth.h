@@ -76,8 +76,10 @@ class Speaker final : public ToneGenerator {
   void start_entry(const QueueEntry& entry) override;
   void silence() override;
 
-  // How many frames render() has filled; may be read from any thread.
+  // How many frames render() has filled, and how many ticks it has run; may be read from
+  // any thread.
   std::uint64_t frames_rendered() const { return frames_done_.load(std::memory_order_relaxed); }
+  std::uint64_t ticks_run() const { return ticks_done_.load(std::memory_order_relaxed); }
 
  private:
   MusicPlayer& music_;
@@ -87,6 +89,7 @@ class Speaker final : public ToneGenerator {
   std::atomic<std::uint32_t> tone_hz_{0};
   std::uint64_t frame_ = 0;
   std::atomic<std::uint64_t> frames_done_{0};
+  std::atomic<std::uint64_t> ticks_done_{0};
   std::uint64_t next_tick_ = 1;
   std::uint64_t next_tick_frame_;
 };

@@ -3,8 +3,6 @@
 
 #include <filesystem>
 #include <iostream>
-#include <new>
-#include <span>
 #include <utility>
 
 #include "platform/audio/synth.h"
@@ -109,29 +107,22 @@ std::string shot_clash(const Script& script, const Options& options) {
 HeadlessPlatform::HeadlessPlatform(Screen& screen, MusicPlayer& music, Script script, std::string shots_folder,
                                    TraceSink* trace, TickListener* listener)
     : screen_(screen),
-      music_(music),
-      script_(std::move(script)),
       shots_folder_(std::move(shots_folder)),
       trace_(trace),
       listener_(listener),
-      kit_(music, *this, start_of_run) {}
+      kit_(music, *this, start_of_run),
+      player_(kit_, std::move(script), Pace::AsFast) {}
 
 std::optional<Key> HeadlessPlatform::take_key() { return kit_.take_key(); }
 
 ClockReading HeadlessPlatform::read_clock() { return kit_.read_clock(); }
 
 void HeadlessPlatform::idle() {
-  // A sleep lets time pass even while the game waits for a key.
-  if (!kit_.at_wait() && sleep_until_) kit_.pass(1);
+  player_.pass_time();
   check_outputs();
   if (!write_pending_shots()) throw StopRun{1, "error", shot_error_};
-  take_lines();
-  const bool script_done = next_line_ >= script_.size();
-  if (script_done && kit_.waiting_for_key() && kit_.keys().empty()) {
-    // Let the last tune play out so the trace holds all of it.
-    while (music_.playing()) kit_.pass(1);
-    throw StopRun{0, "script-ended", {}};
-  }
+  player_.take_lines();
+  if (player_.ended()) throw StopRun{0, "script-ended", {}};
 }
 
 void HeadlessPlatform::check_outputs() {
@@ -144,47 +135,11 @@ void HeadlessPlatform::check_outputs() {
   }
 }
 
-void HeadlessPlatform::take_lines() {
-  while (next_line_ < script_.size()) {
-    const std::size_t line = next_line_;
-    switch (script_.kind(line)) {
-      case ScriptLine::Kind::Clock:
-        kit_.test_clock().set_time_of_day(script_.hundredths(line));
-        break;
-      case ScriptLine::Kind::NowKeys:
-        for (const Key key : script_.keys(line)) kit_.push_key(key);
-        break;
-      case ScriptLine::Kind::Keys: {
-        // One key each time the game waits for a key with nothing typed; the next line is
-        // taken after the game has read and handled the key.
-        if (!kit_.waiting_for_key() || !kit_.keys().empty()) return;
-        const std::span<const Key> keys = script_.keys(line);
-        kit_.push_key(keys[next_key_++]);
-        if (next_key_ == keys.size()) {
-          next_key_ = 0;
-          ++next_line_;
-        }
-        return;
-      }
-      case ScriptLine::Kind::Sleep:
-        if (!sleep_until_) sleep_until_ = kit_.test_clock().elapsed() + script_.hundredths(line);
-        if (kit_.test_clock().elapsed() < *sleep_until_) return;
-        sleep_until_.reset();
-        break;
-      case ScriptLine::Kind::Shot:
-        pending_shots_.emplace_back(script_.name(line));
-        ++next_line_;
-        return;
-    }
-    ++next_line_;
-  }
-}
-
 bool HeadlessPlatform::write_pending_shots() {
-  for (const std::string& name : pending_shots_) {
+  for (const std::string& name : player_.shots()) {
     if (!write_shot(screen_, shots_folder_, name, shot_error_)) return false;
   }
-  pending_shots_.clear();
+  player_.shots().clear();
   return true;
 }
 
@@ -209,8 +164,7 @@ void HeadlessPlatform::silence() {
 GameOutcome HeadlessPlatform::finish(GameOutcome outcome) {
   // The farewell and the Esc notice are followed by no wait: shots that come next in the
   // script are written now, with the final screen.
-  while (next_line_ < script_.size() && script_.kind(next_line_) == ScriptLine::Kind::Shot)
-    pending_shots_.emplace_back(script_.name(next_line_++));
+  player_.take_final_shots();
   if (!shot_error_.empty() || !write_pending_shots()) note_failure(outcome, shot_error_);
   if (listener_) note_failure(outcome, listener_->end(kit_.ticks_done()));
   if (trace_) trace_->finish(outcome);
@@ -220,20 +174,11 @@ GameOutcome HeadlessPlatform::finish(GameOutcome outcome) {
 int run_headless(const Options& options) {
   Script script;
   {
-    std::string text;
     std::string error;
-    if (!read_input_file(options.script, "the script", longest_script, text, error)) {
+    int status = 0;
+    if (!load_script(options.script, script, error, status)) {
       std::cerr << "kalvorinth: " << error << "\n";
-      return 2;
-    }
-    try {
-      script = parse_script(text);
-    } catch (const ScriptError& failure) {
-      std::cerr << "kalvorinth: " << printable(options.script, 200) << ": " << failure.what() << "\n";
-      return 2;
-    } catch (const std::bad_alloc&) {
-      std::cerr << "kalvorinth: " << printable(options.script, 200) << ": out of memory for the script\n";
-      return 1;
+      return status;
     }
   }
   if (const std::string clash = shot_clash(script, options); !clash.empty()) {

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/replay_script.h"
 #include "platform/kit/platform_kit.h"
+#include "platform/kit/replay_script.h"
+#include "platform/kit/script_player.h"
 #include "platform/kit/trace.h"
 #include "quiz/program.h"
 #include "services/music/music.h"
@@ -38,7 +39,7 @@ class TickListener {
 class HeadlessPlatform final : public Platform, public ToneGenerator {
  public:
   // The virtual time of day when a run starts.
-  static constexpr long long start_of_run = 12LL * 3600 * 100;
+  static constexpr long long start_of_run = ScriptPlayer::start_of_run;
 
   HeadlessPlatform(Screen& screen, MusicPlayer& music, Script script, std::string shots_folder, TraceSink* trace,
                    TickListener* listener = nullptr);
@@ -59,27 +60,23 @@ class HeadlessPlatform final : public Platform, public ToneGenerator {
 
   // For tests that play along: lines added to the end of the script, and a look at each
   // event as the game reports it.
-  void add_lines(const Script& lines) { script_.add(lines); }
+  void add_lines(const Script& lines) { player_.add(lines); }
   std::function<void(const GameEvent&)> on_event;
+  // For tests: the run is recorded as a live game would be.
+  void record_to(Recorder* recorder) { kit_.set_recorder(recorder); }
 
  private:
-  void take_lines();
   bool write_pending_shots();
   void check_outputs();
   void write_trace(const std::string& json);
 
   Screen& screen_;
-  MusicPlayer& music_;
-  Script script_;
   std::string shots_folder_;
   TraceSink* trace_;
   TickListener* listener_;
 
   PlatformKit kit_;
-  std::size_t next_line_ = 0;
-  std::size_t next_key_ = 0;  // within a key line
-  std::optional<long long> sleep_until_;  // in hundredths since start-up
-  std::vector<std::string> pending_shots_;
+  ScriptPlayer player_;
   std::string shot_error_;
 };
 

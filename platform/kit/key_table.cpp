@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdio>
 
 namespace kalvorinth {
 namespace {
@@ -143,6 +144,17 @@ bool key_for_name(std::string_view name, Key& key) {
     return true;
   }
   return false;
+}
+
+std::string key_name(Key key) {
+  if (key.code > 32 && key.code < 127) return std::string(1, static_cast<char>(key.code));
+  for (const KeyRow& row : rows) {
+    if (row.plain == key) return std::string(row.name);
+  }
+  if (key.code == 0 && key.scan == 0) return {};
+  char text[12];
+  std::snprintf(text, sizeof text, key.code != 0 ? "CODE:%d" : "SCAN:%d", key.code != 0 ? key.code : key.scan);
+  return text;
 }
 
 }  // namespace kalvorinth

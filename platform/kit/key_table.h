@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "services/input/input.h"
@@ -59,5 +60,10 @@ std::optional<Key> ctrl_key(char character);
 // key's name in any case ("ENTER", "pgdn"), "CODE:n" (a character code, 1 to 255) or
 // "SCAN:n" (code 0 and scan code n, 1 to 255). False if the name stands for none.
 bool key_for_name(std::string_view name, Key& key);
+
+// The name a replay script types a key by, which key_for_name reads back as the same key:
+// the character itself, the key's name ("ENTER", "F1"), else "CODE:n" or "SCAN:n". Empty
+// for code 0 with scan code 0, which no script can type.
+std::string key_name(Key key);
 
 }  // namespace kalvorinth

@@ -8,10 +8,15 @@
 // The clock is the local time of day, with the tick on real time; or, as a testing aid, the
 // test clock (services/input/test_clock.h), with the tick on the test clock as in a headless
 // replay, whether or not a sound device plays.
+//
+// A Recorder given to it writes the game down as it goes: each key taken, the tick's time
+// at that moment and the clock read after it.
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "services/input/key_queue.h"
 #include "services/input/test_clock.h"
@@ -19,10 +24,18 @@
 
 namespace kalvorinth {
 
+class Recorder;
+
 // Who runs the tick while the real clock is in use.
 enum class RealTicks : std::uint8_t {
   OnClock,   // at_wait() and run_real_ticks() run the ticks due on the steady clock
   ByDevice,  // a sound device's callback runs them at the frames it plays
+};
+
+// What a key costs on the test clock.
+enum class KeyTime : std::uint8_t {
+  Counted,  // a hundredth: a wait for a key counts once, a key typed ahead the wait it saved
+  Free,     // nothing: a script that times its keys (at lines) lets the time pass itself
 };
 
 class PlatformKit {
@@ -46,6 +59,24 @@ class PlatformKit {
   // With the test clock: lets time pass outright (a replay's sleep, a tune played out at
   // the end), with its ticks.
   void pass(long long hundredths);
+  // With the test clock: runs the tick on to tick, ahead of the clock by less than a
+  // hundredth (a recorded key's time to the thousandth); the clock's own ticks then wait
+  // until it catches up.
+  void run_ticks_to(std::uint64_t tick);
+  void set_key_time(KeyTime key_time) { key_time_ = key_time; }
+
+  // The time since start-up that the note queue's tick has reached, in thousandths of a
+  // second: with the test clock its time; with the real clock the smallest thousandth
+  // whose tick is the tick reached (so that a replay brought to it reaches that tick).
+  std::uint64_t tick_time_ms() const;
+  // With a sound device: how many ticks it has run, read from any thread. Without it the
+  // steady clock since start-up stands in.
+  void set_device_ticks(std::function<std::uint64_t()> ticks) { device_ticks_ = std::move(ticks); }
+  // Writes the game down from now on (nothing to stop).
+  void set_recorder(Recorder* recorder) { recorder_ = recorder; }
+  bool music_playing() const { return music_.playing(); }
+  // The tone stops until the tick starts the next entry (while a watched replay holds).
+  void hush() { tone_.silence(); }
 
   bool testing() const { return test_.has_value(); }
   bool waiting_for_key() const { return keys_.waiting_for_key(); }
@@ -62,6 +93,9 @@ class PlatformKit {
   ToneGenerator& tone_;
   std::optional<TestClock> test_;
   RealTicks real_ticks_;
+  KeyTime key_time_ = KeyTime::Counted;
+  std::function<std::uint64_t()> device_ticks_;
+  Recorder* recorder_ = nullptr;
   KeyQueue keys_;
   TickCounter ticks_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
@@ -69,5 +103,7 @@ class PlatformKit {
 
 // The system's local time of day.
 ClockReading local_time_of_day();
+// The system's local date and time, "2025-01-31 14:03:22".
+std::string local_date_and_time();
 
 }  // namespace kalvorinth

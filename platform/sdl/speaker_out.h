@@ -49,6 +49,8 @@ class SpeakerOut {
   void close();
 
   bool has_device() const { return device_ != 0; }
+  // The ticks the device has run; may be read from any thread.
+  std::uint64_t ticks_run() const { return speaker_ ? speaker_->ticks_run() : 0; }
   int rate() const { return rate_; }
   int buffer_frames() const { return buffer_frames_; }
   const audio::Speaker* speaker() const { return speaker_.get(); }

@@ -15,16 +15,24 @@
 namespace kalvorinth::sdl {
 
 SdlPlatform::SdlPlatform(Screen& screen, WindowDisplay& display, MusicPlayer& music, SpeakerOut& speaker,
-                         std::optional<long long> test_clock, TraceFile* trace)
-    : screen_(screen), display_(display), speaker_(speaker), trace_(trace), kit_(music, speaker.tone(), test_clock) {
+                         std::optional<long long> test_clock, TraceFile* trace, Recorder* recorder,
+                         std::optional<Script> watch)
+    : screen_(screen),
+      display_(display),
+      speaker_(speaker),
+      trace_(trace),
+      kit_(music, speaker.tone(), watch ? ScriptPlayer::start_of_run : test_clock) {
+  if (watch) player_.emplace(kit_, std::move(*watch), Pace::Watched);
+  kit_.set_recorder(recorder);
   follow_speaker();
 }
 
 void SdlPlatform::follow_speaker() {
   kit_.set_real_ticks(speaker_.has_device() ? RealTicks::ByDevice : RealTicks::OnClock);
-  // With the test clock the tick runs on it, as in a headless replay, whether or not a
-  // device plays.
+  // With the test clock (a watched script runs on it too) the tick runs on it, as in a
+  // headless replay, whether or not a device plays.
   if (kit_.testing()) speaker_.follow_ticks();
+  if (speaker_.has_device()) kit_.set_device_ticks([this] { return speaker_.ticks_run(); });
 }
 
 std::optional<Key> SdlPlatform::take_key() { return kit_.take_key(); }
@@ -53,7 +61,10 @@ bool SdlPlatform::handle(const SDL_Event& event) {
         display_.toggle_fullscreen();
         return false;
       }
-      for (const Key key : typed_) kit_.push_key(key);
+      for (const Key key : typed_) {
+        if (!player_) kit_.push_key(key);
+        else stopped_ |= key == Key{27, 0} || key == Key{3, 0};  // Esc, Ctrl-C
+      }
       return !typed_.empty() && !(event.type == SDL_KEYDOWN && event.key.repeat);
     }
     default: return false;
@@ -85,10 +96,21 @@ int SdlPlatform::wait_timeout_ms() const {
   return kit_.testing() ? 0 : clock_wait_ms;
 }
 
+// A watched script: the frame stays while real time catches up with the script's, then
+// its time passes and its lines are taken.
+void SdlPlatform::watch_idle() {
+  for (int ms = player_->wait_ms(); ms > 0 && !closed_ && !stopped_; ms = player_->wait_ms()) pump(ms);
+  pump(0);
+  if (closed_) throw StopRun{0, "closed", {}};
+  if (stopped_) throw StopRun{0, "stopped", {}};
+  player_->pass_time();
+  player_->take_lines();
+  if (on_idle) on_idle();
+  if (player_->ended()) throw StopRun{0, "script-ended", {}};
+}
+
 void SdlPlatform::idle() {
   display_.show(screen_);
-  kit_.at_wait();
-  if (on_idle) on_idle();
   if (!first_frame_shown_) {
     // The sound device is sought once the first frame is out (a speaker opened on
     // request); no tune plays before the game's first wait.
@@ -96,6 +118,9 @@ void SdlPlatform::idle() {
     speaker_.open();
     follow_speaker();
   }
+  if (player_) return watch_idle();
+  kit_.at_wait();
+  if (on_idle) on_idle();
   pump(wait_timeout_ms());
   kit_.run_real_ticks();
   if (closed_) throw StopRun{0, "closed", {}};
@@ -193,6 +218,15 @@ bool window_available(std::string& why) {
 
 int run_window(const Options& options) {
   using namespace kalvorinth::sdl;
+  std::optional<Script> watch;
+  if (!options.replay.empty()) {
+    std::string error;
+    int status = 0;
+    if (!load_script(options.replay, watch.emplace(), error, status)) {
+      std::cerr << "kalvorinth: " << error << "\n";
+      return status;
+    }
+  }
   std::string why;
   if (!start_video(why)) {
     std::cerr << "kalvorinth: " << why << "\n";
@@ -200,8 +234,10 @@ int run_window(const Options& options) {
     return 1;
   }
   TraceFile trace;
+  RecordingFile recorder;
   std::string error;
-  if (!trace.open(options.trace, error)) {
+  if (!trace.open(options.trace, error) ||
+      (!options.record.empty() && !recorder.open(options.record, "the window", error))) {
     std::cerr << "kalvorinth: " << error << "\n";
     SDL_Quit();
     return 1;
@@ -214,14 +250,15 @@ int run_window(const Options& options) {
     WindowDisplay display({options.fullscreen, options.scale,
                            options.integer_scale ? ScaleMode::Integer : ScaleMode::SharpBilinear});
     SpeakerOut speaker(music, {.mute = options.mute, .volume = options.volume, .opening = SpeakerOpening::OnRequest});
-    SdlPlatform platform(screen, display, music, speaker, options.test_clock, &trace);
+    SdlPlatform platform(screen, display, music, speaker, options.test_clock, &trace, &recorder, std::move(watch));
     SDL_StartTextInput();
     outcome = run_game(screen, music, platform, speaker.tone());
     // The game is over: its tune stops at once.
     speaker.close();
+    recorder.finish(outcome);
     trace.finish(outcome);
     if (outcome.status != 0 && !outcome.message.empty()) show_error(screen, outcome.message);
-    if (!platform.closed()) platform.show_until_dismissed();
+    if (!platform.closed() && !platform.stopped()) platform.show_until_dismissed();
     closed = outcome.reason == "closed";
   } catch (const DisplayError& error) {
     std::cerr << "kalvorinth: " << error.what() << "\n";

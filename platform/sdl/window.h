@@ -11,6 +11,8 @@
 #include <string>
 
 #include "platform/kit/platform_kit.h"
+#include "platform/kit/recorder.h"
+#include "platform/kit/script_player.h"
 #include "platform/kit/trace.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/keys.h"
@@ -25,8 +27,12 @@ class SdlPlatform final : public Platform {
   // How often a wait on the clock (a pause, a full note queue) looks at it.
   static constexpr int clock_wait_ms = 10;
 
+  // A recorder writes the game down; a script to watch (--replay) plays instead of the
+  // player's keys, on the test clock from the start of a replay, and only Esc or Ctrl-C
+  // of the player's keys reach it: they stop the watching.
   SdlPlatform(Screen& screen, WindowDisplay& display, MusicPlayer& music, SpeakerOut& speaker,
-              std::optional<long long> test_clock, TraceFile* trace = nullptr);
+              std::optional<long long> test_clock, TraceFile* trace = nullptr, Recorder* recorder = nullptr,
+              std::optional<Script> watch = std::nullopt);
 
   std::optional<Key> take_key() override;
   ClockReading read_clock() override;
@@ -37,6 +43,7 @@ class SdlPlatform final : public Platform {
   // pressed.
   void show_until_dismissed();
   bool closed() const { return closed_; }
+  bool stopped() const { return stopped_; }
   bool waiting_for_key() const { return kit_.waiting_for_key(); }
   std::size_t keys_waiting() { return kit_.keys().size(); }
 
@@ -54,17 +61,20 @@ class SdlPlatform final : public Platform {
   int wait_timeout_ms() const;
   // The tick goes to the speaker's device if it has one, or runs on the clock.
   void follow_speaker();
+  void watch_idle();
 
   Screen& screen_;
   WindowDisplay& display_;
   SpeakerOut& speaker_;
   TraceFile* trace_;
   PlatformKit kit_;
+  std::optional<ScriptPlayer> player_;
   KeyReader reader_;
   std::deque<Key> typed_;  // what one event typed, on its way into the kit's buffer
   bool closed_ = false;
   bool pressed_ = false;
   bool first_frame_shown_ = false;
+  bool stopped_ = false;  // the player stopped the watching
 };
 
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -60,13 +61,23 @@ bool terminal_available() {
 }
 
 int run_terminal(const Options& options) {
+  std::string error;
+  std::optional<Script> watch;
+  if (!options.replay.empty()) {
+    int status = 0;
+    if (!load_script(options.replay, watch.emplace(), error, status)) {
+      std::cerr << "kalvorinth: " << error << "\n";
+      return status;
+    }
+  }
   if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) {
     std::cerr << "kalvorinth: playing in the terminal needs a terminal on standard input and output\n";
     return 1;
   }
   TraceFile trace;
-  std::string error;
-  if (!trace.open(options.trace, error)) {
+  RecordingFile recorder;
+  if (!trace.open(options.trace, error) ||
+      (!options.record.empty() && !recorder.open(options.record, "the terminal", error))) {
     std::cerr << "kalvorinth: " << error << "\n";
     return 1;
   }
@@ -83,7 +94,7 @@ int run_terminal(const Options& options) {
   TerminalPainter painter(settings_for(options, tty, early_input));
   GameOutcome outcome;
   {
-    TerminalPlatform platform(screen, music, tty, painter, options.test_clock, trace);
+    TerminalPlatform platform(screen, music, tty, painter, options.test_clock, trace, &recorder, std::move(watch));
     platform.feed_early_input(early_input);
     try {
       outcome = run_game(screen, music, platform, platform);
@@ -99,6 +110,7 @@ int run_terminal(const Options& options) {
   tty.write_all(release);
   tty.leave();
   if (signal != 0 && outcome.status == 0) outcome.status = 128 + signal;
+  recorder.finish(outcome);
   trace.finish(outcome);
   return report_game_end(outcome, screen, gone ? TextEcho::Skip : TextEcho::Print, std::cout, std::cerr);
 }

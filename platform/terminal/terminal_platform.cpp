@@ -20,9 +20,16 @@ constexpr int clock_wait_ms = 10;
 }  // namespace
 
 TerminalPlatform::TerminalPlatform(Screen& screen, MusicPlayer& music, Tty& tty, TerminalPainter& painter,
-                                   std::optional<long long> test_clock, TraceFile& trace)
-    : screen_(screen), tty_(tty), painter_(painter), trace_(trace), kit_(music, *this, test_clock) {
+                                   std::optional<long long> test_clock, TraceFile& trace, Recorder* recorder,
+                                   std::optional<Script> watch)
+    : screen_(screen),
+      tty_(tty),
+      painter_(painter),
+      trace_(trace),
+      kit_(music, *this, watch ? ScriptPlayer::start_of_run : test_clock) {
   painter_.reset(tty_.size());
+  if (watch) player_.emplace(kit_, std::move(*watch), Pace::Watched);
+  kit_.set_recorder(recorder);
 }
 
 std::optional<Key> TerminalPlatform::take_key() { return kit_.take_key(); }
@@ -30,6 +37,7 @@ std::optional<Key> TerminalPlatform::take_key() { return kit_.take_key(); }
 ClockReading TerminalPlatform::read_clock() { return kit_.read_clock(); }
 
 void TerminalPlatform::check_stop() {
+  if ((parser_.interrupted() || stopped_) && player_) throw StopRun{0, "stopped", {}};
   if (parser_.interrupted()) throw StopRun{128 + SIGINT, "interrupt", {}};
   if (const int signal = tty_.stop_signal()) throw StopRun{128 + signal, "signal", {}};
   if (tty_.gone()) throw StopRun{128 + SIGHUP, "hangup", {}};
@@ -52,6 +60,7 @@ void TerminalPlatform::check_suspend() {
   }
   painter_.reset(tty_.size());
   repaint_ = true;
+  if (player_) player_->forget_lost_time();
 }
 
 void TerminalPlatform::feed_early_input(std::string_view bytes) {
@@ -74,10 +83,26 @@ void TerminalPlatform::present() {
   tty_.write_all(frame_);
 }
 
+// A watched script: the picture stays while real time catches up with the script's, then
+// its time passes and its lines are taken.
+void TerminalPlatform::watch_idle() {
+  int ms = player_->wait_ms();
+  do {
+    wait_for_input(ms);
+    check_stop();
+    check_suspend();
+    present();
+  } while ((ms = player_->wait_ms()) > 0);
+  player_->pass_time();
+  player_->take_lines();
+  if (player_->ended()) throw StopRun{0, "script-ended", {}};
+}
+
 void TerminalPlatform::idle() {
   check_stop();
   check_suspend();
   present();
+  if (player_) return watch_idle();
   kit_.at_wait();
   const bool for_key = kit_.waiting_for_key();
   // While the game waits for a key nothing needs the tick: it catches up on waking.
@@ -114,7 +139,9 @@ void TerminalPlatform::take_parsed_keys() {
   auto& keys = parser_.keys();
   // Keys typed while the message stands in for the picture were typed blind: the game
   // never sees them.
-  if (!painter_.hiding()) {
+  if (player_) {
+    for (const Key key : keys) stopped_ |= key == Key{27, 0};
+  } else if (!painter_.hiding()) {
     for (const Key key : keys) kit_.push_key(key);
   }
   keys.clear();

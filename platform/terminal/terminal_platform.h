@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "platform/kit/platform_kit.h"
+#include "platform/kit/recorder.h"
+#include "platform/kit/script_player.h"
 #include "platform/kit/trace.h"
 #include "platform/terminal/key_parser.h"
 #include "platform/terminal/painter.h"
@@ -26,15 +28,20 @@ class TerminalPlatform final : public Platform, public ToneGenerator {
   // How long an Esc waits for the rest of an escape sequence.
   static constexpr int escape_wait_ms = 50;
 
+  // A recorder writes the game down; a script to watch (--replay) plays instead of the
+  // player's keys, on the test clock from the start of a replay, and only Esc or Ctrl-C
+  // of the player's keys reach it: they stop the watching.
   TerminalPlatform(Screen& screen, MusicPlayer& music, Tty& tty, TerminalPainter& painter,
-                   std::optional<long long> test_clock, TraceFile& trace);
+                   std::optional<long long> test_clock, TraceFile& trace, Recorder* recorder = nullptr,
+                   std::optional<Script> watch = std::nullopt);
 
   std::optional<Key> take_key() override;
   ClockReading read_clock() override;
   void idle() override;
   void record(const GameEvent& event) override { trace_.write(trace_line(event)); }
-  // No speaker: the entries are taken at their ticks and make no sound.
-  void start_entry(const QueueEntry&) override {}
+  // No speaker: the entries are taken at their ticks, on the game's thread, and make no
+  // sound; the trace has them.
+  void start_entry(const QueueEntry& entry) override { trace_.write(trace_line(kit_.ticks_done(), entry)); }
   void silence() override {}
 
   // Writes the frame when the screen changed since the last one, or the terminal did.
@@ -52,6 +59,7 @@ class TerminalPlatform final : public Platform, public ToneGenerator {
   // terminal is entered again and the picture drawn anew.
   void check_suspend();
   void wait_for_input(int timeout_ms);
+  void watch_idle();
   void take_parsed_keys();
 
   Screen& screen_;
@@ -59,6 +67,8 @@ class TerminalPlatform final : public Platform, public ToneGenerator {
   TerminalPainter& painter_;
   TraceFile& trace_;
   PlatformKit kit_;
+  std::optional<ScriptPlayer> player_;
+  bool stopped_ = false;  // the player stopped the watching
   KeyParser parser_;
   Steady::time_point escape_deadline_{};
 

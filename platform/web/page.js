@@ -3,7 +3,7 @@
 // canvas, the keyboard buffer, the clock, the speaker's audio node, the buttons, the
 // program's loading and the service worker. The program reaches it through
 // KalvorinthPage; the page reaches the program through the exports _web_audio_open,
-// _web_audio_render, _web_audio_quiet and, for the tests, the probe.
+// _web_audio_render, _web_audio_quiet, _web_recording and, for the tests, the probe.
 
 var KalvorinthPage = (function () {
   'use strict';
@@ -20,6 +20,7 @@ var KalvorinthPage = (function () {
   var muteButton = byId('mute');
   var escButton = byId('esc');
   var againButton = byId('again');
+  var saveButton = byId('save');
   var statusLine = byId('status');
   var notice = byId('notice');
 
@@ -366,6 +367,8 @@ var KalvorinthPage = (function () {
     state.ended = false;
     state.events = [];
     state.games++;
+    gameBegan = new Date();
+    saveButton.hidden = false;
     againButton.hidden = true;
     escButton.hidden = false;
     statusLine.textContent = '';
@@ -386,6 +389,27 @@ var KalvorinthPage = (function () {
     againButton.focus({ preventScroll: true });
   }
 
+  // ---- The recording ---------------------------------------------------------------
+
+  // The game so far, or the last game, as a replay script (docs/replay.md), downloaded
+  // under the date and time its game began.
+  var gameBegan = new Date();
+  var savedUrl = null;
+  function saveRecording() {
+    if (!runtimeReady) return;
+    var two = function (n) { return (n < 10 ? '0' : '') + n; };
+    var d = gameBegan;
+    var link = document.createElement('a');
+    if (savedUrl) URL.revokeObjectURL(savedUrl);
+    savedUrl = URL.createObjectURL(new Blob([UTF8ToString(Module._web_recording())], { type: 'text/plain' }));
+    link.href = savedUrl;
+    link.download = 'kalvorinth-' + d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate()) + '-' +
+      two(d.getHours()) + two(d.getMinutes()) + '.script';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+  }
+
   function takeNewGameRequest() {
     var asked = newGameAsked;
     newGameAsked = false;
@@ -402,6 +426,7 @@ var KalvorinthPage = (function () {
   escButton.addEventListener('click', function () {
     if (!state.ended) push(named.Escape[0]);
   });
+  saveButton.addEventListener('click', saveRecording);
   againButton.addEventListener('click', function () {
     newGameAsked = true;
     againButton.hidden = true;

@@ -19,6 +19,7 @@
 
 #include "platform/audio/synth.h"
 #include "platform/kit/platform_kit.h"
+#include "platform/kit/recorder.h"
 #include "platform/kit/trace.h"
 #include "quiz/program.h"
 #include "services/music/music.h"
@@ -194,8 +195,11 @@ ClockSetting clock_from_page() {
 
 class WebPlatform final : public Platform {
  public:
-  WebPlatform(const Screen& screen, MusicPlayer& music, PageSound& sound, std::optional<long long> test_clock)
-      : screen_(screen), sound_(sound), kit_(music, sound, test_clock, RealTicks::ByDevice) {}
+  WebPlatform(const Screen& screen, MusicPlayer& music, PageSound& sound, std::optional<long long> test_clock,
+              Recorder& recorder)
+      : screen_(screen), sound_(sound), kit_(music, sound, test_clock, RealTicks::ByDevice) {
+    kit_.set_recorder(&recorder);
+  }
 
   std::optional<Key> take_key() override {
     take_page_keys();
@@ -266,6 +270,8 @@ struct Game {
 };
 
 PageSound page_sound;
+// The recording of the game that plays, or of the last one, which the page saves when asked.
+Recorder page_recording;
 
 // The tests' probe: a music string played by a player and speaker of its own, rendered
 // through the page's audio node into an offline context.
@@ -295,6 +301,9 @@ EMSCRIPTEN_KEEPALIVE const float* web_audio_render(int frames) {
 
 // 1 when the samples to come are silence until the game plays a tune.
 EMSCRIPTEN_KEEPALIVE int web_audio_quiet() { return page_sound.quiet() ? 1 : 0; }
+
+// The recording of the game so far (or of the last game), as a replay script.
+EMSCRIPTEN_KEEPALIVE const char* web_recording() { return page_recording.text().c_str(); }
 
 EMSCRIPTEN_KEEPALIVE char* web_probe_text() { return probe.text.data(); }
 
@@ -334,10 +343,13 @@ int main() {
   for (;;) {
     auto game = std::make_unique<Game>();
     page_sound.start_game(game->music, clock.start ? audio::SpeakerTicks::Follows : audio::SpeakerTicks::Runs);
-    // Each game starts the test clock afresh, as a new run of the program would.
-    WebPlatform platform(game->screen, game->music, page_sound, clock.start);
+    // Each game starts the test clock and its recording afresh, as a new run of the
+    // program would.
+    page_recording.keep("the web page");
+    WebPlatform platform(game->screen, game->music, page_sound, clock.start, page_recording);
     page_game_started();
-    const GameOutcome outcome = run_game(game->screen, game->music, platform, page_sound);
+    GameOutcome outcome = run_game(game->screen, game->music, platform, page_sound);
+    page_recording.finish(outcome);
     platform.present();
     page_event(trace_line(outcome).c_str());
     page_game_ended(outcome.status, outcome.reason.c_str(), outcome.message.c_str());

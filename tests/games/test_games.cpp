@@ -3,7 +3,8 @@
 // types keys of every kind, at the prompt or ahead of it, answers some questions right,
 // sets the clock near midnight and sleeps. Every game must end with status 0 by the
 // farewell, the Esc notice or the end of the script, with the counters in their limits
-// and no region asked twice.
+// and no region asked twice. Recorded as it is played, every game replays as the same game,
+// tone for tone.
 //
 // KALVORINTH_GAMES_SEED sets the first game's seed (game i plays seed + i) and
 // KALVORINTH_GAMES_COUNT the number of games; a failing game prints the settings that
@@ -16,12 +17,14 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "platform/kit/recorder.h"
 #include "quiz/region_table.h"
 
 namespace kalvorinth {
@@ -51,6 +54,10 @@ enum class KeyKind { Upper, Lower, Digit, Punctuation, CodePage850, Control, Ent
 constexpr std::array<std::uint8_t, 25> extended_scans{59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 71, 72, 73,
                                                       75, 77, 79, 80, 81, 82, 83, 133, 134, 15, 1, 28};
 
+// Whether the player sets the clock while the game runs (a recording holds the clock only
+// as the game reads it after a key: a clock set during a pause changes the pause).
+enum class ClockJumps : std::uint8_t { Sometimes, Never };
+
 // How one player plays; drawn afresh for each game.
 struct Style {
   double right = 0;       // chance of typing the right answer
@@ -67,7 +74,7 @@ struct Style {
 
 class Player {
  public:
-  explicit Player(std::uint64_t seed) : rng_(seed) {
+  explicit Player(std::uint64_t seed, ClockJumps jumps = ClockJumps::Sometimes) : rng_(seed) {
     const std::array<double, 4> rights{0, 0.3, 0.7, 1};
     const std::array<double, 3> retries{0.5, 0.9, 1};
     const std::array<double, 4> escs{0, 0, 0.003, 0.03};
@@ -82,6 +89,7 @@ class Player {
     style_.tidy = chance(0.5);
     if (style_.tidy) style_.ahead = 0;
     style_.events = chance(0.5) ? 400 : number(1, 60);
+    if (jumps == ClockJumps::Never) style_.clock_jump = 0;
   }
 
   // The script before the game starts: perhaps a clock, perhaps keys typed ahead, and the
@@ -366,6 +374,48 @@ std::string play_game(std::uint64_t seed, Tally& tally) {
   tally.questions += referee.asked();
   tally.correct += referee.correct();
   return referee.failure();
+}
+
+struct RecordedRun {
+  std::string trace;
+  std::string recording;  // without its first two lines, which say when it was made
+};
+
+// One run of a game, recorded: the player of this seed plays it, or the script replays it.
+RecordedRun recorded_run(const std::optional<std::uint64_t>& seed, const std::string& script) {
+  std::optional<Player> player;
+  if (seed) player.emplace(*seed, ClockJumps::Never);
+  Screen screen;
+  MusicPlayer music;
+  TraceText trace;
+  Recorder recorder;
+  recorder.keep("a test");
+  HeadlessPlatform platform(screen, music, player ? Script(player->opening()) : parse_script(script),
+                            testing::TempDir(), &trace);
+  platform.record_to(&recorder);
+  if (player) platform.on_event = [&](const GameEvent& event) { platform.add_lines(player->respond(event)); };
+  GameOutcome outcome = run_game(screen, music, platform, platform);
+  recorder.finish(outcome);
+  platform.finish(outcome);
+  const std::string& text = recorder.text();
+  return {trace.text, text.substr(text.find('\n', text.find('\n') + 1) + 1)};
+}
+
+TEST(RandomGames, EveryGameRecordedReplaysAsTheSameGameToneForTone) {
+  const std::uint64_t seed = env_number("KALVORINTH_GAMES_SEED", default_seed);
+  const auto count = static_cast<long>(env_number("KALVORINTH_GAMES_COUNT", default_count)) / 3 + 1;
+  for (long i = 0; i < count; ++i) {
+    const std::uint64_t game_seed = seed + static_cast<std::uint64_t>(i);
+    const RecordedRun live = recorded_run(game_seed, "");
+    const RecordedRun replay = recorded_run(std::nullopt, live.recording);
+    // The same trace line for line, every tone at the same tick; recorded again, the same keys at the same times.
+    if (replay.trace != live.trace || replay.recording != live.recording) {
+      ADD_FAILURE() << "game " << i << " replays differently from its recording\nreplay it alone with KALVORINTH_GAMES_SEED="
+                    << game_seed << " KALVORINTH_GAMES_COUNT=1\n"
+                    << (replay.trace != live.trace ? "the traces differ" : "the recordings differ");
+      break;
+    }
+  }
 }
 
 TEST(RandomGames, EveryGameEndsCleanlyWithinTheRunLimits) {

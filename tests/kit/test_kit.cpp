@@ -174,5 +174,22 @@ TEST(KeyNames, CharactersCodesAndScanCodesCaseBlind) {
   }
 }
 
+// A recording names every key the game can take, and the name reads back as that key.
+TEST(KeyNames, EveryKeyHasANameThatReadsBackAsIt) {
+  for (int n = 1; n < 256; ++n) {
+    for (const Key key : {Key{static_cast<std::uint8_t>(n), 0}, Key{0, static_cast<std::uint8_t>(n)}}) {
+      Key back;
+      ASSERT_TRUE(key_for_name(key_name(key), back)) << key_name(key);
+      EXPECT_EQ(back, key) << key_name(key);
+    }
+  }
+  const std::vector<std::pair<Key, std::string>> names = {
+      {{13, 0}, "ENTER"}, {{' ', 0}, "SPACE"}, {{'#', 0}, "#"},        {{0, 72}, "UP"},
+      {{0, 59}, "F1"},    {{10, 0}, "CODE:10"}, {{200, 0}, "CODE:200"}, {{0, 15}, "SCAN:15"},
+  };
+  for (const auto& [key, name] : names) EXPECT_EQ(key_name(key), name);
+  EXPECT_EQ(key_name(Key{0, 0}), "");
+}
+
 }  // namespace
 }  // namespace kalvorinth

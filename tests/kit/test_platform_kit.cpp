@@ -9,6 +9,7 @@
 
 #include "platform/kit/game_end.h"
 #include "platform/kit/platform_kit.h"
+#include "platform/kit/script_player.h"
 #include "services/input/key_queue.h"
 #include "services/input/test_clock.h"
 
@@ -152,6 +153,47 @@ TEST(PlatformKit, WithTheRealClockTheTickRunsOnRealTimeUnlessADeviceRunsIt) {
       EXPECT_EQ(kit.ticks_done(), 0u);
     }
   }
+}
+
+// The game's wait for a key against a script player: the waits it took until a key came.
+int waits_for_a_key(PlatformKit& kit, ScriptPlayer& player) {
+  int waits = 0;
+  while (!kit.take_key()) {
+    player.pass_time();
+    player.take_lines();
+    ++waits;
+  }
+  return waits;
+}
+
+TEST(ScriptPlayer, ATimedScriptTypesItsKeysAtTheirTimesAndTheyCostNothing) {
+  MusicPlayer music;
+  Silent tone;
+  PlatformKit kit(music, tone, ScriptPlayer::start_of_run);
+  ScriptPlayer player(kit, parse_script("at 0.05\nkey A\nat 0.02\nkey B\nat 0.123\nkey C\n"), Pace::AsFast);
+  EXPECT_EQ(waits_for_a_key(kit, player), 6);
+  EXPECT_EQ(kit.test_clock().elapsed(), 5) << "the key came at its time, and cost nothing";
+  waits_for_a_key(kit, player);
+  EXPECT_EQ(kit.test_clock().elapsed(), 5) << "a time already past does not wait";
+  waits_for_a_key(kit, player);
+  EXPECT_EQ(kit.test_clock().elapsed(), 12);
+  EXPECT_EQ(kit.ticks_done(), ticks_in_microseconds(123000)) << "the tick is brought to the thousandth";
+}
+
+TEST(ScriptPlayer, WatchedAKeyOfAScriptWithoutTimesComesAfterAHoldInRealTime) {
+  MusicPlayer music;
+  Silent tone;
+  PlatformKit kit(music, tone, ScriptPlayer::start_of_run);
+  ScriptPlayer player(kit, parse_script("key A\n"), Pace::Watched);
+  EXPECT_FALSE(kit.take_key());
+  player.pass_time();
+  player.take_lines();
+  EXPECT_TRUE(kit.keys().empty()) << "the key waits for its hold";
+  EXPECT_GT(player.wait_ms(), ScriptPlayer::key_hold_ms / 2);
+  player.pass_time();
+  player.take_lines();
+  EXPECT_EQ(kit.take_key(), (Key{'A', 0}));
+  EXPECT_EQ(kit.test_clock().elapsed(), 1) << "virtual time stood still while the key was held";
 }
 
 TEST(GameEnd, TheLastTextScreenGoesToTheTerminalAndAFailureToStandardError) {

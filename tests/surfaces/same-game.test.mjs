@@ -9,14 +9,15 @@
 
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { serve } from '../../platform/web/serve.mjs';
+import { have, readEvents, startDisplay, tmuxServer, until } from './surfaces.mjs';
 
 const require = createRequire(new URL('../web/package.json', import.meta.url));
 const root = fileURLToPath(new URL('../..', import.meta.url));
@@ -24,29 +25,10 @@ const program = process.env.KALVORINTH_PROGRAM || join(root, 'build/dev/app/kalv
 const site = process.env.KALVORINTH_SITE || join(root, 'build-web/site');
 const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 const clock = '12:00:00.00';
-const deadline = 60000;
 
 let work;
 before(() => { work = mkdtempSync(join(tmpdir(), 'kalvorinth-surfaces-')); });
 after(() => { if (work) rmSync(work, { recursive: true, force: true }); });
-
-function have(command) { return spawnSync('sh', ['-c', `command -v ${command}`]).status === 0; }
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function until(what, condition) {
-  const end = Date.now() + deadline;
-  for (;;) {
-    const value = await condition();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(20);
-  }
-}
-
-function readEvents(path) {
-  if (!existsSync(path)) return [];
-  return readFileSync(path, 'utf8').split('\n').filter((l) => l.endsWith('}')).map((l) => JSON.parse(l));
-}
 
 // What must be the same everywhere: every question, answer and result, and how it ended.
 function game(events) {
@@ -118,12 +100,12 @@ async function playChunks(events, typeChunk) {
 }
 
 test('the terminal plays the same game', { skip: !have('tmux') && 'tmux is not installed' }, async () => {
-  const socket = `kalvorinth-surfaces-${process.pid}`;
+  const server = tmuxServer(`kalvorinth-surfaces-${process.pid}`);
+  const { tmux } = server;
   const traceFile = join(work, 'terminal.trace.jsonl');
-  const tmux = (...args) => execFileSync('tmux', ['-L', socket, ...args]);
   const command = `env -u NO_COLOR KALVORINTH_FIXED_CLOCK=${clock} '${program}' --terminal --trace '${traceFile}'; ` +
     'echo "STATUS=$?"; exec sleep 300';
-  tmux('-f', '/dev/null', 'new-session', '-d', '-s', 't', '-x', '330', '-y', '110', '/bin/sh', '-c', command);
+  server.session('t', command);
   try {
     const names = { ENTER: 'Enter', SPACE: 'Space' };
     await playChunks(() => readEvents(traceFile), async (chunk) => {
@@ -132,22 +114,12 @@ test('the terminal plays the same game', { skip: !have('tmux') && 'tmux is not i
         else tmux('send-keys', '-t', 't', names[key]);
       }
     });
-    await until('the end', () => tmux('capture-pane', '-p', '-t', 't').toString().includes('STATUS=0'));
+    await until('the end', () => server.pane('t').includes('STATUS=0'));
     assert.deepEqual(game(readEvents(traceFile)), expected);
   } finally {
-    spawnSync('tmux', ['-L', socket, 'kill-server']);
+    server.kill();
   }
 });
-
-// Xvfb on a display of its own, named by the server itself.
-async function startDisplay() {
-  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
-    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
-  let number = '';
-  server.stdio[3].on('data', (data) => { number += data.toString(); });
-  await until('Xvfb', () => number.includes('\n'));
-  return { server, name: `:${number.trim()}` };
-}
 
 for (const sound of ['with a sound device', 'without a sound device']) {
   test(`the window plays the same game ${sound}`,

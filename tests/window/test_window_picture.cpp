@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/headless/headless.h"
+#include "platform/kit/replay_script.h"
 #include "platform/kit/game_end.h"
 #include "platform/sdl/window.h"
 #include "window_fixture.h"

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/headless/headless.h"
-#include "platform/headless/replay_script.h"
+#include "platform/kit/replay_script.h"
 #include "platform/sdl/layout.h"
 #include "quiz/program.h"
 #include "services/screen/frame.h"

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "platform/headless/replay_script.h"
+#include "platform/kit/replay_script.h"
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <new>
 
+#include "platform/kit/files.h"
 #include "platform/kit/key_table.h"
 #include "platform/kit/printable.h"
 
@@ -67,8 +70,8 @@ long long parse_clock(int line, std::string_view text) {
   return *time;
 }
 
-long long parse_seconds(int line, std::string_view text) {
-  // Whole seconds with an optional decimal fraction.
+// Whole seconds with an optional decimal fraction, in parts of a second (100 or 1000).
+long long parse_seconds(int line, std::string_view text, const char* command, long long parts) {
   int digits = 0, points = 0;
   for (char c : text) {
     if (c >= '0' && c <= '9') ++digits;
@@ -77,8 +80,8 @@ long long parse_seconds(int line, std::string_view text) {
   }
   const double seconds = std::strtod(std::string(text).c_str(), nullptr);
   if (digits == 0 || points > 1 || seconds > 864000)
-    fail(line, "'sleep' takes a number of seconds, for instance 0.5");
-  return std::llround(seconds * 100);
+    fail(line, std::string("'") + command + "' takes a number of seconds, for instance 0.5");
+  return std::llround(seconds * static_cast<double>(parts));
 }
 
 bool safe_name(std::string_view name) {
@@ -113,13 +116,16 @@ void Script::add(const ScriptLine& line) {
       names_ += line.name;
       break;
     case ScriptLine::Kind::Clock:
-    case ScriptLine::Kind::Sleep: {
-      const auto value = static_cast<std::uint64_t>(line.hundredths);
+    case ScriptLine::Kind::Sleep:
+    case ScriptLine::Kind::At: {
+      const long long time = line.kind == ScriptLine::Kind::At ? line.thousandths : line.hundredths;
+      const auto value = static_cast<std::uint64_t>(time);
       entry.first = static_cast<std::uint32_t>(value);
       entry.count = static_cast<std::uint32_t>(value >> 32);
       break;
     }
   }
+  timed_ |= line.kind == ScriptLine::Kind::At;
   entries_.push_back(entry);
 }
 
@@ -131,6 +137,12 @@ void Script::add(const Script& other) {
 long long Script::hundredths(std::size_t i) const {
   const Entry& e = entries_[i];
   if (e.kind != ScriptLine::Kind::Clock && e.kind != ScriptLine::Kind::Sleep) return 0;
+  return static_cast<long long>(static_cast<std::uint64_t>(e.count) << 32 | e.first);
+}
+
+long long Script::thousandths(std::size_t i) const {
+  const Entry& e = entries_[i];
+  if (e.kind != ScriptLine::Kind::At) return 0;
   return static_cast<long long>(static_cast<std::uint64_t>(e.count) << 32 | e.first);
 }
 
@@ -153,6 +165,7 @@ ScriptLine Script::operator[](std::size_t i) const {
   const std::span<const Key> k = keys(i);
   line.keys.assign(k.begin(), k.end());
   line.hundredths = hundredths(i);
+  line.thousandths = thousandths(i);
   line.name = std::string(name(i));
   return line;
 }
@@ -221,18 +234,72 @@ Script parse_script(std::string_view text) {
       const std::string_view word = only_word(rest);
       if (word.empty()) fail(number, "'sleep' takes one number of seconds");
       entry.kind = ScriptLine::Kind::Sleep;
-      entry.hundredths = parse_seconds(number, word);
+      entry.hundredths = parse_seconds(number, word, "sleep", 100);
+    } else if (command == "at") {
+      const std::string_view word = only_word(rest);
+      if (word.empty()) fail(number, "'at' takes one number of seconds");
+      entry.kind = ScriptLine::Kind::At;
+      entry.thousandths = parse_seconds(number, word, "at", 1000);
     } else if (command == "shot") {
       const std::string_view word = only_word(rest);
       if (!safe_name(word)) fail(number, "'shot' takes one name of letters, digits, '-', '_' and '.'");
       entry.kind = ScriptLine::Kind::Shot;
       entry.name = std::string(word);
     } else {
-      fail(number, "unknown command '" + printable(command) + "' (expected clock, key, type, now, sleep or shot)");
+      fail(number, "unknown command '" + printable(command) + "' (expected clock, key, type, now, sleep, at or shot)");
     }
     script.add(entry);
   }
   return script;
+}
+
+std::string script_line_text(const ScriptLine& line) {
+  char text[48];
+  switch (line.kind) {
+    case ScriptLine::Kind::Keys:
+    case ScriptLine::Kind::NowKeys: {
+      std::string out = line.kind == ScriptLine::Kind::NowKeys ? "now key" : "key";
+      for (const Key key : line.keys) {
+        out += ' ';
+        out += key_name(key);
+      }
+      return out;
+    }
+    case ScriptLine::Kind::Clock: {
+      const long long t = line.hundredths;
+      std::snprintf(text, sizeof text, "clock %02lld:%02lld:%02lld.%02lld", t / 360000, t / 6000 % 60, t / 100 % 60,
+                    t % 100);
+      return text;
+    }
+    case ScriptLine::Kind::Sleep:
+      std::snprintf(text, sizeof text, "sleep %lld.%02lld", line.hundredths / 100, line.hundredths % 100);
+      return text;
+    case ScriptLine::Kind::At:
+      std::snprintf(text, sizeof text, "at %lld.%03lld", line.thousandths / 1000, line.thousandths % 1000);
+      return text;
+    case ScriptLine::Kind::Shot: return "shot " + line.name;
+  }
+  return {};
+}
+
+bool load_script(const std::string& path, Script& script, std::string& error, int& status) {
+  std::string text;
+  if (!read_input_file(path, "the script", longest_script, text, error)) {
+    status = 2;
+    return false;
+  }
+  try {
+    script = parse_script(text);
+  } catch (const ScriptError& failure) {
+    error = printable(path, 200) + ": " + failure.what();
+    status = 2;
+    return false;
+  } catch (const std::bad_alloc&) {
+    error = printable(path, 200) + ": out of memory for the script";
+    status = 1;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kalvorinth

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Replay scripts: one command a line, read before the game starts.
+// Replay scripts: one command a line, read before the game starts (docs/replay.md). The
+// headless run plays them, the window and the terminal show them (--replay), and every
+// back-end writes its games as them (--record).
 
 #include <cstddef>
 #include <cstdint>
@@ -19,11 +21,12 @@ namespace kalvorinth {
 constexpr std::size_t longest_script = 4 * 1024 * 1024;
 
 struct ScriptLine {
-  enum class Kind : std::uint8_t { Clock, Keys, NowKeys, Sleep, Shot };
+  enum class Kind : std::uint8_t { Clock, Keys, NowKeys, Sleep, Shot, At };
   Kind kind = Kind::Keys;
   int line = 0;               // counted from 1 over every line of the file
   std::vector<Key> keys;      // Keys, NowKeys
   long long hundredths = 0;   // Sleep: how long; Clock: the time of day
+  long long thousandths = 0;  // At: the time since start-up
   std::string name;           // Shot
 };
 
@@ -45,6 +48,9 @@ class Script {
   ScriptLine::Kind kind(std::size_t i) const { return entries_[i].kind; }
   int line(std::size_t i) const { return static_cast<int>(entries_[i].line); }
   long long hundredths(std::size_t i) const;
+  long long thousandths(std::size_t i) const;
+  // Whether the script times its keys with at lines.
+  bool timed() const { return timed_; }
   std::span<const Key> keys(std::size_t i) const;
   std::string_view name(std::size_t i) const;
   ScriptLine operator[](std::size_t i) const;
@@ -69,13 +75,14 @@ class Script {
  private:
   struct Entry {
     std::uint32_t line = 0;
-    std::uint32_t first = 0;  // Keys, NowKeys: in keys_; Shot: in names_; else the low half of hundredths
-    std::uint32_t count = 0;  // keys or letters; else the high half of hundredths
+    std::uint32_t first = 0;  // Keys, NowKeys: in keys_; Shot: in names_; else the low half of the time
+    std::uint32_t count = 0;  // keys or letters; else the high half of the time
     ScriptLine::Kind kind = ScriptLine::Kind::Keys;
   };
   std::vector<Entry> entries_;
   std::vector<Key> keys_;
   std::string names_;
+  bool timed_ = false;
 };
 
 // A line that does not parse: the message starts "script line N: ". What it quotes of the
@@ -86,5 +93,14 @@ class ScriptError : public std::runtime_error {
 };
 
 Script parse_script(std::string_view text);
+
+// A command as a script line, without its line end, which parse_script reads back as the
+// same command: keys by their names (key_name), times to the hundredth (at: the thousandth).
+std::string script_line_text(const ScriptLine& line);
+
+// Reads and parses the script of --script or --replay. False, with the one-line message
+// in error ("FILE: script line N: ..."), and the exit status: 2 when it cannot be read,
+// is too large or does not parse, 1 when there is no memory for it.
+bool load_script(const std::string& path, Script& script, std::string& error, int& status);
 
 }  // namespace kalvorinth

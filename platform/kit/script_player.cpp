@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: MIT
+#include "platform/kit/script_player.h"
+
+#include <algorithm>
+#include <span>
+#include <utility>
+
+namespace kalvorinth {
+
+ScriptPlayer::ScriptPlayer(PlatformKit& kit, Script script, Pace pace)
+    : kit_(kit), script_(std::move(script)), pace_(pace) {
+  set_key_time();
+}
+
+void ScriptPlayer::set_key_time() { kit_.set_key_time(script_.timed() ? KeyTime::Free : KeyTime::Counted); }
+
+void ScriptPlayer::add(const Script& lines) {
+  script_.add(lines);
+  set_key_time();
+}
+
+void ScriptPlayer::pass_time() {
+  const bool moved = kit_.at_wait();
+  if (!moved && until_ && kit_.test_clock().elapsed() < *until_) kit_.pass(1);
+}
+
+void ScriptPlayer::take_lines() {
+  while (next_line_ < script_.size()) {
+    const std::size_t line = next_line_;
+    const long long elapsed = kit_.test_clock().elapsed();
+    switch (script_.kind(line)) {
+      case ScriptLine::Kind::Clock:
+        kit_.test_clock().set_time_of_day(script_.hundredths(line));
+        break;
+      case ScriptLine::Kind::NowKeys:
+        for (const Key key : script_.keys(line)) kit_.push_key(key);
+        break;
+      case ScriptLine::Kind::Keys: {
+        // One key each time the game waits for a key with nothing typed; the next line is
+        // taken after the game has read and handled the key.
+        if (!wait_for_key_line()) return;
+        if (pace_ == Pace::Watched && !script_.timed() && !holding_) {
+          holding_ = true;
+          held_ms_ += key_hold_ms;
+          if (kit_.music_playing()) kit_.hush();
+          return;
+        }
+        holding_ = false;
+        const std::span<const Key> keys = script_.keys(line);
+        kit_.push_key(keys[next_key_++]);
+        if (next_key_ == keys.size()) {
+          next_key_ = 0;
+          ++next_line_;
+        }
+        return;
+      }
+      case ScriptLine::Kind::Sleep:
+        if (!until_) until_ = elapsed + script_.hundredths(line);
+        if (elapsed < *until_) return;
+        until_.reset();
+        break;
+      case ScriptLine::Kind::At: {
+        // The key after it is typed at its time, or as soon as the game waits for it.
+        const long long thousandths = script_.thousandths(line);
+        if (!until_) until_ = thousandths / 10;
+        if (elapsed < *until_ || !wait_for_key_line()) return;
+        until_.reset();
+        kit_.run_ticks_to(ticks_in_microseconds(static_cast<std::uint64_t>(thousandths) * 1000));
+        break;
+      }
+      case ScriptLine::Kind::Shot:
+        // A shot waits for the next wait of the game; watched, it is left out.
+        if (pace_ == Pace::Watched) break;
+        shots_.emplace_back(script_.name(line));
+        ++next_line_;
+        return;
+    }
+    ++next_line_;
+  }
+}
+
+bool ScriptPlayer::ended() {
+  if (next_line_ < script_.size() || !wait_for_key_line()) return false;
+  // The last tune plays out, so that the trace holds all of it.
+  if (pace_ == Pace::AsFast) {
+    while (kit_.music_playing()) kit_.pass(1);
+    return true;
+  }
+  if (!kit_.music_playing()) return true;
+  kit_.pass(1);
+  return false;
+}
+
+namespace {
+
+long long ms_until(std::chrono::steady_clock::time_point due) {
+  return std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()).count();
+}
+
+}  // namespace
+
+int ScriptPlayer::wait_ms() const {
+  const long long left = ms_until(start_ + std::chrono::milliseconds(kit_.test_clock().elapsed() * 10 + held_ms_));
+  return static_cast<int>(std::clamp<long long>(left, 0, 1000));
+}
+
+void ScriptPlayer::forget_lost_time() {
+  const long long left = ms_until(start_ + std::chrono::milliseconds(kit_.test_clock().elapsed() * 10 + held_ms_));
+  if (left < 0) held_ms_ -= left;
+}
+
+void ScriptPlayer::take_final_shots() {
+  while (next_line_ < script_.size() && script_.kind(next_line_) == ScriptLine::Kind::Shot)
+    shots_.emplace_back(script_.name(next_line_++));
+}
+
+}  // namespace kalvorinth

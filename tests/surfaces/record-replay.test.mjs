@@ -164,9 +164,7 @@ describe('games played live and recorded', sideBySide, () => {
         const recording = join(work, `${session}.script`);
         server.session(session, `env -u NO_COLOR '${program}' --terminal --record '${recording}' --trace '${trace}'; ` +
           'echo "STATUS=$?"; exec sleep 300');
-        // Keys typed before the program has the terminal would be echoed by it.
-        await until('the game in the terminal',
-          () => server.tmux('display-message', '-p', '-t', session, '#{alternate_on}').toString().trim() === '1');
+        await server.started(session);
         const live = await playGame({ type: tmuxTyping(session), events: () => readEvents(trace) }, ending);
         await until('the terminal to end', () => server.pane(session).includes('STATUS=0'));
         const text = readFileSync(recording, 'utf8');

@@ -107,6 +107,7 @@ test('the terminal plays the same game', { skip: !have('tmux') && 'tmux is not i
     'echo "STATUS=$?"; exec sleep 300';
   server.session('t', command);
   try {
+    await server.started('t');
     const names = { ENTER: 'Enter', SPACE: 'Space' };
     await playChunks(() => readEvents(traceFile), async (chunk) => {
       for (const key of chunk) {

@@ -35,6 +35,12 @@ export function tmuxServer(socket) {
       tmux('-f', '/dev/null', 'new-session', '-d', '-s', name, '-x', '330', '-y', '110', '/bin/sh', '-c', command);
     },
     pane(name) { return tmux('capture-pane', '-p', '-t', name).toString(); },
+    // Once the program in the pane has the terminal (raw mode, then the alternate screen):
+    // keys typed before that would be read by the terminal's line editing and echoed.
+    started(name) {
+      return until(`the game in the terminal ${name}`,
+        () => tmux('display-message', '-p', '-t', name, '#{alternate_on}').toString().trim() === '1');
+    },
     kill() { spawnSync('tmux', ['-L', socket, 'kill-server']); },
   };
 }

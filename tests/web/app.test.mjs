@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Browser tests of the web page as an app: offline play after one visit, the manifest and
-// its icons, updates that swap every file at once, sharp pixels at any size, the speaker's
-// worklet, a page that sleeps while it waits for a key, touch screens, and failures said
-// in the page. Debian's Chromium, headless, through playwright-core.
+// Browser tests of the web page as an app: offline play after one visit, its code within
+// 64 KB gzipped, the manifest and its icons, updates that swap every file at once, sharp
+// pixels at any size, the speaker's worklet, a page that sleeps while it waits for a key,
+// touch screens, and failures said in the page. Debian's Chromium, headless, through
+// playwright-core.
 //   tests/web/run     (make test runs it after make web and the native build)
 
 import { after, before, test } from 'node:test';
@@ -10,6 +11,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { gzipSync } from 'node:zlib';
 import { join } from 'node:path';
 import { chromium, devices } from 'playwright-core';
 
@@ -159,6 +161,16 @@ function nextBuild(from, to, build, next) {
     if (name.includes(build)) renameSync(file, join(to, name.replace(build, next)));
   }
 }
+
+// The page's code (the page, its scripts, the module and the service worker) as the server
+// sends it, gzipped; the icons and the manifest are counted apart.
+test('the page\'s code stays within 64 KB gzipped', () => {
+  const code = readdirSync(site).filter((name) => /\.(html|js|wasm)$/.test(name));
+  assert.ok(code.some((name) => name.endsWith('.wasm')) && code.includes('sw.js'), code.join(' '));
+  const sizes = code.map((name) => `${name} ${gzipSync(readFileSync(join(site, name))).length}`);
+  const total = sizes.reduce((sum, line) => sum + Number(line.split(' ')[1]), 0);
+  assert.ok(total <= 64 * 1024, `${total} bytes: ${sizes.join(', ')}`);
+});
 
 test('an update serves all the new files together, and an incomplete one none of them', async () => {
   const build = readFileSync(join(site, 'index.html'), 'utf8').match(/kalvorinth-build" content="([0-9a-f]+)"/)[1];

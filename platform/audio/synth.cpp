@@ -101,6 +101,22 @@ void Speaker::render(float* out, std::size_t frames) {
   frames_done_.store(frame_, std::memory_order_relaxed);
 }
 
+void Speaker::skip(std::uint64_t frames) {
+  const std::uint64_t end = frame_ + frames;
+  if (ticks_.load(std::memory_order_relaxed) == SpeakerTicks::Runs && next_tick_frame_ < end) {
+    // The ticks that render() would run before frame end: tick k falls on frame
+    // ceil(k * divisor * rate / clock), which is below end while k * divisor * rate is at
+    // most (end - 1) * clock.
+    const std::uint64_t last = (end - 1) * tick_clock_hz / (std::uint64_t{tick_divisor} * rate_);
+    music_.run_ticks(last - next_tick_ + 1, *this);
+    ticks_done_.store(last, std::memory_order_relaxed);
+    next_tick_ = last + 1;
+    next_tick_frame_ = sample_of_tick(next_tick_, rate_);
+  }
+  frame_ = end;
+  frames_done_.store(frame_, std::memory_order_relaxed);
+}
+
 void Speaker::start_entry(const QueueEntry& entry) { tone_hz_.store(entry.frequency, std::memory_order_relaxed); }
 
 void Speaker::silence() { tone_hz_.store(0, std::memory_order_relaxed); }

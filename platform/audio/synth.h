@@ -70,6 +70,10 @@ class Speaker final : public ToneGenerator {
   // Fills the next frames of sound, running the music tick at its frames. Called from the
   // audio callback only.
   void render(float* out, std::size_t frames);
+  // Passes over frames while nothing plays, as render() of that much silence would, ticks
+  // and all, without making the sound: the device was held still meanwhile. Called while
+  // the audio callback cannot run.
+  void skip(std::uint64_t frames);
 
   // Called by the tick inside render(); silence() may also come from the game's thread
   // when the program ends, and takes effect at the next tick's frame at the latest.

@@ -48,7 +48,26 @@ void SpeakerOut::callback(void* self, Uint8* stream, int bytes) {
   out->speaker_->render(reinterpret_cast<float*>(stream), static_cast<std::size_t>(bytes) / sizeof(float));
 }
 
+void SpeakerOut::hold() {
+  if (device_ == 0 || held_) return;
+  SDL_LockAudioDevice(device_);
+  held_ = true;
+  held_since_ = std::chrono::steady_clock::now();
+}
+
+void SpeakerOut::release() {
+  if (!held_) return;
+  const auto held_for = std::chrono::steady_clock::now() - held_since_;
+  const auto frames = std::chrono::duration_cast<std::chrono::microseconds>(held_for).count() * rate_ / 1'000'000;
+  // The frames the device had in hand when it was held still played; the rest of the time
+  // it made no sound of ours.
+  if (frames > buffer_frames_) speaker_->skip(static_cast<std::uint64_t>(frames - buffer_frames_));
+  held_ = false;
+  SDL_UnlockAudioDevice(device_);
+}
+
 void SpeakerOut::close() {
+  release();
   if (device_ == 0) return;
   SDL_CloseAudioDevice(device_);
   device_ = 0;

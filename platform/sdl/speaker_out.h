@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -47,6 +48,12 @@ class SpeakerOut {
   }
   // Stops the sound at once and closes the device.
   void close();
+  // While nothing plays, holds the device still, so that its thread sleeps instead of
+  // making silence at every buffer; release() lets it go on, and the speaker passes over
+  // the silence it did not make, so that the tick keeps the time. Nothing may start a
+  // tune in between, and close() must not come before release().
+  void hold();
+  void release();
 
   bool has_device() const { return device_ != 0; }
   // The ticks the device has run; may be read from any thread.
@@ -80,6 +87,8 @@ class SpeakerOut {
   SDL_AudioDeviceID device_ = 0;
   int rate_ = 0;
   int buffer_frames_ = 0;
+  bool held_ = false;
+  std::chrono::steady_clock::time_point held_since_;
 };
 
 }  // namespace kalvorinth::sdl

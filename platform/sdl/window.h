@@ -26,6 +26,8 @@ class SdlPlatform final : public Platform {
  public:
   // How often a wait on the clock (a pause, a full note queue) looks at it.
   static constexpr int clock_wait_ms = 10;
+  // How often a wait for a key looks for the end of a tune that plays on the device.
+  static constexpr int tune_end_check_ms = 250;
 
   // A recorder writes the game down; a script to watch (--replay) plays instead of the
   // player's keys, on the test clock from the start of a replay, and only Esc or Ctrl-C

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -129,6 +130,36 @@ TEST(Synth, LevelIsModerateAndBandLimited) {
   EXPECT_GT(between, 100);
   EXPECT_EQ(amplitude_for_volume(0), 0.0F);
   EXPECT_EQ(amplitude_for_volume(100), 0.5F);
+}
+
+// Frames passed over in silence (the window holds its device still while the game waits
+// for a key) count as rendered silence: the same ticks, and a tune queued after them
+// sounds on the same frames.
+TEST(Synth, SkippedSilenceKeepsTheTicksOfRenderedSilence) {
+  for (const std::uint64_t frames : {std::uint64_t{0}, std::uint64_t{1}, frame_of(1) - 1, frame_of(1),
+                                     frame_of(1) + 1, std::uint64_t{48000} * 3 + 7}) {
+    SCOPED_TRACE(frames);
+    MusicPlayer rendered_music;
+    MusicPlayer skipped_music;
+    Speaker rendered(rendered_music, rate, amplitude_for_volume(40));
+    Speaker skipped(skipped_music, rate, amplitude_for_volume(40));
+    std::vector<float> silence(frames);
+    for (std::size_t at = 0; at < frames; at += 333) {
+      rendered.render(silence.data() + at, std::min<std::size_t>(333, frames - at));
+    }
+    skipped.skip(frames);
+    EXPECT_EQ(skipped.ticks_run(), rendered.ticks_run());
+    EXPECT_EQ(skipped.frames_rendered(), rendered.frames_rendered());
+
+    rendered_music.play_music_string(tunes[1].music, [] {});
+    skipped_music.play_music_string(tunes[1].music, [] {});
+    std::vector<float> a(frame_of(1700));
+    std::vector<float> b(a.size());
+    rendered.render(a.data(), a.size());
+    skipped.render(b.data(), b.size());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(sounding_spans(a).size(), tunes[1].notes.size());
+  }
 }
 
 // The headless WAV path times the same entries from outside; it must give the same sound.

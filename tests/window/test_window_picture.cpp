@@ -237,6 +237,44 @@ TEST_F(WindowPicture, AWaitForAKeyWakesOnlyForAnEvent) {
   }
 }
 
+// While the game waits for a key and nothing sounds, the sound device sleeps too; after
+// the key the speaker has passed over the silence, so the tick kept the time meanwhile.
+TEST_F(WindowPicture, ASilentWaitForAKeyLetsTheSoundDeviceSleepAndKeepsTheTick) {
+  Screen screen;
+  MusicPlayer music;
+  WindowDisplay display({});
+  const auto opened = std::chrono::steady_clock::now();
+  SpeakerOut speaker(music, {});
+  ASSERT_TRUE(speaker.has_device());
+  SdlPlatform platform(screen, display, music, speaker, std::nullopt);
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+  std::atomic<std::uint64_t> early{0};
+  std::atomic<std::uint64_t> late{0};
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    early = speaker.speaker()->frames_rendered();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    late = speaker.speaker()->frames_rendered();
+    push_text("a");
+  });
+  ASSERT_FALSE(platform.take_key().has_value());
+  while (platform.keys_waiting() == 0) platform.idle();
+  const auto waited = std::chrono::steady_clock::now() - opened;
+  typist.join();
+  EXPECT_GT(early, 0u);
+  EXPECT_EQ(late, early) << "the device made sound while the game waited in silence";
+
+  const auto ticks_in = [](auto duration) {
+    return ticks_in_microseconds(
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(duration).count()));
+  };
+  EXPECT_GE(speaker.ticks_run(), ticks_in(std::chrono::milliseconds(550)));
+  EXPECT_LE(speaker.ticks_run(), ticks_in(waited + std::chrono::milliseconds(100)));
+  EXPECT_EQ(platform.take_key(), (Key{'a', 0}));
+}
+
 TEST_F(WindowPicture, FullScreenKeysToggleTheWindowAndNeverReachTheGame) {
   Screen screen;
   MusicPlayer music;

@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -119,11 +120,24 @@ TEST_F(X11Window, KeysTypedIntoTheWindowArriveInOrder) {
     const std::vector<Key> expected = {{'a', 0},  {'B', 0}, {'.', 0}, {0, 75}, {0, 71},  {0, 59},
                                        {0, 75},   {13, 0},  {8, 0},   {27, 0}, {129, 0}, {0, 16}, {'z', 0}};
     std::vector<Key> got;
+    // A wait for a key sleeps until an event: an event of no meaning now and then lets the
+    // deadline end the test should a key never come.
+    std::atomic<bool> done{false};
+    std::thread waker([&] {
+      while (!done) {
+        std::this_thread::sleep_for(250ms);
+        SDL_Event nudge{};
+        nudge.type = SDL_USEREVENT;
+        SDL_PushEvent(&nudge);
+      }
+    });
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (got.size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
       while (const auto key = platform.take_key()) got.push_back(*key);
       platform.idle();
     }
+    done = true;
+    waker.join();
     EXPECT_EQ(typist.wait_for(5s), 0);
     EXPECT_EQ(got, expected);
   }

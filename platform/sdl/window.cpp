@@ -79,21 +79,12 @@ void SdlPlatform::pump(int timeout_ms) {
     any = true;
   }
   if (any || timeout_ms == 0 || closed_) return;
-  // Sleep until an event comes, or the timeout; -1 waits for an event alone. Then, while
-  // no tune plays, the sound device sleeps too; while one plays on the device, the wait
-  // looks again now and then for its end, after which the device may sleep.
-  int got = 0;
-  if (timeout_ms >= 0) {
-    got = SDL_WaitEventTimeout(&event, timeout_ms);
-  } else if (!kit_.music_playing()) {
-    speaker_.hold();
-    got = SDL_WaitEvent(&event);
-    speaker_.release();
-  } else if (speaker_.has_device() && !kit_.testing()) {
-    got = SDL_WaitEventTimeout(&event, tune_end_check_ms);
-  } else {
-    got = SDL_WaitEvent(&event);
-  }
+  // Sleep until an event comes, or the timeout; -1 waits for an event alone, and while no
+  // tune plays the sound device sleeps too.
+  const bool silent = timeout_ms < 0 && !kit_.music_playing();
+  if (silent) speaker_.hold();
+  const int got = timeout_ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout_ms);
+  if (silent) speaker_.release();
   if (got != 0) {
     pressed_ |= handle(event);
     while (SDL_PollEvent(&event)) pressed_ |= handle(event);
@@ -103,11 +94,14 @@ void SdlPlatform::pump(int timeout_ms) {
 // How long a wait of the game may sleep when no event comes. A wait for a key needs no
 // timer at all: the sound device runs the tick itself (and, held still in silence, passes
 // over that time on waking), the tick on the clock catches up on waking, and the test
-// clock stands still while the game waits for a key. Other waits (the
+// clock stands still while the game waits for a key. Only a tune on the device is looked
+// at now and then, so that the device may sleep once it has ended. Other waits (the
 // pauses, a full note queue) look at the clock every hundredth of a second; with the test
 // clock they do not sleep, since its time runs only as the game goes.
 int SdlPlatform::wait_timeout_ms() const {
-  if (kit_.waiting_for_key()) return -1;
+  if (kit_.waiting_for_key()) {
+    return speaker_.has_device() && !kit_.testing() && kit_.music_playing() ? tune_end_check_ms : -1;
+  }
   return kit_.testing() ? 0 : clock_wait_ms;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "platform/kit/printable.h"
@@ -33,6 +34,25 @@ std::string temporary_name(const std::string& path) {
   std::string name = path + ".part-";
   for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
   return name;
+}
+
+// All of bytes to fd, at offset when one is given; false with the reason in errno (a
+// write that makes no progress is a full device).
+bool write_fully(int fd, std::string_view bytes, std::optional<std::uint64_t> offset = std::nullopt) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const char* from = bytes.data() + done;
+    const std::size_t left = bytes.size() - done;
+    const ssize_t n = offset ? ::pwrite(fd, from, left, static_cast<off_t>(*offset + done)) : ::write(fd, from, left);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
+    return false;
+  }
+  return true;
 }
 
 bool is_regular(int fd) {
@@ -90,19 +110,10 @@ bool OutputFile::open(const std::string& path, Placement placement) {
 
 bool OutputFile::write(std::string_view bytes) {
   if (failed() || fd_ < 0) return false;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = ENOSPC;
+  if (!write_fully(fd_, bytes)) {
     const int reason = errno;
     // Only whole writes stay in a file written in place.
-    if (placement_ == Placement::InPlace && is_regular(fd_))
-      cut_back(fd_, written_);
+    if (placement_ == Placement::InPlace && is_regular(fd_)) cut_back(fd_, written_);
     errno = reason;
     fail_with_errno();
     return false;
@@ -113,15 +124,7 @@ bool OutputFile::write(std::string_view bytes) {
 
 bool OutputFile::write_at(std::uint64_t offset, std::string_view bytes) {
   if (failed() || fd_ < 0) return false;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = ENOSPC;
+  if (!write_fully(fd_, bytes, offset)) {
     fail_with_errno();
     return false;
   }
@@ -182,20 +185,9 @@ bool write_whole_file(const std::string& path, std::string_view bytes, std::stri
 }
 
 bool write_to_descriptor(int fd, std::string_view bytes, std::string& error) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      if (n == 0) errno = ENOSPC;
-      error = system_reason();
-      return false;
-    }
-  }
-  return true;
+  if (write_fully(fd, bytes)) return true;
+  error = system_reason();
+  return false;
 }
 
 bool read_input_file(const std::string& path, const char* what, std::size_t limit, std::string& text,

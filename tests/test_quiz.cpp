@@ -348,7 +348,7 @@ TEST(Clock, AClockLineAfterAnAtLineIsTakenWithItsKeyNotDuringThePause) {
 // right and wrong answers, keys typed during a pause, a Backspace over a full stop, Esc.
 TEST(Recording, EachKeyWithItsTickTimeAndTheClockReadAfterItReplaysAsTheSameGame) {
   Recorder recorder;
-  recorder.keep("a test");
+  recorder.start("a test");
   int keys = 1;
   auto g = play("key 1\n", [&](Game& game, const GameEvent& event) {
     if (const auto* q = std::get_if<QuestionEvent>(&event)) {

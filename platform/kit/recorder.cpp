@@ -9,8 +9,6 @@
 
 namespace kalvorinth {
 
-void Recorder::keep(std::string_view surface) { start(surface); }
-
 void Recorder::start(std::string_view surface) {
   recording_ = true;
   text_.clear();
@@ -46,7 +44,7 @@ void Recorder::write_pending() {
   std::string lines = script_line_text(line);
   if (clock_) {
     line.kind = ScriptLine::Kind::Clock;
-    line.hundredths = ((clock_->hours * 60LL + clock_->minutes) * 60 + clock_->seconds) * 100 + clock_->hundredths;
+    line.hundredths = hundredths_since_midnight(*clock_);
     lines += '\n';
     lines += script_line_text(line);
   }

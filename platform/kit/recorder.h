@@ -28,8 +28,8 @@ namespace kalvorinth {
 class Recorder {
  public:
   virtual ~Recorder() = default;
-  // Starts a recording; surface names the back-end ("the web page").
-  void keep(std::string_view surface);
+  // Starts a recording, afresh; surface names the back-end ("the web page").
+  void start(std::string_view surface);
   bool recording() const { return recording_; }
 
   // From the kit: the game took a key when its tick had reached this time; it read the
@@ -46,7 +46,6 @@ class Recorder {
   const std::string& text() const { return text_; }
 
  protected:
-  void start(std::string_view surface);
   // Where the lines go; false stops the recording.
   virtual bool write_out(const std::string& lines);
 

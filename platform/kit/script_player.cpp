@@ -91,22 +91,16 @@ bool ScriptPlayer::ended() {
   return false;
 }
 
-namespace {
-
-long long ms_until(std::chrono::steady_clock::time_point due) {
+long long ScriptPlayer::ms_ahead() const {
+  const auto due = start_ + std::chrono::milliseconds(kit_.test_clock().elapsed() * 10 + held_ms_);
   return std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()).count();
 }
 
-}  // namespace
-
-int ScriptPlayer::wait_ms() const {
-  const long long left = ms_until(start_ + std::chrono::milliseconds(kit_.test_clock().elapsed() * 10 + held_ms_));
-  return static_cast<int>(std::clamp<long long>(left, 0, 1000));
-}
+int ScriptPlayer::wait_ms() const { return static_cast<int>(std::clamp<long long>(ms_ahead(), 0, 1000)); }
 
 void ScriptPlayer::forget_lost_time() {
-  const long long left = ms_until(start_ + std::chrono::milliseconds(kit_.test_clock().elapsed() * 10 + held_ms_));
-  if (left < 0) held_ms_ -= left;
+  const long long ahead = ms_ahead();
+  if (ahead < 0) held_ms_ -= ahead;
 }
 
 void ScriptPlayer::take_final_shots() {

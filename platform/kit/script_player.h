@@ -63,6 +63,8 @@ class ScriptPlayer {
  private:
   bool wait_for_key_line() const { return kit_.waiting_for_key() && kit_.keys().empty(); }
   void set_key_time();
+  // How far the script's time (with the holds) is ahead of real time; below 0 behind it.
+  long long ms_ahead() const;
 
   PlatformKit& kit_;
   Script script_;

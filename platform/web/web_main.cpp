@@ -345,7 +345,7 @@ int main() {
     page_sound.start_game(game->music, clock.start ? audio::SpeakerTicks::Follows : audio::SpeakerTicks::Runs);
     // Each game starts the test clock and its recording afresh, as a new run of the
     // program would.
-    page_recording.keep("the web page");
+    page_recording.start("the web page");
     WebPlatform platform(game->screen, game->music, page_sound, clock.start, page_recording);
     page_game_started();
     GameOutcome outcome = run_game(game->screen, game->music, platform, page_sound);

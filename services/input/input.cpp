@@ -61,6 +61,10 @@ ClockReading clock_reading(long long hundredths) {
   return r;
 }
 
+long long hundredths_since_midnight(ClockReading r) {
+  return ((r.hours * 60LL + r.minutes) * 60 + r.seconds) * 100 + r.hundredths;
+}
+
 std::optional<long long> parse_time_of_day(std::string_view text) {
   auto field = [&](std::size_t at, int high) -> int {
     if (at + 2 > text.size() || text[at] < '0' || text[at] > '9' || text[at + 1] < '0' || text[at + 1] > '9')
@@ -72,7 +76,7 @@ std::optional<long long> parse_time_of_day(std::string_view text) {
   if (text.size() == 11 && text[8] != '.') return std::nullopt;
   const int h = field(0, 23), m = field(3, 59), s = field(6, 59), c = text.size() == 11 ? field(9, 99) : 0;
   if (h < 0 || m < 0 || s < 0 || c < 0) return std::nullopt;
-  return ((h * 60LL + m) * 60 + s) * 100 + c;
+  return hundredths_since_midnight({.hours = h, .minutes = m, .seconds = s, .hundredths = c});
 }
 
 float seconds_since_midnight(Clock& clock) {

@@ -48,8 +48,10 @@ KeyText to_upper(std::string_view text);
 // The code-page-850 upper-case form of one character code.
 unsigned char to_upper_code(unsigned char code);
 
-// The reading of a clock that shows this many hundredths of a second since midnight.
+// The reading of a clock that shows this many hundredths of a second since midnight, and
+// back.
 ClockReading clock_reading(long long hundredths);
+long long hundredths_since_midnight(ClockReading reading);
 // "HH:MM:SS" or "HH:MM:SS.CC" as hundredths since midnight; nothing if it is not one.
 std::optional<long long> parse_time_of_day(std::string_view text);
 

@@ -389,7 +389,7 @@ RecordedRun recorded_run(const std::optional<std::uint64_t>& seed, const std::st
   MusicPlayer music;
   TraceText trace;
   Recorder recorder;
-  recorder.keep("a test");
+  recorder.start("a test");
   HeadlessPlatform platform(screen, music, player ? Script(player->opening()) : parse_script(script),
                             testing::TempDir(), &trace);
   platform.record_to(&recorder);

@@ -37,7 +37,7 @@ class WavListener final : public TickListener {
   std::string check(std::uint64_t tick) override {
     if (!file_.failed() && audio::sample_of_tick(tick, audio::wav_rate) > audio::max_wav_frames) {
       const std::uint64_t minutes = audio::max_wav_frames / audio::wav_rate / 60;
-      file_.fail("cannot write " + printable(file_.path(), 200) + ": the run is longer than a WAV file holds (" +
+      file_.fail("cannot write " + printable_path(file_.path()) + ": the run is longer than a WAV file holds (" +
                  std::to_string(minutes / 60) + " hours " + std::to_string(minutes % 60) + " minutes at " +
                  std::to_string(audio::wav_rate / 1000) + " kHz)");
     }
@@ -95,7 +95,7 @@ std::string shot_clash(const Script& script, const Options& options) {
         const std::string_view base = slash == std::string_view::npos ? whole : whole.substr(slash + 1);
         if (base == file && same_file(options.shots + "/" + file, *path))
           return "script line " + std::to_string(script.line(i)) + ": the shot '" + file + "' would overwrite " + flag +
-                 " " + printable(*path, 200);
+                 " " + printable_path(*path);
       }
     }
   }
@@ -182,13 +182,13 @@ int run_headless(const Options& options) {
     }
   }
   if (const std::string clash = shot_clash(script, options); !clash.empty()) {
-    std::cerr << "kalvorinth: " << printable(options.script, 200) << ": " << clash << "\n";
+    std::cerr << "kalvorinth: " << printable_path(options.script) << ": " << clash << "\n";
     return 2;
   }
   std::error_code ec;
   std::filesystem::create_directories(options.shots, ec);
   if (ec) {
-    std::cerr << "kalvorinth: cannot make the shots folder " << printable(options.shots, 200) << ": " << ec.message()
+    std::cerr << "kalvorinth: cannot make the shots folder " << printable_path(options.shots) << ": " << ec.message()
               << "\n";
     return 1;
   }

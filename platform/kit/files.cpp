@@ -22,9 +22,6 @@ void cut_back(int fd, std::size_t length) {
   if (::ftruncate(fd, static_cast<off_t>(length)) != 0) return;
 }
 
-// File names in messages: long enough to recognise, never more than a line.
-constexpr std::size_t shown_path = 200;
-
 std::string system_reason() { return std::strerror(errno); }
 
 // A name beside path that nobody else uses: path.part-XXXXXX.
@@ -135,7 +132,7 @@ bool OutputFile::write_at(std::uint64_t offset, std::string_view bytes) {
 bool OutputFile::commit() {
   if (failed()) return false;
   if (fd_ < 0) {
-    fail("cannot write " + printable(path_, shown_path) + ": the file was not opened");
+    fail("cannot write " + printable_path(path_) + ": the file was not opened");
     return false;
   }
   const int fd = fd_;
@@ -175,7 +172,7 @@ void OutputFile::fail(const std::string& message) {
   abandon();
 }
 
-void OutputFile::fail_with_errno() { fail("cannot write " + printable(path_, shown_path) + ": " + system_reason()); }
+void OutputFile::fail_with_errno() { fail("cannot write " + printable_path(path_) + ": " + system_reason()); }
 
 bool write_whole_file(const std::string& path, std::string_view bytes, std::string& error) {
   OutputFile file;
@@ -192,7 +189,7 @@ bool write_to_descriptor(int fd, std::string_view bytes, std::string& error) {
 
 bool read_input_file(const std::string& path, const char* what, std::size_t limit, std::string& text,
                      std::string& error) {
-  const std::string lead = std::string("cannot read ") + what + " " + printable(path, shown_path) + ": ";
+  const std::string lead = std::string("cannot read ") + what + " " + printable_path(path) + ": ";
   const auto refuse = [&](const std::string& reason) {
     error = lead + reason;
     return false;

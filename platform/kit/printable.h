@@ -13,5 +13,7 @@ namespace kalvorinth {
 // reorder a line shown escaped (\t, \r, \n, \xNN, \u{NNNN}), and a backslash doubled. At
 // most longest characters are shown; a longer text is cut and ends with "...".
 std::string printable(std::string_view text, std::size_t longest = 60);
+// A file's name in a message: long enough to recognise, never more than a line.
+inline std::string printable_path(std::string_view path) { return printable(path, 200); }
 
 }  // namespace kalvorinth

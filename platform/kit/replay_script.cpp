@@ -291,11 +291,11 @@ bool load_script(const std::string& path, Script& script, std::string& error, in
   try {
     script = parse_script(text);
   } catch (const ScriptError& failure) {
-    error = printable(path, 200) + ": " + failure.what();
+    error = printable_path(path) + ": " + failure.what();
     status = 2;
     return false;
   } catch (const std::bad_alloc&) {
-    error = printable(path, 200) + ": out of memory for the script";
+    error = printable_path(path) + ": out of memory for the script";
     status = 1;
     return false;
   }

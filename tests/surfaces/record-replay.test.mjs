@@ -191,7 +191,7 @@ describe('games played live and recorded', sideBySide, () => {
         server.session(session, `env DISPLAY=${display.name} SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ` +
           `'${program}' --window --record '${recording}' --trace '${trace}'; echo "STATUS=$?"; exec sleep 300`);
         const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display.name } });
-        xdotool('search', '--sync', '--name', 'Kalvorinth', 'windowfocus', '--sync', '%1');
+        xdotool('search', '--sync', '--onlyvisible', '--name', 'Kalvorinth', 'windowfocus', '--sync', '%1');
         const names = { ENTER: 'Return', SPACE: 'space', BACKSPACE: 'BackSpace', ESC: 'Escape' };
         const type = async (keys) => {
           for (const key of keys) {

@@ -136,7 +136,7 @@ for (const sound of ['with a sound device', 'without a sound device']) {
       const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
       const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display.name } });
       try {
-        xdotool('search', '--sync', '--name', 'Kalvorinth', 'windowfocus', '--sync', '%1');
+        xdotool('search', '--sync', '--onlyvisible', '--name', 'Kalvorinth', 'windowfocus', '--sync', '%1');
         const names = { ENTER: 'Return', SPACE: 'space' };
         await playChunks(() => readEvents(traceFile), async (chunk) => {
           for (const key of chunk) {

@@ -112,7 +112,7 @@ TEST_F(X11Window, KeysTypedIntoTheWindowArriveInOrder) {
     // Left with Num Lock off, Enter, Backspace, Esc, a character outside ASCII, and an
     // Alt combination.
     Child typist = Child::start({"sh", "-c",
-                                 "xdotool search --sync --name Kalvorinth windowfocus --sync %1 && "
+                                 "xdotool search --sync --onlyvisible --name Kalvorinth windowfocus --sync %1 && "
                                  "xdotool type --delay 30 aB. && "
                                  "xdotool key --delay 30 Left Home F1 KP_Left Return BackSpace Escape && "
                                  "xdotool type --delay 30 \xC3\xBC && xdotool key alt+q && xdotool type z"},
@@ -155,7 +155,7 @@ TEST_F(X11Window, ClosingTheWindowMidTuneEndsTheProgramAtOnceWithStatus0) {
                             -1, (folder / "stderr.txt").string());
   // The menu choice, a wrong answer: the wrong-answer tune (3.4 s) starts.
   Child typist = Child::start({"sh", "-c",
-                               "xdotool search --sync --name Kalvorinth windowfocus --sync %1 && "
+                               "xdotool search --sync --onlyvisible --name Kalvorinth windowfocus --sync %1 && "
                                "xdotool type --delay 50 1x && xdotool key Return"},
                               {xdotool_env()});
   ASSERT_EQ(typist.wait_for(20s), 0);
@@ -167,7 +167,7 @@ TEST_F(X11Window, ClosingTheWindowMidTuneEndsTheProgramAtOnceWithStatus0) {
   while (std::chrono::steady_clock::now() < deadline) {
     const std::string raw = read_file(sound);
     samples.resize(raw.size() / sizeof(float));
-    std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
+    if (!samples.empty()) std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
     const auto it = std::find_if(samples.begin(), samples.end(), [](float s) { return s != 0.0F; });
     first_sound = static_cast<std::size_t>(it - samples.begin());
     if (it != samples.end() && samples.size() - first_sound > 48000 / 4) break;
@@ -193,7 +193,7 @@ TEST_F(X11Window, DestroyingTheWindowFromOutsideEndsTheProgramLikeAClose) {
                             (folder / "stderr.txt").string());
   // The menu choice first, so that the game draws and waits on a window that then goes.
   Child closer = Child::start({"sh", "-c",
-                               "xdotool search --sync --name Kalvorinth windowfocus --sync %1 && "
+                               "xdotool search --sync --onlyvisible --name Kalvorinth windowfocus --sync %1 && "
                                "xdotool type 1 && sleep 0.2 && xdotool search --name Kalvorinth windowclose %1"},
                               {xdotool_env()});
   ASSERT_EQ(closer.wait_for(20s), 0);

@@ -114,7 +114,7 @@ void BM_StartToFirstFrame(benchmark::State& state, Sound sound) {
       // The first frame is shown when the game first waits.
       platform.on_idle = [&] {
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        throw StopRun{0, "shown", {}};
+        throw StopRun{GameEnd::Stopped};
       };
       run_game(screen, music, platform, speaker.tone());
     }

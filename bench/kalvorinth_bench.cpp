@@ -275,7 +275,7 @@ void BM_WholeGame(benchmark::State& state) {
       }
     };
     const GameOutcome outcome = run_game(screen, music, platform, platform);
-    if (outcome.reason != "farewell") state.SkipWithError("the game did not end with the farewell");
+    if (outcome.end != GameEnd::Farewell) state.SkipWithError("the game did not end with the farewell");
     ticks = platform.ticks();
   }
   state.counters["virtual_seconds"] = static_cast<double>(ticks) * tick_divisor / tick_clock_hz;

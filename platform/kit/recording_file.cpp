@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "platform/kit/game_end.h"
 #include "platform/kit/recorder.h"
+#include "platform/kit/report.h"
 
 namespace kalvorinth {
 
@@ -13,8 +13,8 @@ bool RecordingFile::open(const std::string& path, std::string_view surface, std:
   return true;
 }
 
-void RecordingFile::finish(GameOutcome& outcome) {
-  Recorder::finish(outcome);
+void RecordingFile::finish(GameOutcome& outcome, std::uint64_t tick) {
+  Recorder::finish(outcome, tick);
   if (file_.is_open()) file_.commit();
   if (file_.failed()) note_failure(outcome, file_.error());
 }

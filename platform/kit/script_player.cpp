@@ -96,7 +96,10 @@ long long ScriptPlayer::ms_ahead() const {
   return std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()).count();
 }
 
-int ScriptPlayer::wait_ms() const { return static_cast<int>(std::clamp<long long>(ms_ahead(), 0, 1000)); }
+int ScriptPlayer::wait_ms() const {
+  if (pace_ == Pace::AsFast) return 0;
+  return static_cast<int>(std::clamp<long long>(ms_ahead(), 0, 1000));
+}
 
 void ScriptPlayer::forget_lost_time() {
   const long long ahead = ms_ahead();

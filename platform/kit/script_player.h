@@ -45,7 +45,8 @@ class ScriptPlayer {
   // nothing typed, and the last tune has played out (at once when as fast; a hundredth a
   // wait when watched).
   bool ended();
-  // With Pace::Watched: how long this wait sleeps before its time passes, in milliseconds.
+  // How long this wait sleeps before its time passes, in milliseconds: with Pace::Watched
+  // until real time has caught up with the script's, as fast as it goes not at all.
   int wait_ms() const;
   // With Pace::Watched: real time lost outside the game (a suspended terminal) is not
   // made up by hurrying.

@@ -6,41 +6,25 @@
 #include <csignal>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kalvorinth {
-namespace {
-
-// A wait for a key wakes for the key itself, a signal or a resize; the timeout only
-// bounds how long a missed wake-up could last.
-constexpr int key_wait_ms = 500;
-// Other waits (the pauses, a full note queue) look at the clock this often; with the test
-// clock they do not sleep at all, since its time runs only as the game goes.
-constexpr int clock_wait_ms = 10;
-
-}  // namespace
 
 TerminalPlatform::TerminalPlatform(Screen& screen, MusicPlayer& music, Tty& tty, TerminalPainter& painter,
-                                   std::optional<long long> test_clock, TraceFile& trace, Recorder* recorder,
-                                   std::optional<Script> watch)
-    : screen_(screen),
-      tty_(tty),
-      painter_(painter),
-      trace_(trace),
-      kit_(music, *this, watch ? ScriptPlayer::start_of_run : test_clock) {
+                                   std::optional<long long> test_clock, Run run)
+    : GameLoop(music, *this, test_clock, std::move(run)), screen_(screen), tty_(tty), painter_(painter) {
   painter_.reset(tty_.size());
-  if (watch) player_.emplace(kit_, std::move(*watch), Pace::Watched);
-  kit_.set_recorder(recorder);
 }
 
-std::optional<Key> TerminalPlatform::take_key() { return kit_.take_key(); }
-
-ClockReading TerminalPlatform::read_clock() { return kit_.read_clock(); }
-
 void TerminalPlatform::check_stop() {
-  if ((parser_.interrupted() || stopped_) && player_) throw StopRun{0, "stopped", {}};
-  if (parser_.interrupted()) throw StopRun{128 + SIGINT, "interrupt", {}};
-  if (const int signal = tty_.stop_signal()) throw StopRun{128 + signal, "signal", {}};
-  if (tty_.gone()) throw StopRun{128 + SIGHUP, "hangup", {}};
+  if ((parser_.interrupted() || stop_asked()) && watching()) throw StopRun{GameEnd::Stopped};
+  if (parser_.interrupted()) throw StopRun{GameEnd::Interrupt, 128 + SIGINT};
+  if (const int signal = tty_.stop_signal()) throw StopRun{GameEnd::Signal, 128 + signal};
+  if (tty_.gone()) throw StopRun{GameEnd::Hangup, 128 + SIGHUP};
+}
+
+void TerminalPlatform::game_over(GameOutcome& outcome) {
+  if (const int signal = tty_.stop_signal(); signal != 0 && outcome.status == 0) outcome.status = 128 + signal;
 }
 
 void TerminalPlatform::check_suspend() {
@@ -60,7 +44,7 @@ void TerminalPlatform::check_suspend() {
   }
   painter_.reset(tty_.size());
   repaint_ = true;
-  if (player_) player_->forget_lost_time();
+  if (ScriptPlayer* player = script_player()) player->forget_lost_time();
 }
 
 void TerminalPlatform::feed_early_input(std::string_view bytes) {
@@ -81,34 +65,6 @@ void TerminalPlatform::present() {
   if (frame_.empty()) return;
   last_frame_bytes_ = frame_.size();
   tty_.write_all(frame_);
-}
-
-// A watched script: the picture stays while real time catches up with the script's, then
-// its time passes and its lines are taken.
-void TerminalPlatform::watch_idle() {
-  int ms = player_->wait_ms();
-  do {
-    wait_for_input(ms);
-    check_stop();
-    check_suspend();
-    present();
-  } while ((ms = player_->wait_ms()) > 0);
-  player_->pass_time();
-  player_->take_lines();
-  if (player_->ended()) throw StopRun{0, "script-ended", {}};
-}
-
-void TerminalPlatform::idle() {
-  check_stop();
-  check_suspend();
-  present();
-  if (player_) return watch_idle();
-  kit_.at_wait();
-  const bool for_key = kit_.waiting_for_key();
-  // While the game waits for a key nothing needs the tick: it catches up on waking.
-  wait_for_input(for_key ? key_wait_ms : kit_.testing() ? 0 : clock_wait_ms);
-  kit_.run_real_ticks();
-  check_stop();
 }
 
 void TerminalPlatform::wait_for_input(int timeout_ms) {
@@ -138,11 +94,9 @@ void TerminalPlatform::wait_for_input(int timeout_ms) {
 void TerminalPlatform::take_parsed_keys() {
   auto& keys = parser_.keys();
   // Keys typed while the message stands in for the picture were typed blind: the game
-  // never sees them.
-  if (player_) {
-    for (const Key key : keys) stopped_ |= key == Key{27, 0};
-  } else if (!painter_.hiding()) {
-    for (const Key key : keys) kit_.push_key(key);
+  // never sees them. (Ctrl-C is no key here: the parser takes it as an interrupt.)
+  if (watching() || !painter_.hiding()) {
+    for (const Key key : keys) key_typed(key);
   }
   keys.clear();
 }

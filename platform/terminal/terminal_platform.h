@@ -10,39 +10,32 @@
 #include <string>
 #include <string_view>
 
-#include "platform/kit/platform_kit.h"
-#include "platform/kit/recorder.h"
-#include "platform/kit/script_player.h"
-#include "platform/kit/trace.h"
+#include "platform/kit/game_loop.h"
 #include "platform/terminal/key_parser.h"
 #include "platform/terminal/painter.h"
 #include "platform/terminal/tty.h"
 #include "services/music/music.h"
-#include "services/platform.h"
 #include "services/screen/screen.h"
 
 namespace kalvorinth {
 
-class TerminalPlatform final : public Platform, public ToneGenerator {
+class TerminalPlatform final : public GameLoop, public ToneGenerator {
  public:
   // How long an Esc waits for the rest of an escape sequence.
   static constexpr int escape_wait_ms = 50;
+  // A wait until input wakes for the key itself, a signal or a resize; this timeout only
+  // bounds how long a missed wake-up could last.
+  static constexpr int key_wait_ms = 500;
 
-  // A recorder writes the game down; a script to watch (--replay) plays instead of the
-  // player's keys, on the test clock from the start of a replay, and only Esc or Ctrl-C
-  // of the player's keys reach it: they stop the watching.
+  // run: the outputs, the recorder and a script to watch, which plays on the test clock
+  // from the start of a replay.
   TerminalPlatform(Screen& screen, MusicPlayer& music, Tty& tty, TerminalPainter& painter,
-                   std::optional<long long> test_clock, TraceFile& trace, Recorder* recorder = nullptr,
-                   std::optional<Script> watch = std::nullopt);
+                   std::optional<long long> test_clock, Run run);
 
-  std::optional<Key> take_key() override;
-  ClockReading read_clock() override;
-  void idle() override;
-  void record(const GameEvent& event) override { trace_.write(trace_line(event)); }
   // No speaker: the entries are taken at their ticks, on the game's thread, and make no
   // sound; the trace has them.
-  void start_entry(const QueueEntry& entry) override { trace_.write(trace_line(kit_.ticks_done(), entry)); }
-  void silence() override {}
+  void start_entry(const QueueEntry& entry) override { tone_started(entry); }
+  void silence() override { tone_silenced(); }
 
   // Writes the frame when the screen changed since the last one, or the terminal did.
   void present();
@@ -54,21 +47,24 @@ class TerminalPlatform final : public Platform, public ToneGenerator {
  private:
   using Steady = std::chrono::steady_clock;
 
-  void check_stop();
+  void show() override {
+    check_suspend();
+    present();
+  }
+  void sleep(int ms) override { wait_for_input(ms == WaitPlan::until_input ? key_wait_ms : ms); }
+  void check_stop() override;
+  // A signal that came after the game's last wait still ends the run as that signal.
+  void game_over(GameOutcome& outcome) override;
+
   // Ctrl-Z or SIGTSTP: the terminal put back and the program stopped; on SIGCONT the
   // terminal is entered again and the picture drawn anew.
   void check_suspend();
   void wait_for_input(int timeout_ms);
-  void watch_idle();
   void take_parsed_keys();
 
   Screen& screen_;
   Tty& tty_;
   TerminalPainter& painter_;
-  TraceFile& trace_;
-  PlatformKit kit_;
-  std::optional<ScriptPlayer> player_;
-  bool stopped_ = false;  // the player stopped the watching
   KeyParser parser_;
   Steady::time_point escape_deadline_{};
 

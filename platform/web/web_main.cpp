@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "platform/audio/synth.h"
+#include "platform/kit/game_loop.h"
 #include "platform/kit/platform_kit.h"
 #include "platform/kit/recorder.h"
+#include "platform/kit/run_output.h"
 #include "platform/kit/trace.h"
-#include "quiz/program.h"
+#include "services/game_end.h"
 #include "services/music/music.h"
 #include "services/platform.h"
 #include "services/screen/frame.h"
@@ -57,11 +59,8 @@ EM_JS(void, page_sound_due, (), { KalvorinthPage.soundDue(); });
 namespace kalvorinth::web {
 namespace {
 
-// How long a wait of the game lasts when it waits for the clock (a pause, the note queue)
-// or keeps a tune in time on the wall clock; keys typed meanwhile wait in the page.
-constexpr int idle_sleep_ms = 10;
 // A wait that lasts until the page has something for the game.
-constexpr int until_woken = -1;
+constexpr int until_woken = WaitPlan::until_input;
 // With the test clock, how many waits on the clock or the music run between two turns of
 // the browser.
 constexpr unsigned test_waits_per_turn = 25;
@@ -193,44 +192,37 @@ ClockSetting clock_from_page() {
   return {start, !start.has_value()};
 }
 
-class WebPlatform final : public Platform {
+// The page's outputs: the trace's lines go to the page (the events of docs/replay.md; the
+// tick runs in the audio node, so the tones are left out), and the recording is finished
+// before the exit event.
+class PageOutputs final : public RunOutput {
+ public:
+  explicit PageOutputs(Recorder& recording) : recording_(recording) {}
+
+  void event(const GameEvent& event) override { page_event(trace_line(event).c_str()); }
+  void finish(GameOutcome& outcome, std::uint64_t tick) override {
+    recording_.finish(outcome, tick);
+    page_event(trace_line(outcome).c_str());
+  }
+
+ private:
+  Recorder& recording_;
+};
+
+class WebPlatform final : public LiveLoop {
  public:
   WebPlatform(const Screen& screen, MusicPlayer& music, PageSound& sound, std::optional<long long> test_clock,
-              Recorder& recorder)
-      : screen_(screen), sound_(sound), kit_(music, sound, test_clock, RealTicks::ByDevice) {
-    kit_.set_recorder(&recorder);
-  }
+              RunOutput& outputs, Recorder& recorder)
+      : LiveLoop(music, sound, test_clock, &outputs, &recorder, RealTicks::ByDevice), screen_(screen), sound_(sound) {}
 
-  std::optional<Key> take_key() override {
-    take_page_keys();
-    return kit_.take_key();
-  }
-
-  ClockReading read_clock() override { return kit_.read_clock(); }
-
-  void record(const GameEvent& event) override { page_event(trace_line(event).c_str()); }
-
-  void idle() override {
+ private:
+  // Draws the screen on the canvas when it changed since the last frame, and takes the
+  // keys the page has gathered.
+  void show() override {
     present();
-    take_page_keys();
-    kit_.at_wait();
-    const bool for_key = kit_.waiting_for_key();
-    page_waiting(for_key ? 1 : 0);
-    const bool wall_clock_drives = sound_.at_wait(kit_.testing());
-    // A wait for a key lasts until a key comes, unless a tune keeps time on the wall clock.
-    // (With the test clock, time runs only as the game goes, so no tune waits for it.)
-    if (for_key && kit_.keys().empty() && !wall_clock_drives) {
-      page_wait(until_woken);
-    } else if (!kit_.testing()) {
-      page_wait(idle_sleep_ms);
-    } else if (!for_key && ++test_waits_ % test_waits_per_turn == 0) {
-      // The other waits of the test clock must not sleep: they give the browser a turn now
-      // and then.
-      page_wait(0);
-    }
+    collect_keys();
   }
 
-  // Draws the screen on the canvas when it changed since the last frame.
   void present() {
     if (shown_ && screen_.version() == shown_version_) return;
     shown_ = true;
@@ -246,16 +238,34 @@ class WebPlatform final : public Platform {
     page_present(rgba_.data(), frame_.width, frame_.height);
   }
 
- private:
   // The keys the page has gathered since the last look, into the kit's buffer.
-  void take_page_keys() {
+  void collect_keys() override {
     for (int key = page_take_key(); key >= 0; key = page_take_key())
-      kit_.push_key(Key{static_cast<std::uint8_t>(key & 0xFF), static_cast<std::uint8_t>((key >> 8) & 0xFF)});
+      key_typed(Key{static_cast<std::uint8_t>(key & 0xFF), static_cast<std::uint8_t>((key >> 8) & 0xFF)});
   }
+
+  // The page's audio hears that there is something to sound; without it a tune keeps its
+  // time on the wall clock.
+  TuneCare at_wait() override {
+    page_waiting(kit().waiting_for_key() ? 1 : 0);
+    return sound_.at_wait(kit().testing()) ? TuneCare::WallClock : TuneCare::None;
+  }
+
+  // A wait gives the browser its turn. With the test clock, time runs only as the game
+  // goes: the waits that do not sleep give it a turn now and then.
+  void sleep(int ms) override {
+    if (ms != 0) {
+      page_wait(ms);
+    } else if (!kit().waiting_for_key() && ++test_waits_ % test_waits_per_turn == 0) {
+      page_wait(0);
+    }
+  }
+
+  // The final screen is on the canvas before the page hears of the end.
+  void game_over(GameOutcome&) override { present(); }
 
   const Screen& screen_;
   PageSound& sound_;
-  PlatformKit kit_;
   unsigned test_waits_ = 0;
   bool shown_ = false;
   std::uint64_t shown_version_ = 0;
@@ -272,6 +282,7 @@ struct Game {
 PageSound page_sound;
 // The recording of the game that plays, or of the last one, which the page saves when asked.
 Recorder page_recording;
+PageOutputs page_outputs(page_recording);
 
 // The tests' probe: a music string played by a player and speaker of its own, rendered
 // through the page's audio node into an offline context.
@@ -337,7 +348,8 @@ EMSCRIPTEN_KEEPALIVE const float* web_probe_render(int frames) {
 int main() {
   const ClockSetting clock = clock_from_page();
   if (clock.bad) {
-    page_game_ended(2, "error", "?clock= takes a time of day HH:MM:SS or HH:MM:SS.CC");
+    page_game_ended(2, std::string(game_end_word(GameEnd::Error)).c_str(),
+                    "?clock= takes a time of day HH:MM:SS or HH:MM:SS.CC");
     return 2;
   }
   for (;;) {
@@ -346,13 +358,10 @@ int main() {
     // Each game starts the test clock and its recording afresh, as a new run of the
     // program would.
     page_recording.start("the web page");
-    WebPlatform platform(game->screen, game->music, page_sound, clock.start, page_recording);
+    WebPlatform platform(game->screen, game->music, page_sound, clock.start, page_outputs, page_recording);
     page_game_started();
-    GameOutcome outcome = run_game(game->screen, game->music, platform, page_sound);
-    page_recording.finish(outcome);
-    platform.present();
-    page_event(trace_line(outcome).c_str());
-    page_game_ended(outcome.status, outcome.reason.c_str(), outcome.message.c_str());
+    const GameOutcome outcome = platform.play(game->screen);
+    page_game_ended(outcome.status, std::string(game_end_word(outcome.end)).c_str(), outcome.message.c_str());
     while (!page_take_new_game_request()) page_wait(until_woken);
     page_sound.end_game();
   }

@@ -25,6 +25,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/kit/recorder.h"
+#include "platform/kit/trace.h"
 #include "quiz/region_table.h"
 
 namespace kalvorinth {
@@ -254,12 +255,12 @@ class Referee {
 
   void end(const GameOutcome& outcome, const std::string& trace) {
     check(outcome.status == 0, "exit status " + std::to_string(outcome.status) + " (" + outcome.message + ")");
-    check(outcome.reason == "farewell" || outcome.reason == "esc" || outcome.reason == "script-ended",
-          "the game ended by '" + outcome.reason + "'");
-    if (outcome.reason == "farewell") check(last_ == Last::Results, "a farewell that no results screen led to");
-    if (outcome.reason == "esc") check(last_ == Last::Question, "an Esc notice outside the answer line");
-    if (run_over_) check(outcome.reason == "farewell", "the run was over but the game went on");
-    const std::string exit = "{\"event\":\"exit\",\"status\":0,\"reason\":\"" + outcome.reason + "\"}\n";
+    check(outcome.end == GameEnd::Farewell || outcome.end == GameEnd::Esc || outcome.end == GameEnd::ScriptEnded,
+          "the game ended by '" + std::string(game_end_word(outcome.end)) + "'");
+    if (outcome.end == GameEnd::Farewell) check(last_ == Last::Results, "a farewell that no results screen led to");
+    if (outcome.end == GameEnd::Esc) check(last_ == Last::Question, "an Esc notice outside the answer line");
+    if (run_over_) check(outcome.end == GameEnd::Farewell, "the run was over but the game went on");
+    const std::string exit = "{\"event\":\"exit\",\"status\":0,\"reason\":\"" + std::string(game_end_word(outcome.end)) + "\"}\n";
     check(trace.size() >= exit.size() && trace.compare(trace.size() - exit.size(), exit.size(), exit) == 0,
           "the trace does not end with the exit");
   }
@@ -367,9 +368,9 @@ std::string play_game(std::uint64_t seed, Tally& tally) {
   referee.end(outcome, trace.text);
 
   ++tally.games;
-  tally.farewell += outcome.reason == "farewell";
-  tally.esc += outcome.reason == "esc";
-  tally.script_ended += outcome.reason == "script-ended";
+  tally.farewell += outcome.end == GameEnd::Farewell;
+  tally.esc += outcome.end == GameEnd::Esc;
+  tally.script_ended += outcome.end == GameEnd::ScriptEnded;
   tally.full_runs += referee.asked() == referee.limit();
   tally.questions += referee.asked();
   tally.correct += referee.correct();
@@ -395,7 +396,7 @@ RecordedRun recorded_run(const std::optional<std::uint64_t>& seed, const std::st
   platform.record_to(&recorder);
   if (player) platform.on_event = [&](const GameEvent& event) { platform.add_lines(player->respond(event)); };
   GameOutcome outcome = run_game(screen, music, platform, platform);
-  recorder.finish(outcome);
+  recorder.finish(outcome, 0);
   platform.finish(outcome);
   const std::string& text = recorder.text();
   return {trace.text, text.substr(text.find('\n', text.find('\n') + 1) + 1)};

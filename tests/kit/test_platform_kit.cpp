@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/kit/game_end.h"
+#include "platform/kit/report.h"
 #include "platform/kit/platform_kit.h"
 #include "platform/kit/script_player.h"
 #include "services/input/key_queue.h"
@@ -216,11 +216,11 @@ TEST(GameEnd, TheLastTextScreenGoesToTheTerminalAndAFailureToStandardError) {
   };
   const std::string notice = "\n\n\n\n\n\n\n                             GAME IS OVER.\n\n                           " "\xC3\xBC" "BER \n";
   const Case cases[] = {
-      {"the farewell", {0, "farewell", ""}, &text, TextEcho::Print, notice, "", 0},
-      {"a closed window", {0, "closed", ""}, &text, TextEcho::Skip, "", "", 0},
-      {"a failure in the graphics mode", {1, "error", "Illegal function call"}, &graphics, TextEcho::Print, "",
+      {"the farewell", {GameEnd::Farewell, 0, ""}, &text, TextEcho::Print, notice, "", 0},
+      {"a closed window", {GameEnd::Closed, 0, ""}, &text, TextEcho::Skip, "", "", 0},
+      {"a failure in the graphics mode", {GameEnd::Error, 1, "Illegal function call"}, &graphics, TextEcho::Print, "",
        "kalvorinth: Illegal function call\n", 1},
-      {"an interrupt", {130, "interrupt", ""}, &graphics, TextEcho::Print, "", "", 130},
+      {"an interrupt", {GameEnd::Interrupt, 130, ""}, &graphics, TextEcho::Print, "", "", 130},
   };
   for (const Case& c : cases) {
     std::ostringstream out, err;

@@ -14,7 +14,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/kit/replay_script.h"
-#include "platform/kit/game_end.h"
+#include "platform/kit/report.h"
 #include "platform/sdl/window.h"
 #include "window_fixture.h"
 
@@ -57,11 +57,11 @@ class WindowPicture : public OffscreenWindow {
         display.draw(screen);
         shot.pixels = display.read_pixels(shot.width, shot.height);
         shot.layout = display.current_layout();
-        throw StopRun{0, "shot", {}};
+        throw StopRun{GameEnd::Stopped};
       }
     };
     const GameOutcome outcome = run_game(screen, music, platform, speaker.tone());
-    EXPECT_EQ(outcome.reason, "shot");
+    EXPECT_EQ(outcome.end, GameEnd::Stopped);
     return shot;
   }
 };
@@ -136,7 +136,7 @@ TEST_F(WindowPicture, FinalTextScreenFillsTheFrameAndWaitsForAKey) {
   SpeakerOut speaker(music, {.mute = true});
   SdlPlatform platform(screen, display, music, speaker, noon);
   const GameOutcome outcome = run_game(screen, music, platform, speaker.tone());
-  EXPECT_EQ(outcome.reason, "esc");
+  EXPECT_EQ(outcome.end, GameEnd::Esc);
   ASSERT_EQ(screen.mode(), ScreenMode::Text);
 
   Frame frame;
@@ -196,7 +196,7 @@ TEST_F(WindowPicture, ClosingTheWindowMidTuneEndsTheGameInSilence) {
   const GameOutcome outcome = run_game(screen, music, platform, speaker.tone());
   EXPECT_TRUE(closed_mid_tune);
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.reason, "closed");
+  EXPECT_EQ(outcome.end, GameEnd::Closed);
   EXPECT_FALSE(music.playing());
   EXPECT_EQ(music.waiting(), 0u);
 }

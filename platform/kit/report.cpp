@@ -1,9 +1,17 @@
 // SPDX-License-Identifier: MIT
-#include "platform/kit/game_end.h"
+#include "platform/kit/report.h"
+
+#include <iostream>
 
 #include "platform/kit/code_page.h"
 
 namespace kalvorinth {
+
+void report(std::string_view message) { report(std::cerr, message); }
+
+void report(std::ostream& err, std::string_view message) { err << "kalvorinth: " << message << "\n"; }
+
+std::ostream& operator<<(std::ostream& out, GameEnd end) { return out << game_end_word(end); }
 
 std::string text_screen_utf8(const Screen& screen) {
   int last = 0;
@@ -24,7 +32,7 @@ std::string text_screen_utf8(const Screen& screen) {
 void note_failure(GameOutcome& outcome, const std::string& message) {
   if (message.empty() || outcome.message == message) return;
   if (outcome.status == 0) {
-    outcome = {1, "error", message};
+    outcome = {GameEnd::Error, 1, message};
   } else {
     outcome.message += outcome.message.empty() ? message : "; " + message;
   }
@@ -33,7 +41,7 @@ void note_failure(GameOutcome& outcome, const std::string& message) {
 int report_game_end(const GameOutcome& outcome, const Screen& screen, TextEcho echo, std::ostream& out,
                     std::ostream& err) {
   if (echo == TextEcho::Print && screen.mode() == ScreenMode::Text) out << text_screen_utf8(screen) << std::flush;
-  if (outcome.status != 0 && !outcome.message.empty()) err << "kalvorinth: " << outcome.message << "\n";
+  if (outcome.status != 0 && !outcome.message.empty()) report(err, outcome.message);
   return outcome.status;
 }
 

@@ -1,16 +1,25 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The end of a game as it reaches the terminal that started the program: the last text
-// screen's words, and a failure's message. Every back-end ends the same way.
+// What the program says on the terminal that started it: every message as one line that
+// begins with the program's name, and at the end of a game the last text screen's words.
+// Every back-end reports through here.
 
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 
-#include "quiz/program.h"
+#include "services/game_end.h"
 #include "services/screen/screen.h"
 
 namespace kalvorinth {
+
+// One line on err (standard error unless given): "kalvorinth: " and the message.
+void report(std::string_view message);
+void report(std::ostream& err, std::string_view message);
+
+// The end's word, as the trace has it.
+std::ostream& operator<<(std::ostream& out, GameEnd end);
 
 enum class TextEcho : std::uint8_t { Print, Skip };
 

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+#include "platform/kit/run.h"
+
+#include <exception>
+#include <iostream>
+#include <utility>
+
+#include "platform/kit/recorder.h"
+#include "platform/kit/run_output.h"
+#include "platform/kit/trace.h"
+#include "platform/kit/wav_file.h"
+#include "quiz/program.h"
+
+namespace kalvorinth {
+namespace {
+
+// The files a run writes, as the flags ask for them.
+class RunFiles {
+ public:
+  explicit RunFiles(int volume) : wav_(volume) {}
+
+  // The sound file first: it is made under a temporary name, so nothing is lost when the
+  // trace then cannot be made. A new output is made here too, and added before the trace,
+  // which is finished last.
+  std::optional<Refusal> open(const Options& options, std::string_view surface) {
+    std::string error;
+    if (!options.wav.empty()) {
+      if (!wav_.open(options.wav, error)) return Refusal{1, error};
+      outputs_.add(wav_);
+    }
+    if (!options.trace.empty() && !trace_.open(options.trace, error)) return Refusal{1, error};
+    if (!options.record.empty()) {
+      if (!recording_.open(options.record, surface, error)) return Refusal{1, error};
+      outputs_.add(recording_);
+    }
+    if (!options.trace.empty()) outputs_.add(trace_);
+    return std::nullopt;
+  }
+
+  GameLoop::Run run(std::optional<Script> script, Pace pace) {
+    return {&outputs_, recording_.recording() ? &recording_ : nullptr, std::move(script), pace};
+  }
+
+ private:
+  WavFile wav_;
+  TraceFile trace_;
+  RecordingFile recording_;
+  RunOutputs outputs_;
+};
+
+}  // namespace
+
+int run_surface(Surface& surface, const Options& options) {
+  std::optional<Script> script;
+  const std::string& path = surface.script_pace() == Pace::AsFast ? options.script : options.replay;
+  if (!path.empty()) {
+    std::string error;
+    int status = 0;
+    if (!load_script(path, script.emplace(), error, status)) {
+      report(error);
+      return status;
+    }
+  }
+  const auto refuse = [&surface](const Refusal& refusal) {
+    report(refusal.message);
+    surface.close();
+    return refusal.status;
+  };
+  if (const std::optional<Refusal> refusal = surface.prepare(options, script ? &*script : nullptr)) return refuse(*refusal);
+  RunFiles files(options.volume);
+  if (const std::optional<Refusal> refusal = files.open(options, surface.name())) return refuse(*refusal);
+
+  Screen screen;
+  MusicPlayer music;
+  GameOutcome outcome;
+  try {
+    GameLoop& platform = surface.open(screen, music, options, files.run(std::move(script), surface.script_pace()));
+    outcome = platform.play(screen);
+    surface.after(screen, outcome);
+  } catch (const std::exception& failure) {
+    return refuse({1, failure.what()});
+  }
+  surface.close();
+  return report_game_end(outcome, screen, surface.echo(outcome), std::cout, std::cerr);
+}
+
+}  // namespace kalvorinth

@@ -45,7 +45,7 @@ Screen with_letter(Screen screen) {
 }
 
 struct FormCase {
-  TerminalCells cells;
+  Form cells;
   TerminalSize size;
   TerminalAbilities abilities;
 };
@@ -55,15 +55,15 @@ FormCase form_case(int form) {
   pixels.sixel = pixels.kitty = true;
   // A terminal of 160 x 50 cells of 8 x 16 pixels for the images.
   switch (static_cast<Form>(form)) {
-    case Form::Sixel: return {TerminalCells::Sixel, {160, 50, 1280, 800}, pixels};
-    case Form::Kitty: return {TerminalCells::Kitty, {160, 50, 1280, 800}, pixels};
-    case Form::Half: return {TerminalCells::Half, {330, 110}, {}};
-    case Form::Sextant: return {TerminalCells::Sextant, {170, 70}, {}};
-    case Form::Octant: return {TerminalCells::Octant, {160, 50}, {}};
-    case Form::Braille: return {TerminalCells::Braille, {160, 50}, {}};
+    case Form::Sixel: return {Form::Sixel, {160, 50, 1280, 800}, pixels};
+    case Form::Kitty: return {Form::Kitty, {160, 50, 1280, 800}, pixels};
+    case Form::Half: return {Form::Half, {330, 110}, {}};
+    case Form::Sextant: return {Form::Sextant, {170, 70}, {}};
+    case Form::Octant: return {Form::Octant, {160, 50}, {}};
+    case Form::Braille: return {Form::Braille, {160, 50}, {}};
     default: break;
   }
-  return {TerminalCells::Fit, {80, 24}, {}};
+  return {Form::Fit, {80, 24}, {}};
 }
 
 // One frame in a form: from `before` (or a blank terminal) to `after`; the bytes written

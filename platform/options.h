@@ -6,12 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/terminal/forms.h"
+
 namespace kalvorinth {
 
 enum class Backend { Automatic, Window, Terminal, Headless };
-// How the terminal shows the picture (--cells) and how many colours it uses (--colours), in
-// the order of the names that app/main.cpp gives them.
-enum class TerminalCells { Automatic, Pixels, Sixel, Kitty, Half, Sextant, Octant, Braille, Fit };
+// How many colours the terminal uses (--colours), in the order of the names that
+// app/main.cpp gives them. How it shows the picture (--cells) is a Form (forms.h).
 enum class TerminalColours { Automatic, TrueColour, Palette256, Palette16, None };
 
 struct Options {
@@ -30,7 +31,7 @@ struct Options {
   int scale = 0;  // 0: the default window size
   bool integer_scale = false;
   // Terminal.
-  TerminalCells cells = TerminalCells::Automatic;
+  Form cells = Form::Automatic;
   TerminalColours colours = TerminalColours::Automatic;
   // Sound.
   bool mute = false;

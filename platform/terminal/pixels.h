@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/forms.h"
 #include "services/screen/palette.h"
 #include "services/screen/screen.h"
 
 namespace kalvorinth {
-
-enum class PixelProtocol : std::uint8_t { Sixel, Kitty };
 
 struct PixelPlacement {
   int column = 0;  // the picture's top-left cell

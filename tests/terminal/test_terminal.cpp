@@ -133,7 +133,7 @@ Screen question_screen() {
   return screen;
 }
 
-PainterSettings settings_with(TerminalCells cells, ColourChoice colours = {}) {
+PainterSettings settings_with(Form cells, ColourChoice colours = {}) {
   PainterSettings settings;
   settings.cells = cells;
   settings.colours = colours;
@@ -169,15 +169,14 @@ struct Painted {
 };
 
 struct ExactForm {
-  TerminalCells cells;
   Form form;
   TerminalSize size;
   int cell_width, cell_height;
 };
 constexpr ExactForm exact_forms[] = {
-    {TerminalCells::Half, Form::Half, {330, 110}, 1, 2},       {TerminalCells::Half, Form::Half, {320, 100}, 1, 2},
-    {TerminalCells::Sextant, Form::Sextant, {170, 70}, 2, 3},  {TerminalCells::Sextant, Form::Sextant, {160, 67}, 2, 3},
-    {TerminalCells::Octant, Form::Octant, {160, 50}, 2, 4},    {TerminalCells::Braille, Form::Braille, {201, 55}, 2, 4},
+    {Form::Half, {330, 110}, 1, 2}, {Form::Half, {320, 100}, 1, 2},
+    {Form::Sextant, {170, 70}, 2, 3}, {Form::Sextant, {160, 67}, 2, 3},
+    {Form::Octant, {160, 50}, 2, 4}, {Form::Braille, {201, 55}, 2, 4},
 };
 
 TEST(Painter, ExactFormsComeBackPixelForPixel) {
@@ -187,7 +186,7 @@ TEST(Painter, ExactFormsComeBackPixelForPixel) {
                                        ColourChoice{ColourDepth::Palette16, ColourScheme::FourShades}}) {
       SCOPED_TRACE(std::string(form_name(f.form)) + " " + std::to_string(f.size.columns));
       Screen screen = question_screen();
-      Painted painted(f.size, settings_with(f.cells, colours));
+      Painted painted(f.size, settings_with(f.form, colours));
       painted.paint(screen);
       EXPECT_EQ(painted.painter.layout().form, f.form);
       std::string first;
@@ -242,11 +241,11 @@ TEST(Painter, ThreeColoursKeepTheLineAndTakeTheCommonestOther) {
   screen.set_point({0, 2}, 3);
   std::vector<Cell> cells;
   const std::array<std::uint32_t, 4> colours = {10, 11, 12, 13};
-  picture_cells(screen, CellShape::Sextant, colours, cells);
+  picture_cells(screen, Form::Sextant, colours, cells);
   EXPECT_EQ(cells[0].fg, 13u);
   EXPECT_EQ(cells[0].bg, 11u);
   EXPECT_EQ(cells[0].glyph, sextant_glyph(0b011000));
-  picture_cells(screen, CellShape::Braille, colours, cells);
+  picture_cells(screen, Form::Braille, colours, cells);
   EXPECT_EQ(cells[0].fg, 13u);  // braille's dots are always the lines
   EXPECT_EQ(cells[0].inverse, 0u);
 }
@@ -255,7 +254,7 @@ TEST(Painter, RewritesOnlyTheCellsThatChanged) {
   for (const ExactForm& f : {exact_forms[0], exact_forms[2], exact_forms[5]}) {
     SCOPED_TRACE(form_name(f.form));
     Screen screen = question_screen();
-    Painted painted(f.size, settings_with(f.cells));
+    Painted painted(f.size, settings_with(f.form));
     painted.paint(screen);
     const std::size_t whole = painted.last_bytes;
 
@@ -283,30 +282,30 @@ TEST(Painter, ChoosesTheLargestFormThatFits) {
   octants.octants = true;
   struct Case {
     TerminalSize size;
-    TerminalCells cells;
+    Form cells;
     TerminalAbilities can;
     Form form;
   };
   const std::vector<Case> cases = {
-      {{330, 110}, TerminalCells::Automatic, {}, Form::Half},
-      {{320, 100}, TerminalCells::Automatic, {}, Form::Half},
-      {{319, 100}, TerminalCells::Automatic, {}, Form::Sextant},
-      {{170, 70}, TerminalCells::Automatic, {}, Form::Sextant},
-      {{170, 66}, TerminalCells::Automatic, {}, Form::Braille},
-      {{200, 55}, TerminalCells::Automatic, {}, Form::Braille},
-      {{160, 50}, TerminalCells::Automatic, octants, Form::Octant},
-      {{159, 50}, TerminalCells::Automatic, {}, Form::Fit},
-      {{80, 24}, TerminalCells::Automatic, {}, Form::Fit},
-      {{79, 24}, TerminalCells::Automatic, {}, Form::Message},
-      {{80, 23}, TerminalCells::Automatic, {}, Form::Message},
+      {{330, 110}, Form::Automatic, {}, Form::Half},
+      {{320, 100}, Form::Automatic, {}, Form::Half},
+      {{319, 100}, Form::Automatic, {}, Form::Sextant},
+      {{170, 70}, Form::Automatic, {}, Form::Sextant},
+      {{170, 66}, Form::Automatic, {}, Form::Braille},
+      {{200, 55}, Form::Automatic, {}, Form::Braille},
+      {{160, 50}, Form::Automatic, octants, Form::Octant},
+      {{159, 50}, Form::Automatic, {}, Form::Fit},
+      {{80, 24}, Form::Automatic, {}, Form::Fit},
+      {{79, 24}, Form::Automatic, {}, Form::Message},
+      {{80, 23}, Form::Automatic, {}, Form::Message},
       // Pixels where the terminal shows them and tells its size in pixels.
-      {{100, 40, 604, 524}, TerminalCells::Automatic, sixel, Form::Sixel},
-      {{100, 40, 604, 524}, TerminalCells::Automatic, kitty, Form::Kitty},
-      {{100, 40}, TerminalCells::Automatic, sixel, Form::Fit},
-      {{330, 110}, TerminalCells::Pixels, {}, Form::Sixel},
-      {{100, 40, 604, 524}, TerminalCells::Half, sixel, Form::Message},
-      {{330, 110}, TerminalCells::Braille, {}, Form::Braille},
-      {{330, 110}, TerminalCells::Fit, {}, Form::Fit},
+      {{100, 40, 604, 524}, Form::Automatic, sixel, Form::Sixel},
+      {{100, 40, 604, 524}, Form::Automatic, kitty, Form::Kitty},
+      {{100, 40}, Form::Automatic, sixel, Form::Fit},
+      {{330, 110}, Form::Pixels, {}, Form::Sixel},
+      {{100, 40, 604, 524}, Form::Half, sixel, Form::Message},
+      {{330, 110}, Form::Braille, {}, Form::Braille},
+      {{330, 110}, Form::Fit, {}, Form::Fit},
   };
   for (const Case& c : cases) {
     PainterSettings settings = settings_with(c.cells);
@@ -322,7 +321,7 @@ TEST(Painter, ChoosesTheLargestFormThatFits) {
   TerminalAbilities limited = sixel;
   limited.sixel_width = 500;
   limited.sixel_height = 520;
-  PainterSettings settings = settings_with(TerminalCells::Automatic);
+  PainterSettings settings = settings_with(Form::Automatic);
   settings.abilities = limited;
   const Layout pixels = choose_layout(ScreenMode::Graphics, 40, {100, 40, 604, 524}, settings);
   EXPECT_EQ(pixels.pixels.width, 500);
@@ -330,7 +329,7 @@ TEST(Painter, ChoosesTheLargestFormThatFits) {
   EXPECT_EQ(pixels.pixels.cell_width, 6);
   EXPECT_EQ(pixels.pixels.cell_height, 13);
   // The fitted picture keeps the 4:3 frame in cells twice as high as wide.
-  const Layout fit = choose_layout(ScreenMode::Graphics, 40, {80, 24}, settings_with(TerminalCells::Automatic));
+  const Layout fit = choose_layout(ScreenMode::Graphics, 40, {80, 24}, settings_with(Form::Automatic));
   EXPECT_EQ(fit.columns, 64);
   EXPECT_EQ(fit.rows, 24);
   // Text: 80 columns at least, and as many of the 25 rows as there are.
@@ -358,7 +357,7 @@ TEST(Painter, FittedPictureShowsTheRegionInItsColour) {
     return false;
   };
   const TerminalSize size{80, 24};
-  Painted painted(size, settings_with(TerminalCells::Automatic));
+  Painted painted(size, settings_with(Form::Automatic));
   painted.paint(screen);
   const Layout& layout = painted.painter.layout();
   ASSERT_EQ(layout.form, Form::Fit);
@@ -378,7 +377,7 @@ TEST(Painter, TooSmallTerminalGetsAMessageThatFits) {
   Screen screen = question_screen();
   for (const TerminalSize size : {TerminalSize{60, 20}, TerminalSize{30, 8}, TerminalSize{14, 2}}) {
     SCOPED_TRACE(size.columns);
-    Painted small(size, settings_with(TerminalCells::Automatic));
+    Painted small(size, settings_with(Form::Automatic));
     small.paint(screen);
     EXPECT_TRUE(small.painter.hiding());
     std::string all_rows;
@@ -395,7 +394,7 @@ TEST(Painter, TooSmallTerminalGetsAMessageThatFits) {
     EXPECT_EQ(small.last_bytes, 0u);
   }
   // The terminal grew: the painter is told and draws the whole picture.
-  Painted grown({60, 20}, settings_with(TerminalCells::Automatic));
+  Painted grown({60, 20}, settings_with(Form::Automatic));
   grown.paint(screen);
   grown.terminal = TerminalModel(330, 110);
   grown.painter.reset({330, 110});
@@ -413,7 +412,7 @@ TEST(Painter, TextScreenIsRealText) {
   screen.locate(25, 70);
   screen.print_text(std::string(1, static_cast<char>(130)) + "!", Separator::Semicolon);
   for (const ColourScheme scheme : {ColourScheme::Colours, ColourScheme::FourShades}) {
-    Painted painted({100, 30}, settings_with(TerminalCells::Automatic, {ColourDepth::TrueColour, scheme}));
+    Painted painted({100, 30}, settings_with(Form::Automatic, {ColourDepth::TrueColour, scheme}));
     painted.paint(screen);
     const Point at = TerminalPainter::origin({100, 30}, 80, 25);
     EXPECT_EQ(painted.terminal.row_text(at.y + 7), std::string(static_cast<std::size_t>(at.x) + 29, ' ') + "GAME IS OVER.");
@@ -427,7 +426,7 @@ TEST(Painter, TextScreenIsRealText) {
   farewell.set_text_width(80);
   farewell.locate(8, 30);
   farewell.print_text("GAME IS OVER.", Separator::EndOfLine);
-  Painted short_terminal({80, 24}, settings_with(TerminalCells::Automatic));
+  Painted short_terminal({80, 24}, settings_with(Form::Automatic));
   short_terminal.paint(farewell);
   // The first of the blank rows above the text is the one left out.
   EXPECT_EQ(short_terminal.terminal.row_text(6), std::string(29, ' ') + "GAME IS OVER.");

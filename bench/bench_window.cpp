@@ -87,7 +87,7 @@ void BM_PictureOnly(benchmark::State& state) {
 
 void BM_SpeakerBufferOf512Frames(benchmark::State& state) {
   MusicPlayer music;
-  audio::Speaker speaker(music, 48000, audio::amplitude_for_volume(40));
+  audio::Speaker speaker(music, 48000, audio::amplitude_for_volume(audio::default_volume));
   std::vector<float> buffer(512);
   for (auto _ : state) {
     if (!music.playing()) music.play_music_string("MBT250L8O3CO2AL4FAO3CL2FL8AGL4FO2ABO3L4C", [] {});

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/audio/synth.h"
 #include "platform/terminal/forms.h"
 
 namespace kalvorinth {
@@ -35,7 +36,7 @@ struct Options {
   TerminalColours colours = TerminalColours::Automatic;
   // Sound.
   bool mute = false;
-  int volume = 40;  // 0 to 100
+  int volume = audio::default_volume;  // 0 to 100
   // The test clock's start (KALVORINTH_FIXED_CLOCK), hundredths since midnight; nothing for
   // the local time of day. The headless run always has a test clock of its own.
   std::optional<long long> test_clock;

@@ -10,6 +10,7 @@
 
 #include "platform/headless/screen_dump.h"
 #include "platform/kit/key_table.h"
+#include "platform/kit/png.h"
 #include "platform/terminal/key_parser.h"
 #include "platform/terminal/cell_forms.h"
 #include "platform/terminal/colours.h"
@@ -581,7 +582,7 @@ TEST(Pixels, SixelAndPngCarryEveryPixel) {
   ASSERT_EQ(h, height);
   for (int i = 0; i < width * height; ++i) ASSERT_EQ(read[static_cast<std::size_t>(i)], image[static_cast<std::size_t>(i)]) << i;
 
-  const std::string png = png_of(image.data(), width, height, colours);
+  const std::string png = png_of_colours(image, width, height, colours);
   png_image reader{};
   reader.version = PNG_IMAGE_VERSION;
   ASSERT_TRUE(png_image_begin_read_from_memory(&reader, png.data(), png.size()));

@@ -122,7 +122,7 @@ void HeadlessPlatform::idle() {
   check_outputs();
   if (!write_pending_shots()) throw StopRun{1, "error", shot_error_};
   player_.take_lines();
-  if (player_.ended()) throw StopRun{0, "script-ended", {}};
+  if (player_.used_up() && player_.play_out_tune()) throw StopRun{0, "script-ended", {}};
 }
 
 void HeadlessPlatform::check_outputs() {

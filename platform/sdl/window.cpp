@@ -115,7 +115,7 @@ void SdlPlatform::watch_idle() {
   player_->pass_time();
   player_->take_lines();
   if (on_idle) on_idle();
-  if (player_->ended()) throw StopRun{0, "script-ended", {}};
+  if (player_->used_up() && player_->play_out_tune()) throw StopRun{0, "script-ended", {}};
 }
 
 void SdlPlatform::idle() {

@@ -95,7 +95,7 @@ void TerminalPlatform::watch_idle() {
   } while ((ms = player_->wait_ms()) > 0);
   player_->pass_time();
   player_->take_lines();
-  if (player_->ended()) throw StopRun{0, "script-ended", {}};
+  if (player_->used_up() && player_->play_out_tune()) throw StopRun{0, "script-ended", {}};
 }
 
 void TerminalPlatform::idle() {

@@ -76,6 +76,9 @@ struct Flag {
   std::string_view help = {};
   unsigned backends = every;    // where it does something; elsewhere it is a usage error
   bool needed = false;          // the back-end needs it
+  // With no back-end named, the flag picks its own (it has one alone: the window or the
+  // terminal).
+  bool picks = false;
   Backend choose = Backend::Automatic;
   bool Options::*on = nullptr;
   int Options::*number = nullptr;
@@ -99,14 +102,14 @@ constexpr Flag flags[] = {
     {.name = "--headless", .help = "replay a script with no display, keyboard or speaker", .backends = headless,
      .choose = Backend::Headless},
     {.name = "--fullscreen", .help = "start the window in full screen (Alt+Enter or F11 toggles it)",
-     .backends = window, .on = &Options::fullscreen},
+     .backends = window, .picks = true, .on = &Options::fullscreen},
     {.name = "--scale", .value = "N", .help = "make the window N times the 320 x 240 frame (1 to 16)",
-     .backends = window, .number = &Options::scale, .low = 1, .high = 16},
+     .backends = window, .picks = true, .number = &Options::scale, .low = 1, .high = 16},
     {.name = "--integer-scale", .help = "whole-number pixel sizes instead of the exact 4:3 frame",
-     .backends = window, .on = &Options::integer_scale},
-    {.name = "--cells", .value = "FORM", .help = "how the terminal draws", .backends = terminal,
+     .backends = window, .picks = true, .on = &Options::integer_scale},
+    {.name = "--cells", .value = "FORM", .help = "how the terminal draws", .backends = terminal, .picks = true,
      .choices = &ChoicesOf<form_names, &Options::cells>::choices},
-    {.name = "--colours", .value = "DEPTH", .help = "the terminal's colours", .backends = terminal,
+    {.name = "--colours", .value = "DEPTH", .help = "the terminal's colours", .backends = terminal, .picks = true,
      .choices = &ChoicesOf<colour_names, &Options::colours>::choices},
     {.name = "--mute", .help = "no sound", .backends = window, .on = &Options::mute},
     {.name = "--volume", .value = "N", .help = "loudness from 0 to 100 (default), of the window or the WAV file",
@@ -184,6 +187,15 @@ std::string usage_forms() {
   return text + "  or:  kalvorinth --help | --version\n";
 }
 
+// The flags that pick a back-end, as "--a, --b and --c".
+std::string pickers_of(Backend backend) {
+  std::vector<std::string_view> names;
+  for (const Flag& flag : flags) {
+    if (flag.picks && flag.backends == backends_of(backend)) names.push_back(flag.name);
+  }
+  return listed(names, " and ");
+}
+
 // A flag's line of --help after its name.
 std::string help_of(const Flag& flag) {
   std::string help(flag.help);
@@ -198,7 +210,8 @@ std::string help_text() {
   std::string text = usage_forms();
   text +=
       "\nA geography quiz: name the states, or their capitals, on an outline map. Without --window,\n"
-      "--terminal or --headless it plays in a window where a display is reachable, else in the terminal.\n\n";
+      "--terminal or --headless it plays in a window where a display is reachable, else in the terminal;\n";
+  text += pickers_of(Backend::Window) + " choose the window, " + pickers_of(Backend::Terminal) + " the terminal.\n\n";
   std::vector<std::string> names;
   std::size_t widest = 0;
   for (const Flag& flag : flags) {
@@ -253,15 +266,16 @@ const Flag* find_flag(std::string_view name) {
   return nullptr;
 }
 
-// The flags given, in order.
+// The flags given, in order, and the one that picked the back-end where none was named.
 struct Given {
   std::vector<const Flag*> flags;
+  const Flag* picker = nullptr;
 
   bool has(std::string_view name) const {
     return std::ranges::any_of(flags, [&](const Flag* flag) { return flag->name == name; });
   }
   // The flag the back-end comes from, to name in a message.
-  const Flag& chooser(Backend backend) const { return *chooser_of(backend); }
+  const Flag& chooser(Backend backend) const { return picker ? *picker : *chooser_of(backend); }
 };
 
 // The arguments, read one by one.
@@ -370,6 +384,21 @@ int read_flags(Arguments arguments, Options& options, Given& given) {
   return go_on;
 }
 
+// With no back-end named, a flag of the window alone or of the terminal alone picks it;
+// one of each contradict each other.
+int pick_backend(Options& options, Given& given) {
+  if (options.backend != Backend::Automatic) return go_on;
+  for (const Flag* flag : given.flags) {
+    if (!flag->picks) continue;
+    if (given.picker && given.picker->backends != flag->backends)
+      return usage_error(std::string(given.picker->name) + " and " + std::string(flag->name) +
+                         " cannot be used together");
+    given.picker = flag;
+  }
+  if (given.picker) options.backend = given.picker->backends == window ? Backend::Window : Backend::Terminal;
+  return go_on;
+}
+
 // A flag the back-end would ignore is a mistake.
 int refuse_ignored(const Options& options, const Given& given) {
   const unsigned chosen = backends_of(options.backend);
@@ -424,6 +453,7 @@ int refuse_same_files(const Options& options, const Given& given) {
 int parse_flags(int argc, char** argv, Options& options) {
   Given given;
   if (const int status = read_flags(Arguments(argc, argv), options, given); status != go_on) return status;
+  if (const int status = pick_backend(options, given); status != go_on) return status;
   for (int (*check)(const Options&, const Given&) : {refuse_ignored, require_partners, refuse_same_files}) {
     if (const int status = check(options, given); status != go_on) return status;
   }

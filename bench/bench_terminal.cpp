@@ -10,27 +10,11 @@
 #include "platform/terminal/cell_forms.h"
 #include "platform/terminal/painter.h"
 #include "quiz/glyphs.h"
-#include "quiz/map_screen.h"
 #include "quiz/quiz_session.h"
-#include "quiz/region_table.h"
+#include "tests/support/screens.h"
 
 namespace kalvorinth {
 namespace {
-
-Screen question(int index) {
-  static const RegionTable table = [] {
-    RegionTable t;
-    load_region_table(t);
-    return t;
-  }();
-  Screen screen;
-  screen.set_screen_mode(1);
-  screen.set_colors(0, 1);
-  draw_map_screen(screen, 1);
-  const Region& region = table[index];
-  screen.fill_region(Screen::to_point(region.label_x, region.label_y), 1, 3);
-  return screen;
-}
 
 Screen with_letter(Screen screen) {
   Screen scratch;
@@ -92,13 +76,13 @@ void frame(benchmark::State& state, const Screen* before, const Screen& after) {
                  (painter.layout().form == Form::Fit && FittedPicture::uses_chafa() ? " (libchafa)" : ""));
 }
 
-void BM_TerminalWholeQuestion(benchmark::State& state) { frame(state, nullptr, question(20)); }
+void BM_TerminalWholeQuestion(benchmark::State& state) { frame(state, nullptr, question_screen(20)); }
 void BM_TerminalNextQuestion(benchmark::State& state) {
-  const Screen before = question(10);
-  frame(state, &before, question(20));
+  const Screen before = question_screen(10);
+  frame(state, &before, question_screen(20));
 }
 void BM_TerminalTypedLetter(benchmark::State& state) {
-  const Screen before = question(20);
+  const Screen before = question_screen(20);
   frame(state, &before, with_letter(before));
 }
 

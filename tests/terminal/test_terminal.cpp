@@ -18,7 +18,7 @@
 #include "platform/terminal/pixels.h"
 #include "platform/terminal/probe.h"
 #include "platform/terminal/terminal_platform.h"
-#include "quiz/map_screen.h"
+#include "tests/support/screens.h"
 #include "tests/terminal/terminal_model.h"
 
 namespace kalvorinth {
@@ -120,14 +120,11 @@ TEST(KeyParser, CtrlZIsTheSuspendAndLateAnswersAreNoKeys) {
   EXPECT_EQ(parsed({"\x1b_"}, false), texts_of({"SCAN:130"}));
 }
 
-// The map screen with a region filled, a line of colour 2 and text in the corner: a
+// The question screen for Kansas with a line of colour 2 and text in the corner: a
 // picture with long runs, lines of one pixel, cells of three colours and text cells.
-Screen question_screen() {
-  Screen screen;
-  screen.set_screen_mode(1);
-  screen.set_colors(0, 1);
-  draw_map_screen(screen, 1);
-  screen.fill_region({115, 80}, 1, 3);
+Screen marked_question() {
+  constexpr int kansas = 43;
+  Screen screen = question_screen(kansas);
   screen.line({10, 150}, {60, 150}, 2);
   screen.locate(25, 1);
   screen.print_text("ABC", Separator::Semicolon);
@@ -186,7 +183,7 @@ TEST(Painter, ExactFormsComeBackPixelForPixel) {
                                        ColourChoice{ColourDepth::Palette256, ColourScheme::Colours},
                                        ColourChoice{ColourDepth::Palette16, ColourScheme::FourShades}}) {
       SCOPED_TRACE(std::string(form_name(f.form)) + " " + std::to_string(f.size.columns));
-      Screen screen = question_screen();
+      Screen screen = marked_question();
       Painted painted(f.size, settings_with(f.form, colours));
       painted.paint(screen);
       EXPECT_EQ(painted.painter.layout().form, f.form);
@@ -254,7 +251,7 @@ TEST(Painter, ThreeColoursKeepTheLineAndTakeTheCommonestOther) {
 TEST(Painter, RewritesOnlyTheCellsThatChanged) {
   for (const ExactForm& f : {exact_forms[0], exact_forms[2], exact_forms[5]}) {
     SCOPED_TRACE(form_name(f.form));
-    Screen screen = question_screen();
+    Screen screen = marked_question();
     Painted painted(f.size, settings_with(f.form));
     painted.paint(screen);
     const std::size_t whole = painted.last_bytes;
@@ -339,7 +336,7 @@ TEST(Painter, ChoosesTheLargestFormThatFits) {
 }
 
 TEST(Painter, FittedPictureShowsTheRegionInItsColour) {
-  Screen screen = question_screen();
+  Screen screen = marked_question();
   int left = Screen::width, right = 0, top = Screen::height, bottom = 0;
   for (int y = 0; y < Screen::height; ++y) {
     for (int x = 0; x < Screen::width; ++x) {
@@ -375,7 +372,7 @@ TEST(Painter, FittedPictureShowsTheRegionInItsColour) {
 }
 
 TEST(Painter, TooSmallTerminalGetsAMessageThatFits) {
-  Screen screen = question_screen();
+  Screen screen = marked_question();
   for (const TerminalSize size : {TerminalSize{60, 20}, TerminalSize{30, 8}, TerminalSize{14, 2}}) {
     SCOPED_TRACE(size.columns);
     Painted small(size, settings_with(Form::Automatic));
@@ -600,7 +597,7 @@ TEST(Pixels, SixelAndPngCarryEveryPixel) {
 
 TEST(Pixels, OnlyTheTilesThatChangedAreSent) {
   for (const PixelProtocol protocol : {PixelProtocol::Sixel, PixelProtocol::Kitty}) {
-    Screen screen = question_screen();
+    Screen screen = marked_question();
     PixelPicture picture(protocol);
     picture.place({2, 1, 600, 450, 6, 13});
     const std::array<Rgb, 4> colours = {Rgb{0, 0, 0}, Rgb{0, 0xAA, 0xAA}, Rgb{0xAA, 0, 0xAA}, Rgb{0xAA, 0xAA, 0xAA}};

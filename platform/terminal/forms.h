@@ -172,9 +172,15 @@ inline constexpr std::array<Form, offered_count> offered_forms = [] {
   return forms;
 }();
 
-// The forms --cells auto tries, in its order.
+// The forms --cells auto tries, in its order: their places are 1 to their number, each once.
 inline constexpr std::size_t automatic_count =
     static_cast<std::size_t>(std::ranges::count_if(form_table, [](const FormRow& row) { return row.automatic > 0; }));
+static_assert([] {
+  for (int place = 1; place <= static_cast<int>(automatic_count); ++place) {
+    if (std::ranges::count_if(form_table, [&](const FormRow& row) { return row.automatic == place; }) != 1) return false;
+  }
+  return true;
+}(), "the places in auto's order are 1 to the number of forms it takes, each once");
 inline constexpr std::array<const FormRow*, automatic_count> automatic_order = [] {
   std::array<const FormRow*, automatic_count> order{};
   for (const FormRow& row : form_table) {
@@ -182,8 +188,6 @@ inline constexpr std::array<const FormRow*, automatic_count> automatic_order = [
   }
   return order;
 }();
-static_assert(std::ranges::none_of(automatic_order, [](const FormRow* row) { return row == nullptr; }),
-              "the places in auto's order are 1 to the number of forms it takes, each once");
 
 // Whether the terminal is asked what it can do: only where the answers can change the form.
 constexpr bool asks_terminal(Form form) {

@@ -34,26 +34,27 @@ struct FormCase {
   TerminalAbilities abilities;
 };
 
-FormCase form_case(int form) {
-  TerminalAbilities pixels;
-  pixels.sixel = pixels.kitty = true;
-  // A terminal of 160 x 50 cells of 8 x 16 pixels for the images.
-  switch (static_cast<Form>(form)) {
-    case Form::Sixel: return {Form::Sixel, {160, 50, 1280, 800}, pixels};
-    case Form::Kitty: return {Form::Kitty, {160, 50, 1280, 800}, pixels};
-    case Form::Half: return {Form::Half, {330, 110}, {}};
-    case Form::Sextant: return {Form::Sextant, {170, 70}, {}};
-    case Form::Octant: return {Form::Octant, {160, 50}, {}};
-    case Form::Braille: return {Form::Braille, {160, 50}, {}};
+// Each form that draws the picture, in a terminal it fits: the pixels in one of 160 x 50
+// cells of 8 x 16 pixels, the exact cells in one of their own size, the fitted picture
+// in the smallest.
+FormCase form_case(Form form) {
+  const FormRow& row = form_row(form);
+  switch (row.drawing) {
+    case Drawing::Pixels: {
+      TerminalAbilities pixels;
+      pixels.sixel = pixels.kitty = true;
+      return {form, {160, 50, 1280, 800}, pixels};
+    }
+    case Drawing::Cells: return {form, {picture_columns(row), picture_rows(row)}, {}};
     default: break;
   }
-  return {Form::Fit, {80, 24}, {}};
+  return {form, {least_columns, least_rows}, {}};
 }
 
 // One frame in a form: from `before` (or a blank terminal) to `after`; the bytes written
 // are the counter "bytes".
 void frame(benchmark::State& state, const Screen* before, const Screen& after) {
-  const FormCase c = form_case(static_cast<int>(state.range(0)));
+  const FormCase c = form_case(static_cast<Form>(state.range(0)));
   PainterSettings settings;
   settings.cells = c.cells;
   settings.abilities = c.abilities;
@@ -87,8 +88,10 @@ void BM_TerminalTypedLetter(benchmark::State& state) {
 }
 
 void forms(benchmark::internal::Benchmark* b) {
-  for (const Form form : {Form::Sixel, Form::Kitty, Form::Half, Form::Sextant, Form::Octant, Form::Braille, Form::Fit})
-    b->Arg(static_cast<int>(form));
+  for (const FormRow& row : form_table) {
+    if (row.drawing == Drawing::Pixels || row.drawing == Drawing::Cells || row.drawing == Drawing::Fitted)
+      b->Arg(static_cast<int>(row.form));
+  }
 }
 BENCHMARK(BM_TerminalWholeQuestion)->Apply(forms)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TerminalNextQuestion)->Apply(forms)->Unit(benchmark::kMicrosecond);

@@ -7,7 +7,7 @@ TEST_DEPS = build window terminal fuzz web browser clang package
 # builds; STRICT=ON does that for the web page and the package, which have no such preset.
 STRICT ?= OFF
 
-.PHONY: play test deps build build-asan build-clang package bench soak fuzz web serve clean
+.PHONY: play install test deps build build-asan build-clang package bench soak fuzz web serve clean
 
 deps:
 	@tools/install-deps build window
@@ -32,6 +32,16 @@ play: deps
 	@{ cmake --preset play && cmake --build --preset play -j $(JOBS); } >build/play.log 2>&1 \
 	  || { cat build/play.log; exit 1; }
 	@./build/play/app/kalvorinth
+
+# What the package holds (the program, its manual page, the desktop entry, the icons, the
+# metainfo and the docs), installed from build/play under PREFIX (in DESTDIR where given).
+PREFIX ?= /usr/local
+install: deps
+	@echo "Building the game and what goes with it in build/play (the log is build/play.log) ..."
+	@mkdir -p build
+	@{ cmake --preset play -DCMAKE_INSTALL_PREFIX="$(PREFIX)" && cmake --build build/play -j $(JOBS); } \
+	  >build/play.log 2>&1 || { cat build/play.log; exit 1; }
+	DESTDIR="$(DESTDIR)" cmake --install build/play
 
 test:
 	@tools/install-deps $(TEST_DEPS)

@@ -174,6 +174,14 @@ void draw_map_screen(Screen& screen, int quiz_mode) {
   draw_outline(screen, map_outline());
 }
 
+void fill_map_region(Screen& screen, const RegionTable& regions, int index, int colour) {
+  if (index == RegionTable::two_part_region)
+    screen.fill_region(Screen::to_point(RegionTable::second_fill_x, RegionTable::second_fill_y), colour,
+                       Screen::foreground);
+  const Region& region = regions[index];
+  screen.fill_region(Screen::to_point(region.label_x, region.label_y), colour, Screen::foreground);
+}
+
 void draw_outline(Screen& screen, const std::vector<OutlineRow>& rows) {
   for (const OutlineRow& row : rows) {
     screen.line(row.start, std::get<Point>(row.steps.front()));

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "quiz/region_table.h"
 #include "services/draw/drawing_string.h"
 #include "services/screen/screen.h"
 
@@ -31,6 +32,10 @@ const std::vector<OutlineRow>& map_outline();
 
 // Draws the frame, the heading for the quiz mode (1 or 2) and the outline map.
 void draw_map_screen(Screen& screen, int quiz_mode);
+
+// Fills a region of the map in this colour, from its label point up to the outline
+// (colour 3); the region of two parts in both, its smaller part first.
+void fill_map_region(Screen& screen, const RegionTable& regions, int index, int colour);
 
 // Draws outline rows: a line from each row's start to its first step, then a line to
 // each further point and each drawing string from where the last step ended.

@@ -12,7 +12,6 @@ constexpr int regions_in_table = RegionTable::size;  // also the multiplier of a
 constexpr float run_limit_mode_1 = 53;
 constexpr float run_limit_mode_2 = 48;
 constexpr int fill_colour = 1;
-constexpr int border_colour = 3;
 constexpr int pause_after_correct = 3;
 constexpr char enter_key = 13;
 constexpr char esc_key = 27;
@@ -110,13 +109,12 @@ CycleEnd QuizGame::run_question_cycle() {
   screen_.set_colors(0, 1);
   draw_map_screen(screen_, static_cast<int>(session_.quiz_mode));
   pick_region();
-  if (region_index() == RegionTable::two_part_region) fill_second_part();
   Region& region = regions_[region_index()];
   region.used = 1;
   platform_.record(QuestionEvent{static_cast<int>(session_.quiz_mode), static_cast<int>(session_.test_count),
                                  static_cast<int>(session_.drawn_count), static_cast<int>(session_.asked_count),
                                  region_index(), region.name_text});
-  screen_.fill_region(Screen::to_point(region.label_x, region.label_y), fill_colour, border_colour);
+  fill_map_region(screen_, regions_, region_index(), fill_colour);
   screen_.set_screen_mode(1);  // already in force: the map stays
   session_.pen_x = 8;
   session_.pen_y = 152;
@@ -135,11 +133,6 @@ void QuizGame::pick_region() {
     if (session_.quiz_mode == 2 && session_.pick > run_limit_mode_2) continue;
     return;
   }
-}
-
-void QuizGame::fill_second_part() {
-  screen_.fill_region(Screen::to_point(RegionTable::second_fill_x, RegionTable::second_fill_y), fill_colour,
-                      border_colour);
 }
 
 bool QuizGame::read_answer() {

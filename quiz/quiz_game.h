@@ -36,7 +36,6 @@ class QuizGame {
 
   CycleEnd run_question_cycle();
   void pick_region();
-  void fill_second_part();
   // False when the player pressed Esc, after the Esc notice has been shown.
   bool read_answer();
   void judge_answer();

@@ -30,6 +30,8 @@
 namespace kalvorinth::audio {
 
 constexpr std::uint32_t wav_rate = 48000;
+// The loudness, 0 to 100, where none is asked for.
+constexpr int default_volume = 40;
 
 std::uint64_t sample_of_tick(std::uint64_t tick, std::uint32_t rate);
 float amplitude_for_volume(int volume);
@@ -104,7 +106,7 @@ class ToneRecording {
   // a time: the recording itself keeps none, however long it runs.
   using Sink = std::function<void(const std::int16_t* samples, std::size_t count)>;
 
-  explicit ToneRecording(Sink sink, std::uint32_t rate = wav_rate, float amplitude = amplitude_for_volume(40));
+  explicit ToneRecording(Sink sink, std::uint32_t rate = wav_rate, float amplitude = amplitude_for_volume(default_volume));
 
   // From tick on, sound hz (0: silence). Ticks must not go backwards.
   void tone_at(std::uint64_t tick, std::uint32_t hz);

@@ -96,7 +96,7 @@ bool GameLoop::scripted_wait() {
   script_time_passed();
   player_->take_lines();
   if (on_idle) on_idle();
-  if (player_->ended()) throw StopRun{GameEnd::ScriptEnded};
+  if (player_->used_up() && player_->play_out_tune()) throw StopRun{GameEnd::ScriptEnded};
   return true;
 }
 

@@ -79,8 +79,9 @@ void ScriptPlayer::take_lines() {
   }
 }
 
-bool ScriptPlayer::ended() {
-  if (next_line_ < script_.size() || !wait_for_key_line()) return false;
+bool ScriptPlayer::used_up() const { return next_line_ >= script_.size() && wait_for_key_line(); }
+
+bool ScriptPlayer::play_out_tune() {
   // The last tune plays out, so that the trace holds all of it.
   if (pace_ == Pace::AsFast) {
     while (kit_.music_playing()) kit_.pass(1);

@@ -110,7 +110,8 @@ namespace {
 // no display answers; they are taken only when SDL_VIDEODRIVER names them.
 bool shows_nothing(std::string_view driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
 
-bool set(const char* value) { return value != nullptr && *value != 0; }
+// An environment variable that is set to something.
+bool not_empty(const char* value) { return value != nullptr && *value != 0; }
 
 // X11 and Wayland sessions name their display in the environment; on macOS and Windows
 // SDL alone knows whether there is one.
@@ -125,7 +126,7 @@ std::string named_displays() {
   std::string names;
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);
-    if (!set(value)) continue;
+    if (!not_empty(value)) continue;
     if (!names.empty()) names += " or ";
     names += std::string(name) + "=" + value;
   }
@@ -148,7 +149,7 @@ bool start_video(std::string& why) {
     return false;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (set(std::getenv("SDL_VIDEODRIVER")) || !driver || !shows_nothing(driver)) return true;
+  if (not_empty(std::getenv("SDL_VIDEODRIVER")) || !driver || !shows_nothing(driver)) return true;
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   why = where + (displays.empty() ? "no display is named (DISPLAY and WAYLAND_DISPLAY are unset)"
                                   : "no display server there accepts a connection");
@@ -158,7 +159,7 @@ bool start_video(std::string& why) {
 }  // namespace
 
 bool window_available(std::string& why) {
-  if (display_in_environment && !set(std::getenv("SDL_VIDEODRIVER")) && named_displays().empty()) {
+  if (display_in_environment && !not_empty(std::getenv("SDL_VIDEODRIVER")) && named_displays().empty()) {
     why = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)";
     return false;
   }

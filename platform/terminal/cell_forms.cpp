@@ -10,34 +10,6 @@
 namespace kalvorinth {
 namespace {
 
-// The octant patterns that older block characters already draw (bit k is octant k + 1,
-// the octants counted along the rows): these have no character in the octant range.
-struct Drawn {
-  unsigned pattern;
-  char32_t glyph;
-};
-constexpr Drawn drawn_octants[] = {
-    {0x00, ' '},     {0x01, 0x1CEA8}, {0x02, 0x1CEAB}, {0x03, 0x1FB82}, {0x05, 0x2598},  {0x0A, 0x259D},
-    {0x0F, 0x2580},  {0x14, 0x1FBE6}, {0x28, 0x1FBE7}, {0x3F, 0x1FB85}, {0x40, 0x1CEA3}, {0x50, 0x2596},
-    {0x55, 0x258C},  {0x5A, 0x259E},  {0x5F, 0x259B},  {0x80, 0x1CEA0}, {0xA0, 0x2597},  {0xA5, 0x259A},
-    {0xAA, 0x2590},  {0xAF, 0x259C},  {0xC0, 0x2582},  {0xF0, 0x2584},  {0xF5, 0x2599},  {0xFA, 0x259F},
-    {0xFC, 0x2586},  {0xFF, full_block},
-};
-
-constexpr std::array<char32_t, 256> octant_table = [] {
-  std::array<char32_t, 256> table{};
-  char32_t next = 0x1CD00;  // the octants in the order of their patterns, the drawn ones left out
-  for (unsigned pattern = 0; pattern < 256; ++pattern) {
-    char32_t glyph = 0;
-    for (const Drawn& d : drawn_octants) {
-      if (d.pattern == pattern) glyph = d.glyph;
-    }
-    table[pattern] = glyph != 0 ? glyph : next++;
-  }
-  return table;
-}();
-static_assert(octant_table[0xFE] == 0x1CDE5, "230 octants, U+1CD00 to U+1CDE5");
-
 // The cell's two colours: the one kept exact (colour 3 where there is any, else the
 // rarest, the higher number on a tie) and the one the other pixels take (the most
 // common of the rest, the lower number on a tie).
@@ -56,57 +28,26 @@ void two_colours(const int (&count)[4], int& on, int& off) {
   }
 }
 
-
 }  // namespace
 
-char32_t half_glyph(unsigned pattern) {
-  constexpr char32_t glyphs[4] = {' ', 0x2580, 0x2584, full_block};
-  return glyphs[pattern & 3];
-}
-
-char32_t sextant_glyph(unsigned pattern) {
-  pattern &= 0x3F;
-  // The two half blocks are older characters, left out of the sextant range.
-  if (pattern == 0) return ' ';
-  if (pattern == 0x3F) return full_block;
-  if (pattern == 0x15) return 0x258C;
-  if (pattern == 0x2A) return 0x2590;
-  return 0x1FB00 + pattern - 1 - (pattern > 0x15 ? 1 : 0) - (pattern > 0x2A ? 1 : 0);
-}
-
-char32_t octant_glyph(unsigned pattern) { return octant_table[pattern & 0xFF]; }
-
-char32_t braille_glyph(unsigned pattern) {
-  // Braille numbers its dots down the left column (1, 2, 3), then the right (4, 5, 6),
-  // then the bottom row (7, 8).
-  constexpr unsigned dot_bit[8] = {0x01, 0x08, 0x02, 0x10, 0x04, 0x20, 0x40, 0x80};
-  unsigned dots = 0;
-  for (int i = 0; i < 8; ++i) {
-    if (pattern & (1u << i)) dots |= dot_bit[i];
-  }
-  return 0x2800 + dots;
-}
-
-void picture_cells(const Screen& screen, CellShape shape, const std::array<std::uint32_t, 4>& colours,
+void picture_cells(const Screen& screen, Form form, const std::array<std::uint32_t, 4>& colours,
                    std::vector<Cell>& cells) {
-  const ShapeGeometry g = shape_geometry(shape);
-  cells.resize(static_cast<std::size_t>(g.columns * g.rows));
-  const unsigned all = (1u << (g.cell_width * g.cell_height)) - 1;
-  char32_t (*glyph_of)(unsigned) = shape == CellShape::Half      ? half_glyph
-                                   : shape == CellShape::Sextant ? sextant_glyph
-                                   : shape == CellShape::Octant  ? octant_glyph
-                                                                 : braille_glyph;
+  const FormRow& shape = form_row(form);
+  const int columns = picture_columns(shape);
+  const int rows = picture_rows(shape);
+  cells.resize(static_cast<std::size_t>(columns * rows));
+  const unsigned all = (1u << (shape.cell_width * shape.cell_height)) - 1;
   Cell* out = cells.data();
   int pixels[8];
-  for (int row = 0; row < g.rows; ++row) {
-    for (int column = 0; column < g.columns; ++column, ++out) {
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column, ++out) {
       int count[4] = {0, 0, 0, 0};
       int n = 0;
-      for (int dy = 0; dy < g.cell_height; ++dy) {
+      for (int dy = 0; dy < shape.cell_height; ++dy) {
         // The sextants' last row reaches below the screen: it repeats the screen's last row.
-        const int y = std::min(row * g.cell_height + dy, Screen::height - 1);
-        for (int dx = 0; dx < g.cell_width; ++dx) {
-          const int p = screen.pixel(column * g.cell_width + dx, y) & 3;
+        const int y = std::min(row * shape.cell_height + dy, Screen::height - 1);
+        for (int dx = 0; dx < shape.cell_width; ++dx) {
+          const int p = screen.pixel(column * shape.cell_width + dx, y) & 3;
           pixels[n++] = p;
           ++count[p];
         }
@@ -121,10 +62,8 @@ void picture_cells(const Screen& screen, CellShape shape, const std::array<std::
       for (int i = 0; i < n; ++i) {
         if (pixels[i] == on) pattern |= 1u << i;
       }
-      // Braille's dots are the lines: the other way round its cells would show a grid
-      // of holes, so it has no inverse.
-      const char32_t inverse = shape == CellShape::Braille ? 0 : glyph_of(~pattern & all);
-      *out = {glyph_of(pattern), inverse, colours[static_cast<std::size_t>(on)], colours[static_cast<std::size_t>(off)]};
+      const char32_t inverse = shape.inverse == Inverse::None ? 0 : shape.glyph(~pattern & all);
+      *out = {shape.glyph(pattern), inverse, colours[static_cast<std::size_t>(on)], colours[static_cast<std::size_t>(off)]};
     }
   }
 }

@@ -2,6 +2,7 @@
 #include "platform/terminal/painter.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "platform/kit/code_page.h"
@@ -59,9 +60,13 @@ Layout centred(Form form, TerminalSize size, int columns, int rows) {
 
 Layout message_needing(int columns, int rows) { return {Form::Message, {0, 0}, columns, rows, {}}; }
 
+// Where the terminal does not say how large its cells are: no size, or the usual one.
+enum class UnknownCells : std::uint8_t { Unsized, Usual };
+
 // The size of a cell in pixels: from the terminal's size in pixels, from its answers, or
-// (where `assume`) the usual proportion; 0 when unknown.
-void cell_pixels(TerminalSize size, const TerminalAbilities& abilities, bool assume, int& width, int& height) {
+// the usual proportion; 0 when unknown.
+void cell_pixels(TerminalSize size, const TerminalAbilities& abilities, UnknownCells unknown, int& width,
+                 int& height) {
   width = height = 0;
   if (size.pixel_width > 0 && size.pixel_height > 0) {
     width = size.pixel_width / size.columns;
@@ -70,62 +75,81 @@ void cell_pixels(TerminalSize size, const TerminalAbilities& abilities, bool ass
     width = abilities.cell_width;
     height = abilities.cell_height;
   }
-  if ((width <= 0 || height <= 0) && assume) {
+  if ((width <= 0 || height <= 0) && unknown == UnknownCells::Usual) {
     width = assumed_cell_width;
     height = assumed_cell_height;
   }
 }
 
 // The picture in real pixels: the largest 4:3 frame in the terminal less its last row (a
-// sixel image that reached it could scroll the screen), centred on whole cells.
-Layout pixel_layout(Form form, TerminalSize size, const TerminalAbilities& abilities, bool assume) {
+// sixel image that reached it could scroll the screen), centred on whole cells; nothing
+// where the size of a cell is unknown or the frame would be too small.
+std::optional<Layout> pixel_layout(const FormRow& form, TerminalSize size, const TerminalAbilities& abilities,
+                                   UnknownCells unknown) {
   int cell_width = 0, cell_height = 0;
-  cell_pixels(size, abilities, assume, cell_width, cell_height);
-  if (cell_width <= 0 || cell_height <= 0) return {};
+  cell_pixels(size, abilities, unknown, cell_width, cell_height);
+  if (cell_width <= 0 || cell_height <= 0) return std::nullopt;
   int room_width = size.columns * cell_width;
   int room_height = (size.rows - 1) * cell_height;
-  if (form == Form::Sixel && abilities.sixel_width > 0) room_width = std::min(room_width, abilities.sixel_width);
-  if (form == Form::Sixel && abilities.sixel_height > 0) room_height = std::min(room_height, abilities.sixel_height);
+  if (form.protocol == PixelProtocol::Sixel && abilities.sixel_width > 0)
+    room_width = std::min(room_width, abilities.sixel_width);
+  if (form.protocol == PixelProtocol::Sixel && abilities.sixel_height > 0)
+    room_height = std::min(room_height, abilities.sixel_height);
   const int width = std::min(room_width, room_height * 4 / 3);
   const int height = std::min(room_height, width * 3 / 4);
-  if (width < Screen::width / 4 || height < Screen::height / 4) return {};
+  if (width < Screen::width / 4 || height < Screen::height / 4) return std::nullopt;
   const int columns = (width + cell_width - 1) / cell_width;
   const int rows = (height + cell_height - 1) / cell_height;
-  Layout layout = centred(form, {size.columns, size.rows - 1, 0, 0}, columns, rows);
+  Layout layout = centred(form.form, {size.columns, size.rows - 1, 0, 0}, columns, rows);
   layout.pixels = {layout.origin.x, layout.origin.y, width, height, cell_width, cell_height};
   return layout;
 }
 
 // The fitted picture: the largest 4:3 frame of whole cells.
-Layout fit_layout(TerminalSize size, const TerminalAbilities& abilities) {
+Layout fit_layout(const FormRow& form, TerminalSize size, const TerminalAbilities& abilities) {
   int cell_width = 0, cell_height = 0;
-  cell_pixels(size, abilities, true, cell_width, cell_height);
+  cell_pixels(size, abilities, UnknownCells::Usual, cell_width, cell_height);
   const int columns = std::min(size.columns, size.rows * cell_height * 4 / (3 * cell_width));
   const int rows = std::min(size.rows, (columns * cell_width * 3 + 2 * cell_height) / (4 * cell_height));
-  return centred(Form::Fit, size, columns, rows);
+  return centred(form.form, size, columns, rows);
 }
 
-Layout cell_layout(Form form, CellShape shape, TerminalSize size) {
-  const ShapeGeometry g = shape_geometry(shape);
-  return fits(size, g.columns, g.rows) ? centred(form, size, g.columns, g.rows) : message_needing(g.columns, g.rows);
+// A form's layout in a terminal of this size (of at least least_columns x least_rows);
+// nothing where it does not fit.
+std::optional<Layout> layout_of(const FormRow& form, TerminalSize size, const TerminalAbilities& abilities,
+                                UnknownCells unknown) {
+  switch (form.drawing) {
+    case Drawing::Pixels: return pixel_layout(form, size, abilities, unknown);
+    case Drawing::Cells: {
+      const int columns = picture_columns(form), rows = picture_rows(form);
+      if (!fits(size, columns, rows)) return std::nullopt;
+      return centred(form.form, size, columns, rows);
+    }
+    case Drawing::Fitted: return fit_layout(form, size, abilities);
+    case Drawing::Choice:
+    case Drawing::Message:
+    case Drawing::Text: break;
+  }
+  return std::nullopt;
+}
+
+bool known_to_show(const FormRow& form, const TerminalAbilities& abilities) {
+  return form.needs == nullptr || abilities.*(form.needs);
+}
+
+// --cells pixels: the first form of pixels in auto's order that the terminal says it
+// shows, else the last of them (sixel, which many terminals show without saying so).
+const FormRow& chosen_pixels(const TerminalAbilities& abilities) {
+  const FormRow* chosen = nullptr;
+  for (const FormRow* form : automatic_order) {
+    if (form->drawing != Drawing::Pixels) continue;
+    if (known_to_show(*form, abilities)) return *form;
+    chosen = form;
+  }
+  return *chosen;
 }
 
 }  // namespace
-
-const char* form_name(Form form) {
-  switch (form) {
-    case Form::Message: return "message";
-    case Form::Text: return "text";
-    case Form::Sixel: return "sixel";
-    case Form::Kitty: return "kitty";
-    case Form::Half: return "half";
-    case Form::Sextant: return "sextant";
-    case Form::Octant: return "octant";
-    case Form::Braille: return "braille";
-    case Form::Fit: return "fit";
-  }
-  return "?";
-}
 
 Layout choose_layout(ScreenMode mode, int text_columns, TerminalSize size, const PainterSettings& settings) {
   if (!fits(size, least_columns, least_rows)) return message_needing(least_columns, least_rows);
@@ -133,37 +157,18 @@ Layout choose_layout(ScreenMode mode, int text_columns, TerminalSize size, const
     return centred(Form::Text, size, text_columns, std::min(Screen::text_rows, size.rows));
   }
   const TerminalAbilities& can = settings.abilities;
-  switch (settings.cells) {
-    case TerminalCells::Automatic: {
-      const Form pixels = can.kitty ? Form::Kitty : can.sixel ? Form::Sixel : Form::Message;
-      if (pixels != Form::Message) {
-        const Layout layout = pixel_layout(pixels, size, can, false);
-        if (layout.form == pixels) return layout;
-      }
-      if (fits(size, Screen::width, Screen::height / 2)) return cell_layout(Form::Half, CellShape::Half, size);
-      if (fits(size, shape_geometry(CellShape::Sextant).columns, shape_geometry(CellShape::Sextant).rows))
-        return cell_layout(Form::Sextant, CellShape::Sextant, size);
-      if (fits(size, shape_geometry(CellShape::Braille).columns, shape_geometry(CellShape::Braille).rows))
-        return can.octants ? cell_layout(Form::Octant, CellShape::Octant, size)
-                           : cell_layout(Form::Braille, CellShape::Braille, size);
-      return fit_layout(size, can);
+  if (settings.cells == Form::Automatic) {
+    // The first form in auto's order that the terminal is known to show and that fits.
+    for (const FormRow* form : automatic_order) {
+      if (!known_to_show(*form, can)) continue;
+      if (const std::optional<Layout> layout = layout_of(*form, size, can, UnknownCells::Unsized)) return *layout;
     }
-    case TerminalCells::Pixels:
-    case TerminalCells::Sixel:
-    case TerminalCells::Kitty: {
-      const Form form = settings.cells == TerminalCells::Kitty   ? Form::Kitty
-                        : settings.cells == TerminalCells::Sixel ? Form::Sixel
-                        : can.kitty                              ? Form::Kitty
-                                                                 : Form::Sixel;
-      const Layout layout = pixel_layout(form, size, can, true);
-      return layout.form == form ? layout : message_needing(least_columns, least_rows);
-    }
-    case TerminalCells::Half: return cell_layout(Form::Half, CellShape::Half, size);
-    case TerminalCells::Sextant: return cell_layout(Form::Sextant, CellShape::Sextant, size);
-    case TerminalCells::Octant: return cell_layout(Form::Octant, CellShape::Octant, size);
-    case TerminalCells::Braille: return cell_layout(Form::Braille, CellShape::Braille, size);
-    case TerminalCells::Fit: return fit_layout(size, can);
+    return message_needing(least_columns, least_rows);
   }
+  // A form asked for by name, where it fits; the message says what it needs.
+  const FormRow& form = settings.cells == Form::Pixels ? chosen_pixels(can) : form_row(settings.cells);
+  if (const std::optional<Layout> layout = layout_of(form, size, can, UnknownCells::Usual)) return *layout;
+  if (form.drawing == Drawing::Cells) return message_needing(picture_columns(form), picture_rows(form));
   return message_needing(least_columns, least_rows);
 }
 
@@ -197,11 +202,12 @@ void TerminalPainter::start_over(const Layout& layout, std::string& body) {
   writer_.clear(body);
   layout_ = layout;
   shown_ = true;
-  if (layout.form == Form::Sixel || layout.form == Form::Kitty) {
-    pixels_ = PixelPicture(layout.form == Form::Kitty ? PixelProtocol::Kitty : PixelProtocol::Sixel);
+  const FormRow& form = form_row(layout.form);
+  if (form.drawing == Drawing::Pixels) {
+    pixels_ = PixelPicture(form.protocol);
     pixels_.place(layout.pixels);
-    kitty_images_ = layout.form == Form::Kitty;
-  } else if (layout.form != Form::Message) {
+    kitty_images_ = form.protocol == PixelProtocol::Kitty;
+  } else if (form.drawing != Drawing::Message) {
     writer_.set_area(layout.origin, layout.columns, layout.rows);
   }
 }
@@ -217,32 +223,24 @@ void TerminalPainter::paint(const Screen& screen, std::string& out) {
     rgb[n] = pixel_colour(screen, static_cast<int>(n));
     colours[n] = terminal_colour(rgb[n], settings_.colours.depth);
   }
-  switch (layout.form) {
-    case Form::Message:
+  switch (form_row(layout.form).drawing) {
+    case Drawing::Message:
       if (fresh) paint_message(body);
       break;
-    case Form::Text: paint_text(screen, body); break;
-    case Form::Sixel:
-    case Form::Kitty:
+    case Drawing::Text: paint_text(screen, body); break;
+    case Drawing::Pixels:
       pixels_.paint(screen, rgb, body);
       writer_.forget_cursor();
       break;
-    case Form::Half:
-    case Form::Sextant:
-    case Form::Octant:
-    case Form::Braille: {
-      const CellShape shape = layout.form == Form::Half      ? CellShape::Half
-                              : layout.form == Form::Sextant ? CellShape::Sextant
-                              : layout.form == Form::Octant  ? CellShape::Octant
-                                                             : CellShape::Braille;
-      picture_cells(screen, shape, colours, cells_);
+    case Drawing::Cells:
+      picture_cells(screen, layout.form, colours, cells_);
       writer_.update(cells_, body);
       break;
-    }
-    case Form::Fit:
+    case Drawing::Fitted:
       fitted_.paint(screen, rgb, settings_.colours.depth, layout.columns, layout.rows, cells_);
       writer_.update(cells_, body);
       break;
+    case Drawing::Choice: break;
   }
   if (body.empty()) return;
   out += begin_update;

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // What the terminal shows of the screen. The graphics mode becomes real pixels where the
-// terminal shows images, else the largest exact form of character cells that fits
-// (half blocks at 320 x 100, sextants at 160 x 67, octants or braille at 160 x 50), else a
-// scaled picture down to 80 x 24; the text mode becomes real text. Below that, a message
-// says what the terminal needs and how to quit. Only what changed since the last frame is
-// written again.
+// terminal shows images, else the largest exact form of character cells that fits, else a
+// scaled picture down to 80 x 24, in the order of the forms' table (forms.h); the text
+// mode becomes real text. Below that, a message says what the terminal needs and how to
+// quit. Only what changed since the last frame is written again.
 
 #include <cstdint>
 #include <string>
@@ -15,48 +14,35 @@
 #include "platform/terminal/cell_forms.h"
 #include "platform/terminal/cell_writer.h"
 #include "platform/terminal/colours.h"
+#include "platform/terminal/forms.h"
 #include "platform/terminal/pixels.h"
 #include "services/screen/palette.h"
 #include "services/screen/screen.h"
 
 namespace kalvorinth {
 
-enum class Form : std::uint8_t { Message, Text, Sixel, Kitty, Half, Sextant, Octant, Braille, Fit };
-
 // The smallest terminal for anything but the message.
 constexpr int least_columns = 80;
 constexpr int least_rows = 24;
 
-// What the terminal said it can do (or what is known of it).
-struct TerminalAbilities {
-  bool sixel = false;
-  bool kitty = false;
-  bool octants = false;  // its font, or the terminal itself, draws the octants
-  int cell_width = 0;    // pixels of a cell, where the terminal's size in pixels is unknown
-  int cell_height = 0;
-  int sixel_width = 0;  // the largest sixel image, 0 when not known
-  int sixel_height = 0;
-};
-
 struct PainterSettings {
-  TerminalCells cells = TerminalCells::Automatic;
+  Form cells = Form::Automatic;  // as --cells names it
   ColourChoice colours{};
   TerminalAbilities abilities{};
 };
 
 // Where and how the screen is shown.
 struct Layout {
-  Form form = Form::Message;
-  Point origin{};  // the top-left cell of the area shown
+  Form form = Form::Message;  // one that draws, never a choice (auto, pixels)
+  Point origin{};             // the top-left cell of the area shown
   int columns = 0;
   int rows = 0;
-  PixelPlacement pixels{};  // for Sixel and Kitty
+  PixelPlacement pixels{};  // for the forms of pixels
   friend constexpr bool operator==(const Layout&, const Layout&) = default;
 };
 
 // The layout for the screen in this mode in a terminal of this size.
 Layout choose_layout(ScreenMode mode, int text_columns, TerminalSize size, const PainterSettings& settings);
-const char* form_name(Form form);
 
 class TerminalPainter {
  public:

@@ -21,11 +21,6 @@ namespace {
 
 const char* environment(const char* name) { return std::getenv(name); }
 
-bool wants_pixels(TerminalCells cells) {
-  return cells == TerminalCells::Automatic || cells == TerminalCells::Pixels || cells == TerminalCells::Sixel ||
-         cells == TerminalCells::Kitty;
-}
-
 // What the painter needs to know of the terminal: it is asked only where the answers
 // can change the form.
 PainterSettings settings_for(const Options& options, Tty& tty, std::string& early_input) {
@@ -33,7 +28,7 @@ PainterSettings settings_for(const Options& options, Tty& tty, std::string& earl
   settings.cells = options.cells;
   settings.colours = choose_colours(options.colours, environment);
   settings.abilities.octants = draws_octants(environment);
-  if (wants_pixels(options.cells) && worth_asking(environment)) {
+  if (asks_terminal(options.cells) && worth_asking(environment)) {
     const TerminalAnswers answers = tty.ask(terminal_questions, answer_wait_ms, early_input);
     settings.abilities.sixel = answers.sixel;
     settings.abilities.kitty = answers.kitty;

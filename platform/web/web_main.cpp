@@ -69,7 +69,6 @@ constexpr unsigned test_waits_per_turn = 25;
 constexpr double audio_stopped_ms = 250;
 constexpr std::size_t most_frames_per_call = 16384;
 constexpr std::uint32_t default_rate = 48000;
-constexpr int default_volume = 40;
 
 // The speaker of the page: the shared synthesiser, which runs the music tick at the exact
 // frames of its samples. While the page's audio runs, its node asks for the samples and so
@@ -82,7 +81,7 @@ class PageSound final : public ToneGenerator {
   void start_game(MusicPlayer& music, audio::SpeakerTicks ticks) {
     music_ = &music;
     ticks_ = ticks;
-    speaker_ = std::make_unique<audio::Speaker>(music, rate_, audio::amplitude_for_volume(default_volume), ticks);
+    speaker_ = std::make_unique<audio::Speaker>(music, rate_, audio::amplitude_for_volume(audio::default_volume), ticks);
     tone_hz_ = 0;
     wall_clock_drives_ = false;
   }
@@ -324,7 +323,7 @@ EMSCRIPTEN_KEEPALIVE int web_probe_start(int length, int rate) {
   probe.speaker.reset();
   probe.music = std::make_unique<MusicPlayer>();
   probe.speaker = std::make_unique<audio::Speaker>(*probe.music, static_cast<std::uint32_t>(rate),
-                                                   audio::amplitude_for_volume(default_volume));
+                                                   audio::amplitude_for_volume(audio::default_volume));
   try {
     probe.music->play_music_string(std::string_view(probe.text.data(), static_cast<std::size_t>(length)),
                                    [] { throw QueueFull{}; });

@@ -27,6 +27,7 @@
 #include "platform/kit/recorder.h"
 #include "platform/kit/trace.h"
 #include "quiz/region_table.h"
+#include "tests/support/screens.h"
 
 namespace kalvorinth {
 namespace {
@@ -40,14 +41,6 @@ std::uint64_t env_number(const char* name, std::uint64_t fallback) {
   return std::strtoull(text, nullptr, 10);
 }
 
-const RegionTable& region_table() {
-  static const RegionTable table = [] {
-    RegionTable t;
-    load_region_table(t);
-    return t;
-  }();
-  return table;
-}
 
 enum class KeyKind { Upper, Lower, Digit, Punctuation, CodePage850, Control, Enter, Esc, Backspace, Tab, Space, Extended };
 
@@ -119,7 +112,7 @@ class Player {
     if (chance(style_.clock_jump)) lines.push_back(clock_line());
     if (chance(style_.sleep)) lines.push_back(sleep_line());
     if (const auto* q = std::get_if<QuestionEvent>(&event)) {
-      const Region& region = region_table()[q->region];
+      const Region& region = regions()[q->region];
       type(lines, chance(style_.right) ? right_answer(q->mode == 2 ? region.capital_text : region.name_text)
                                        : wrong_answer());
     } else if (const auto* a = std::get_if<AnswerEvent>(&event)) {
@@ -288,7 +281,7 @@ class Referee {
     check(q.region >= 1 && q.region <= limit_, "region " + std::to_string(q.region) + " in mode " + std::to_string(mode_));
     check(asked_regions_.insert(q.region).second, "region " + std::to_string(q.region) + " asked twice");
     if (q.region >= 1 && q.region <= RegionTable::size)
-      check(q.name == region_table()[q.region].name_text, "the question names another region");
+      check(q.name == regions()[q.region].name_text, "the question names another region");
     asked_ = q.asked;
     in_test_ = q.test;
     region_ = q.region;
@@ -298,7 +291,7 @@ class Referee {
   void answer(const AnswerEvent& a) {
     check(last_ == Last::Question, "an answer to no question");
     if (region_ >= 1 && region_ <= RegionTable::size) {
-      const Region& region = region_table()[region_];
+      const Region& region = regions()[region_];
       check(a.expected == (mode_ == 2 ? region.capital_text : region.name_text), "judged against the wrong text");
     }
     check(a.correct == (a.text == a.expected), "judged '" + a.text + "' against '" + a.expected + "' wrongly");

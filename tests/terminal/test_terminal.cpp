@@ -10,6 +10,7 @@
 
 #include "platform/headless/screen_dump.h"
 #include "platform/kit/key_table.h"
+#include "platform/kit/png.h"
 #include "platform/terminal/key_parser.h"
 #include "platform/terminal/cell_forms.h"
 #include "platform/terminal/colours.h"
@@ -17,7 +18,7 @@
 #include "platform/terminal/pixels.h"
 #include "platform/terminal/probe.h"
 #include "platform/terminal/terminal_platform.h"
-#include "quiz/map_screen.h"
+#include "tests/support/screens.h"
 #include "tests/terminal/terminal_model.h"
 
 namespace kalvorinth {
@@ -119,21 +120,18 @@ TEST(KeyParser, CtrlZIsTheSuspendAndLateAnswersAreNoKeys) {
   EXPECT_EQ(parsed({"\x1b_"}, false), texts_of({"SCAN:130"}));
 }
 
-// The map screen with a region filled, a line of colour 2 and text in the corner: a
+// The question screen for Kansas with a line of colour 2 and text in the corner: a
 // picture with long runs, lines of one pixel, cells of three colours and text cells.
-Screen question_screen() {
-  Screen screen;
-  screen.set_screen_mode(1);
-  screen.set_colors(0, 1);
-  draw_map_screen(screen, 1);
-  screen.fill_region({115, 80}, 1, 3);
+Screen marked_question() {
+  constexpr int kansas = 43;
+  Screen screen = question_screen(kansas);
   screen.line({10, 150}, {60, 150}, 2);
   screen.locate(25, 1);
   screen.print_text("ABC", Separator::Semicolon);
   return screen;
 }
 
-PainterSettings settings_with(TerminalCells cells, ColourChoice colours = {}) {
+PainterSettings settings_with(Form cells, ColourChoice colours = {}) {
   PainterSettings settings;
   settings.cells = cells;
   settings.colours = colours;
@@ -169,15 +167,14 @@ struct Painted {
 };
 
 struct ExactForm {
-  TerminalCells cells;
   Form form;
   TerminalSize size;
   int cell_width, cell_height;
 };
 constexpr ExactForm exact_forms[] = {
-    {TerminalCells::Half, Form::Half, {330, 110}, 1, 2},       {TerminalCells::Half, Form::Half, {320, 100}, 1, 2},
-    {TerminalCells::Sextant, Form::Sextant, {170, 70}, 2, 3},  {TerminalCells::Sextant, Form::Sextant, {160, 67}, 2, 3},
-    {TerminalCells::Octant, Form::Octant, {160, 50}, 2, 4},    {TerminalCells::Braille, Form::Braille, {201, 55}, 2, 4},
+    {Form::Half, {330, 110}, 1, 2}, {Form::Half, {320, 100}, 1, 2},
+    {Form::Sextant, {170, 70}, 2, 3}, {Form::Sextant, {160, 67}, 2, 3},
+    {Form::Octant, {160, 50}, 2, 4}, {Form::Braille, {201, 55}, 2, 4},
 };
 
 TEST(Painter, ExactFormsComeBackPixelForPixel) {
@@ -186,8 +183,8 @@ TEST(Painter, ExactFormsComeBackPixelForPixel) {
                                        ColourChoice{ColourDepth::Palette256, ColourScheme::Colours},
                                        ColourChoice{ColourDepth::Palette16, ColourScheme::FourShades}}) {
       SCOPED_TRACE(std::string(form_name(f.form)) + " " + std::to_string(f.size.columns));
-      Screen screen = question_screen();
-      Painted painted(f.size, settings_with(f.cells, colours));
+      Screen screen = marked_question();
+      Painted painted(f.size, settings_with(f.form, colours));
       painted.paint(screen);
       EXPECT_EQ(painted.painter.layout().form, f.form);
       std::string first;
@@ -242,11 +239,11 @@ TEST(Painter, ThreeColoursKeepTheLineAndTakeTheCommonestOther) {
   screen.set_point({0, 2}, 3);
   std::vector<Cell> cells;
   const std::array<std::uint32_t, 4> colours = {10, 11, 12, 13};
-  picture_cells(screen, CellShape::Sextant, colours, cells);
+  picture_cells(screen, Form::Sextant, colours, cells);
   EXPECT_EQ(cells[0].fg, 13u);
   EXPECT_EQ(cells[0].bg, 11u);
   EXPECT_EQ(cells[0].glyph, sextant_glyph(0b011000));
-  picture_cells(screen, CellShape::Braille, colours, cells);
+  picture_cells(screen, Form::Braille, colours, cells);
   EXPECT_EQ(cells[0].fg, 13u);  // braille's dots are always the lines
   EXPECT_EQ(cells[0].inverse, 0u);
 }
@@ -254,8 +251,8 @@ TEST(Painter, ThreeColoursKeepTheLineAndTakeTheCommonestOther) {
 TEST(Painter, RewritesOnlyTheCellsThatChanged) {
   for (const ExactForm& f : {exact_forms[0], exact_forms[2], exact_forms[5]}) {
     SCOPED_TRACE(form_name(f.form));
-    Screen screen = question_screen();
-    Painted painted(f.size, settings_with(f.cells));
+    Screen screen = marked_question();
+    Painted painted(f.size, settings_with(f.form));
     painted.paint(screen);
     const std::size_t whole = painted.last_bytes;
 
@@ -283,30 +280,30 @@ TEST(Painter, ChoosesTheLargestFormThatFits) {
   octants.octants = true;
   struct Case {
     TerminalSize size;
-    TerminalCells cells;
+    Form cells;
     TerminalAbilities can;
     Form form;
   };
   const std::vector<Case> cases = {
-      {{330, 110}, TerminalCells::Automatic, {}, Form::Half},
-      {{320, 100}, TerminalCells::Automatic, {}, Form::Half},
-      {{319, 100}, TerminalCells::Automatic, {}, Form::Sextant},
-      {{170, 70}, TerminalCells::Automatic, {}, Form::Sextant},
-      {{170, 66}, TerminalCells::Automatic, {}, Form::Braille},
-      {{200, 55}, TerminalCells::Automatic, {}, Form::Braille},
-      {{160, 50}, TerminalCells::Automatic, octants, Form::Octant},
-      {{159, 50}, TerminalCells::Automatic, {}, Form::Fit},
-      {{80, 24}, TerminalCells::Automatic, {}, Form::Fit},
-      {{79, 24}, TerminalCells::Automatic, {}, Form::Message},
-      {{80, 23}, TerminalCells::Automatic, {}, Form::Message},
+      {{330, 110}, Form::Automatic, {}, Form::Half},
+      {{320, 100}, Form::Automatic, {}, Form::Half},
+      {{319, 100}, Form::Automatic, {}, Form::Sextant},
+      {{170, 70}, Form::Automatic, {}, Form::Sextant},
+      {{170, 66}, Form::Automatic, {}, Form::Braille},
+      {{200, 55}, Form::Automatic, {}, Form::Braille},
+      {{160, 50}, Form::Automatic, octants, Form::Octant},
+      {{159, 50}, Form::Automatic, {}, Form::Fit},
+      {{80, 24}, Form::Automatic, {}, Form::Fit},
+      {{79, 24}, Form::Automatic, {}, Form::Message},
+      {{80, 23}, Form::Automatic, {}, Form::Message},
       // Pixels where the terminal shows them and tells its size in pixels.
-      {{100, 40, 604, 524}, TerminalCells::Automatic, sixel, Form::Sixel},
-      {{100, 40, 604, 524}, TerminalCells::Automatic, kitty, Form::Kitty},
-      {{100, 40}, TerminalCells::Automatic, sixel, Form::Fit},
-      {{330, 110}, TerminalCells::Pixels, {}, Form::Sixel},
-      {{100, 40, 604, 524}, TerminalCells::Half, sixel, Form::Message},
-      {{330, 110}, TerminalCells::Braille, {}, Form::Braille},
-      {{330, 110}, TerminalCells::Fit, {}, Form::Fit},
+      {{100, 40, 604, 524}, Form::Automatic, sixel, Form::Sixel},
+      {{100, 40, 604, 524}, Form::Automatic, kitty, Form::Kitty},
+      {{100, 40}, Form::Automatic, sixel, Form::Fit},
+      {{330, 110}, Form::Pixels, {}, Form::Sixel},
+      {{100, 40, 604, 524}, Form::Half, sixel, Form::Message},
+      {{330, 110}, Form::Braille, {}, Form::Braille},
+      {{330, 110}, Form::Fit, {}, Form::Fit},
   };
   for (const Case& c : cases) {
     PainterSettings settings = settings_with(c.cells);
@@ -322,7 +319,7 @@ TEST(Painter, ChoosesTheLargestFormThatFits) {
   TerminalAbilities limited = sixel;
   limited.sixel_width = 500;
   limited.sixel_height = 520;
-  PainterSettings settings = settings_with(TerminalCells::Automatic);
+  PainterSettings settings = settings_with(Form::Automatic);
   settings.abilities = limited;
   const Layout pixels = choose_layout(ScreenMode::Graphics, 40, {100, 40, 604, 524}, settings);
   EXPECT_EQ(pixels.pixels.width, 500);
@@ -330,7 +327,7 @@ TEST(Painter, ChoosesTheLargestFormThatFits) {
   EXPECT_EQ(pixels.pixels.cell_width, 6);
   EXPECT_EQ(pixels.pixels.cell_height, 13);
   // The fitted picture keeps the 4:3 frame in cells twice as high as wide.
-  const Layout fit = choose_layout(ScreenMode::Graphics, 40, {80, 24}, settings_with(TerminalCells::Automatic));
+  const Layout fit = choose_layout(ScreenMode::Graphics, 40, {80, 24}, settings_with(Form::Automatic));
   EXPECT_EQ(fit.columns, 64);
   EXPECT_EQ(fit.rows, 24);
   // Text: 80 columns at least, and as many of the 25 rows as there are.
@@ -339,7 +336,7 @@ TEST(Painter, ChoosesTheLargestFormThatFits) {
 }
 
 TEST(Painter, FittedPictureShowsTheRegionInItsColour) {
-  Screen screen = question_screen();
+  Screen screen = marked_question();
   int left = Screen::width, right = 0, top = Screen::height, bottom = 0;
   for (int y = 0; y < Screen::height; ++y) {
     for (int x = 0; x < Screen::width; ++x) {
@@ -358,7 +355,7 @@ TEST(Painter, FittedPictureShowsTheRegionInItsColour) {
     return false;
   };
   const TerminalSize size{80, 24};
-  Painted painted(size, settings_with(TerminalCells::Automatic));
+  Painted painted(size, settings_with(Form::Automatic));
   painted.paint(screen);
   const Layout& layout = painted.painter.layout();
   ASSERT_EQ(layout.form, Form::Fit);
@@ -375,10 +372,10 @@ TEST(Painter, FittedPictureShowsTheRegionInItsColour) {
 }
 
 TEST(Painter, TooSmallTerminalGetsAMessageThatFits) {
-  Screen screen = question_screen();
+  Screen screen = marked_question();
   for (const TerminalSize size : {TerminalSize{60, 20}, TerminalSize{30, 8}, TerminalSize{14, 2}}) {
     SCOPED_TRACE(size.columns);
-    Painted small(size, settings_with(TerminalCells::Automatic));
+    Painted small(size, settings_with(Form::Automatic));
     small.paint(screen);
     EXPECT_TRUE(small.painter.hiding());
     std::string all_rows;
@@ -395,7 +392,7 @@ TEST(Painter, TooSmallTerminalGetsAMessageThatFits) {
     EXPECT_EQ(small.last_bytes, 0u);
   }
   // The terminal grew: the painter is told and draws the whole picture.
-  Painted grown({60, 20}, settings_with(TerminalCells::Automatic));
+  Painted grown({60, 20}, settings_with(Form::Automatic));
   grown.paint(screen);
   grown.terminal = TerminalModel(330, 110);
   grown.painter.reset({330, 110});
@@ -413,7 +410,7 @@ TEST(Painter, TextScreenIsRealText) {
   screen.locate(25, 70);
   screen.print_text(std::string(1, static_cast<char>(130)) + "!", Separator::Semicolon);
   for (const ColourScheme scheme : {ColourScheme::Colours, ColourScheme::FourShades}) {
-    Painted painted({100, 30}, settings_with(TerminalCells::Automatic, {ColourDepth::TrueColour, scheme}));
+    Painted painted({100, 30}, settings_with(Form::Automatic, {ColourDepth::TrueColour, scheme}));
     painted.paint(screen);
     const Point at = TerminalPainter::origin({100, 30}, 80, 25);
     EXPECT_EQ(painted.terminal.row_text(at.y + 7), std::string(static_cast<std::size_t>(at.x) + 29, ' ') + "GAME IS OVER.");
@@ -427,7 +424,7 @@ TEST(Painter, TextScreenIsRealText) {
   farewell.set_text_width(80);
   farewell.locate(8, 30);
   farewell.print_text("GAME IS OVER.", Separator::EndOfLine);
-  Painted short_terminal({80, 24}, settings_with(TerminalCells::Automatic));
+  Painted short_terminal({80, 24}, settings_with(Form::Automatic));
   short_terminal.paint(farewell);
   // The first of the blank rows above the text is the one left out.
   EXPECT_EQ(short_terminal.terminal.row_text(6), std::string(29, ' ') + "GAME IS OVER.");
@@ -582,7 +579,7 @@ TEST(Pixels, SixelAndPngCarryEveryPixel) {
   ASSERT_EQ(h, height);
   for (int i = 0; i < width * height; ++i) ASSERT_EQ(read[static_cast<std::size_t>(i)], image[static_cast<std::size_t>(i)]) << i;
 
-  const std::string png = png_of(image.data(), width, height, colours);
+  const std::string png = png_of_colours(image, width, height, colours);
   png_image reader{};
   reader.version = PNG_IMAGE_VERSION;
   ASSERT_TRUE(png_image_begin_read_from_memory(&reader, png.data(), png.size()));
@@ -600,7 +597,7 @@ TEST(Pixels, SixelAndPngCarryEveryPixel) {
 
 TEST(Pixels, OnlyTheTilesThatChangedAreSent) {
   for (const PixelProtocol protocol : {PixelProtocol::Sixel, PixelProtocol::Kitty}) {
-    Screen screen = question_screen();
+    Screen screen = marked_question();
     PixelPicture picture(protocol);
     picture.place({2, 1, 600, 450, 6, 13});
     const std::array<Rgb, 4> colours = {Rgb{0, 0, 0}, Rgb{0, 0xAA, 0xAA}, Rgb{0xAA, 0, 0xAA}, Rgb{0xAA, 0xAA, 0xAA}};

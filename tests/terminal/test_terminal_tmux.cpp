@@ -16,7 +16,8 @@
 
 #include "platform/terminal/painter.h"
 #include "services/screen/palette.h"
-#include "tests/terminal/processes.h"
+#include "tests/support/processes.h"
+#include "tests/support/screens.h"
 #include "tests/terminal/terminal_model.h"
 
 namespace kalvorinth {
@@ -75,18 +76,13 @@ class TerminalInTmux : public ::testing::Test {
     if (colours) args.push_back("-e");
     return tmux(args).out;
   }
-  static std::array<std::uint32_t, 4> game_colours() {
-    Screen screen;
-    screen.set_screen_mode(1);
-    screen.set_colors(0, 1);
-    return packed_colours({colour_rgb(screen, 0), colour_rgb(screen, 1), colour_rgb(screen, 2), colour_rgb(screen, 3)});
-  }
+  static std::array<std::uint32_t, 4> packed_game_colours() { return packed_colours(game_colours()); }
   TerminalModel pane_model() { return TerminalModel::from_capture(capture(true), pane_.columns, pane_.rows); }
   // The picture in the pane's exact form, centred as the program centres it.
   std::string pane_picture() {
     const Point origin = TerminalPainter::origin({pane_.columns, pane_.rows}, Screen::width / pane_.cell_width,
                                                  (Screen::height + pane_.cell_height - 1) / pane_.cell_height);
-    return decode_picture(pane_model(), origin, game_colours(), pane_.cell_width, pane_.cell_height);
+    return decode_picture(pane_model(), origin, packed_game_colours(), pane_.cell_width, pane_.cell_height);
   }
   // Waits until the pane's picture equals a shot of the headless replay.
   // Every cell of at most two colours matches exactly (and colour 3 everywhere).
@@ -94,7 +90,7 @@ class TerminalInTmux : public ::testing::Test {
     ASSERT_FALSE(expected.empty()) << what;
     std::string seen, first;
     int differences = 0;
-    const bool equal = wait_for([&] {
+    const bool equal = eventually([&] {
       seen = pane_picture();
       return (differences = count_cell_differences(seen, expected, pane_.cell_width, pane_.cell_height, &first)) == 0;
     });
@@ -105,7 +101,7 @@ class TerminalInTmux : public ::testing::Test {
   std::vector<std::string> wait_for_exit(int status) {
     const std::string wanted = "STATUS=" + std::to_string(status);
     std::vector<std::string> lines;
-    const bool ended = wait_for([&] {
+    const bool ended = eventually([&] {
       lines = lines_of(capture(false));
       return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind("STATUS=", 0) == 0; }) !=
              lines.end();
@@ -177,7 +173,7 @@ TEST_F(TerminalInTmux, FarewellStaysInTheTerminal) {
   ASSERT_GE(farewell.size(), 3u);
 
   start();
-  ASSERT_TRUE(wait_for([&] { return shows_menu(); })) << "no menu";
+  ASSERT_TRUE(eventually([&] { return shows_menu(); })) << "no menu";
   keys(names);
   const std::vector<std::string> pane = wait_for_exit(0);
   // The whole text screen, its empty first rows included, as the game laid it out.
@@ -195,7 +191,7 @@ TEST_F(TerminalInTmux, InterruptMidQuestionRestoresTheTerminal) {
   for (const Case c : {Case{"ctrl-c", 130}, Case{"sigterm", 143}}) {
     SCOPED_TRACE(c.how);
     start();
-    ASSERT_TRUE(wait_for([&] { return shows_menu(); })) << "no menu";
+    ASSERT_TRUE(eventually([&] { return shows_menu(); })) << "no menu";
     keys({"1"});
     expect_picture(question, "the first question");
     if (c.status == 130) keys({"C-c"});
@@ -230,8 +226,8 @@ TEST_F(TerminalInTmux, SmallTerminalShowsTheRegionInItsColour) {
   start({80, 24, 1, 1});
   keys({"1"});
   // Some cell of the picture, where the region lies, shows the region's colour.
-  const std::uint32_t region = game_colours()[1];
-  const bool shown = wait_for([&] {
+  const std::uint32_t region = packed_game_colours()[1];
+  const bool shown = eventually([&] {
     const TerminalModel model = pane_model();
     const Layout layout = choose_layout(ScreenMode::Graphics, 40, {80, 24}, {});
     for (int row = 0; row < layout.rows; ++row) {
@@ -256,7 +252,7 @@ TEST_F(TerminalInTmux, TooSmallTerminalSaysSoAndTakesNoKeys) {
   expect_picture(shot("menu.pixels"), "the menu");
   ASSERT_EQ(tmux({"resize-window", "-t", "t", "-x", "60", "-y", "20"}).status, 0);
   std::string text;
-  EXPECT_TRUE(wait_for([&] { return (text = capture(false)).find("80 \xC3\x97 24") != std::string::npos; })) << text;
+  EXPECT_TRUE(eventually([&] { return (text = capture(false)).find("80 \xC3\x97 24") != std::string::npos; })) << text;
   EXPECT_NE(text.find("60 \xC3\x97 20"), std::string::npos) << text;
   EXPECT_NE(text.find("Ctrl-C quits."), std::string::npos) << text;
   // Typed blind: never reaches the game.
@@ -290,12 +286,12 @@ TEST_F(TerminalInTmux, SuspendRestoresTheTerminalAndContinueRedraws) {
     SCOPED_TRACE(by_key ? "Ctrl-Z" : "SIGTSTP");
     if (by_key) keys({"C-z"});
     else ASSERT_EQ(::kill(pid, SIGTSTP), 0);
-    ASSERT_TRUE(wait_for(stopped)) << "not stopped";
-    EXPECT_TRUE(wait_for([&] { return !alternate_screen(); }));
+    ASSERT_TRUE(eventually(stopped)) << "not stopped";
+    EXPECT_TRUE(eventually([&] { return !alternate_screen(); }));
     EXPECT_EQ(pane_modes(), before);
     EXPECT_EQ(tmux({"display-message", "-p", "-t", "t", "#{cursor_flag}"}).out, "1\n");
     ASSERT_EQ(::kill(pid, SIGCONT), 0);
-    EXPECT_TRUE(wait_for([&] { return alternate_screen() && pane_modes() == raw; }));
+    EXPECT_TRUE(eventually([&] { return alternate_screen() && pane_modes() == raw; }));
     expect_picture(shot("menu.pixels"), "the menu drawn again");
   }
   keys({"1"});

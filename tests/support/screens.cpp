@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#include "tests/support/screens.h"
+
+#include "quiz/map_screen.h"
+
+namespace kalvorinth {
+
+const RegionTable& regions() {
+  static const RegionTable table = [] {
+    RegionTable loaded;
+    load_region_table(loaded);
+    return loaded;
+  }();
+  return table;
+}
+
+Screen question_screen(int region) {
+  Screen screen;
+  screen.set_screen_mode(1);
+  screen.set_colors(0, 1);
+  draw_map_screen(screen, 1);
+  fill_map_region(screen, regions(), region, 1);
+  return screen;
+}
+
+std::array<Rgb, 4> game_colours() {
+  Screen screen;
+  screen.set_screen_mode(1);
+  screen.set_colors(0, 1);
+  return {colour_rgb(screen, 0), colour_rgb(screen, 1), colour_rgb(screen, 2), colour_rgb(screen, 3)};
+}
+
+}  // namespace kalvorinth

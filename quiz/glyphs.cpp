@@ -78,23 +78,35 @@ GlyphSet build_glyph_set(Screen& screen) {
   return set;
 }
 
-void AnswerLine::put_cell(const GlyphCell& cell, long double x, PutAction action) {
-  screen_.put_block(Screen::to_point(x, session_.pen_y), cell, action);
+ScreenArea AnswerLine::put_cell(const GlyphCell& cell, long double x, PutAction action) {
+  const Point at = Screen::to_point(x, session_.pen_y);
+  screen_.put_block(at, cell, action);
+  return {at.x, at.y, at.x + glyph_width - 1, at.y + glyph_height - 1};
 }
 
-// The full stop's dot sits on the baseline and the row above it.
+// The full stop's dot sits on the baseline and the row above it; it is labelled while it
+// is drawn.
 void AnswerLine::set_dot(long double x, int colour) {
   const long double r = static_cast<long double>(session_.pen_y) + glyph_height - 1;
-  screen_.set_point(Screen::to_point(x, r), colour);
+  const Point bottom_left = Screen::to_point(x, r);
+  screen_.set_point(bottom_left, colour);
   screen_.set_point(Screen::to_point(x, r - 1), colour);
   screen_.set_point(Screen::to_point(x + 1, r), colour);
   screen_.set_point(Screen::to_point(x + 1, r - 1), colour);
+  const ScreenArea dot{bottom_left.x, bottom_left.y - 1, bottom_left.x + 1, bottom_left.y};
+  if (colour == Screen::foreground) {
+    screen_.words().label(dot, ".");
+  } else {
+    screen_.words().erase(dot);
+  }
 }
 
 void AnswerLine::show_cursor() {
-  put_cell(glyphs_.cursor, static_cast<long double>(session_.pen_x) + glyph_advance, PutAction::Replace);
+  screen_.words().label_cursor(
+      put_cell(glyphs_.cursor, static_cast<long double>(session_.pen_x) + glyph_advance, PutAction::Replace));
 }
 
+// The blank's replacing put takes the cursor's label with it.
 void AnswerLine::hide_cursor() {
   put_cell(glyphs_.blank, static_cast<long double>(session_.pen_x) + glyph_advance, PutAction::Replace);
 }
@@ -113,12 +125,13 @@ void AnswerLine::put_glyph_for_key() {
   session_.pen_x = store(static_cast<long double>(session_.pen_x) + glyph_advance);
   const std::string& key = session_.key_text;
   if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') {
-    put_cell(glyphs_.letters[static_cast<std::size_t>(glyph_index(key[0]))], session_.pen_x, PutAction::Xor);
+    screen_.words().label(
+        put_cell(glyphs_.letters[static_cast<std::size_t>(glyph_index(key[0]))], session_.pen_x, PutAction::Xor), key);
     session_.answer_text += key;
   } else if (key == ".") {
     put_full_stop();
   } else if (key == " ") {
-    put_cell(glyphs_.space, session_.pen_x, PutAction::Xor);
+    screen_.words().label(put_cell(glyphs_.space, session_.pen_x, PutAction::Xor), " ");
     session_.answer_text += ' ';
   } else if (key == "\b") {
     erase_last_glyph();

@@ -8,11 +8,13 @@
 // As text, for a terminal of 80 columns:
 //
 //   Test 1, NAME THE CAPITALS: 1 of 2 right
-//    1. TEXAS: AUSTIN         right
-//    2. OHIO: COLUMBUS        wrong, typed "COLUMBUS "
+//    1. TEXAS: AUSTIN    right
+//    2. OHIO: COLUMBUS   wrong, typed "COLUMBUS "
 //
-// (in quiz mode 1 a question is the region's name alone). A test left before its results
-// says "not finished" after its heading; a test before its first answer has no lines.
+// (in quiz mode 1 a question is the region's name alone; the verdicts stand in one column,
+// two blanks after the longest question). A test left before its results says "not
+// finished" after its heading; a test before its first answer has no lines. The longest
+// line (a name and a capital of 14 characters, 15 typed) is 66 characters.
 
 #include <optional>
 #include <string>

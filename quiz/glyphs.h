@@ -54,8 +54,10 @@ class AnswerLine {
   bool fits_answer_panel() const;
 
  private:
-  // Puts the cell at (x, pen_y) and returns the area it covers.
-  ScreenArea put_cell(const GlyphCell& cell, long double x, PutAction action);
+  // Puts the cell at (x, pen_y) and labels it (but the blank, whose replacing put only
+  // takes the label there away).
+  void put_cell(const GlyphCell& cell, long double x, PutAction action, LabelKind kind = LabelKind::Text,
+                std::string_view text = {});
   void set_dot(long double x, int colour);
 
   Screen& screen_;

@@ -29,19 +29,18 @@ constexpr std::array<FrameLine, 7> frame_lines{{
 struct HeadingStep {
   int mode;  // 0: both modes
   std::string_view drawing;
-  std::string_view word;  // what the string spells, if anything
 };
 
 constexpr Point heading_line_from{34, 4};
 constexpr Point heading_line_to{42, 16};
 constexpr std::array<HeadingStep, 6> heading_steps{{
-    {0, "BM34,16;U12BR8D12BR4U12R8D8NL8D4BR4U12R4ND8R4D12BR4NR8U4NR4U8R8", "NAME"},
-    {1, "BR7", ""},
-    {0, "BR12R4ND12R4BR4D12U4R8NU8D4BR4NR8U4NR4U8R8", "THE"},
-    {1, "BR7", ""},
-    {1, "BR12BD12R8U4L8U8R8BR4R4ND12R4BR4ND12R8D8NL8D4BR8U12NL4R4BR4NR8D8NR4D4R8BR4R8U4L8U8R8", "STATES"},
+    {0, "BM34,16;U12BR8D12BR4U12R8D8NL8D4BR4U12R4ND8R4D12BR4NR8U4NR4U8R8"},  // NAME
+    {1, "BR7"},
+    {0, "BR12R4ND12R4BR4D12U4R8NU8D4BR4NR8U4NR4U8R8"},  // THE
+    {1, "BR7"},
+    {1, "BR12BD12R8U4L8U8R8BR4R4ND12R4BR4ND12R8D8NL8D4BR8U12NL4R4BR4NR8D8NR4D4R8BR4R8U4L8U8R8"},  // STATES
     {2, "BR12R8ND2L8D12R8NU2BR4U12R8D8NL8D4BR4U12R8D8L8U8R8BR4R2NR2D12NL2BR8U12NL4R4BR4R8D12BL8U4NR8U8R8"
-        "BR4D12R8BR4NU2R8U4L8U8R8D2", "CAPITALS"},
+        "BR4D12R8BR4NU2R8U4L8U8R8D2"},  // CAPITALS
 }};
 
 bool in_mode(const HeadingStep& step, int quiz_mode) { return step.mode == 0 || step.mode == quiz_mode; }
@@ -162,16 +161,6 @@ const std::string_view map_outline_text = R"OUTLINE(
 const std::vector<OutlineRow>& map_outline() {
   static const std::vector<OutlineRow> rows = read_outline(map_outline_text);
   return rows;
-}
-
-std::string heading_words(int quiz_mode) {
-  std::string words;
-  for (const HeadingStep& step : heading_steps) {
-    if (!in_mode(step, quiz_mode) || step.word.empty()) continue;
-    if (!words.empty()) words += ' ';
-    words += step.word;
-  }
-  return words;
 }
 
 void draw_map_screen(Screen& screen, int quiz_mode) {

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -44,8 +43,10 @@ constexpr ScreenArea panel_area(Panel panel) { return panel_areas[static_cast<st
 
 // The heading's letters stand within this area in both quiz modes.
 constexpr ScreenArea heading_area{34, 4, 220, 16};
-// The heading's words for the quiz mode: "NAME THE STATES" or "NAME THE CAPITALS".
-std::string heading_words(int quiz_mode);
+// What the heading spells in the quiz mode.
+constexpr std::string_view heading_words(int quiz_mode) {
+  return quiz_mode == 2 ? "NAME THE CAPITALS" : "NAME THE STATES";
+}
 
 // Draws the frame, the heading for the quiz mode (1 or 2) and the outline map, and labels
 // the heading's area with its words.

@@ -226,6 +226,7 @@ TEST_F(AnswerLineTest, TheLabelsFollowEveryKey) {
       {"1", "-", "'", "\t", arrow, "A"},
       {"S", "T", ".", " ", "P", "A", "U", "L", "\b", "\b", "\b", "\b", "\b"},
       {"S", "A", "L", "T", " ", "L", "A", "K", "E", " ", "C", "I", "T", "Y", "X", " ", "\b", "."},
+      std::vector<std::string>(25, "."),  // the most cells the answer line holds: 19
   };
   for (const auto& keys : sequences) {
     screen.clear_screen();

@@ -339,7 +339,7 @@ TEST(Words, LabelsAndThePromptChangeTheVersionAndNoPixel) {
   };
   screen.words().label({8, 8, 12, 16}, "A");
   EXPECT_TRUE(changed());
-  screen.words().label_cursor({8, 8, 12, 16});
+  screen.words().label({8, 8, 12, 16}, LabelKind::Cursor, {});
   EXPECT_TRUE(changed());
   ASSERT_EQ(screen.words().labels().size(), 1u);
   EXPECT_EQ(screen.words().labels().front().kind, LabelKind::Cursor);

@@ -35,7 +35,7 @@ std::vector<std::string> TestReview::lines() const {
   std::size_t width = 0;
   for (const ReviewedAnswer& a : answers_) width = std::max(width, question_text(a).size());
   const auto right = std::count_if(answers_.begin(), answers_.end(), [](const ReviewedAnswer& a) { return a.correct; });
-  lines.push_back("Test " + std::to_string(test_) + ", " + heading_words(quiz_mode_) +
+  lines.push_back("Test " + std::to_string(test_) + ", " + std::string(heading_words(quiz_mode_)) +
                   (finished_ ? "" : ", not finished") + ": " + std::to_string(right) + " of " +
                   std::to_string(answers_.size()) + " right");
   for (const ReviewedAnswer& a : answers_) {

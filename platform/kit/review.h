@@ -13,8 +13,8 @@
 //
 // (in quiz mode 1 a question is the region's name alone; the verdicts stand in one column,
 // two blanks after the longest question). A test left before its results says "not
-// finished" after its heading; a test before its first answer has no lines. The longest
-// line (a name and a capital of 14 characters, 15 typed) is 66 characters.
+// finished" after its heading; a test before its first answer has no lines. No line is
+// longer than 70 characters (a name and a capital of 14, an answer line of 19 full stops).
 
 #include <optional>
 #include <string>

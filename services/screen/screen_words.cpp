@@ -7,38 +7,41 @@
 
 namespace kalvorinth {
 
-void ScreenWords::put(ScreenLabel label) {
-  const auto same = std::find_if(labels_.begin(), labels_.end(),
-                                 [&](const ScreenLabel& l) { return l.area == label.area; });
-  if (same != labels_.end()) {
-    *same = std::move(label);
-  } else {
-    labels_.push_back(std::move(label));
+void ScreenWords::label(const ScreenArea& area, LabelKind kind, std::string_view text) {
+  const auto end = labels_.begin() + static_cast<std::ptrdiff_t>(count_);
+  auto at = std::find_if(labels_.begin(), end, [&](const ScreenLabel& l) { return l.area == area; });
+  if (at == end) {
+    if (count_ == capacity) return;
+    ++count_;
   }
+  *at = {area, kind, text};
   ++changes_;
 }
 
 void ScreenWords::erase(ScreenArea area) {
-  const auto gone = std::remove_if(labels_.begin(), labels_.end(),
-                                   [&](const ScreenLabel& l) { return l.area.overlaps(area); });
-  if (gone == labels_.end()) return;
-  labels_.erase(gone, labels_.end());
+  const auto end = labels_.begin() + static_cast<std::ptrdiff_t>(count_);
+  const auto kept = std::remove_if(labels_.begin(), end, [&](const ScreenLabel& l) { return l.area.overlaps(area); });
+  if (kept == end) return;
+  count_ = static_cast<std::size_t>(kept - labels_.begin());
   ++changes_;
 }
 
 void ScreenWords::clear() {
-  if (labels_.empty()) return;
-  labels_.clear();
+  if (count_ == 0) return;
+  count_ = 0;
   ++changes_;
 }
 
 void ScreenWords::scroll_up(int pixels) {
-  if (labels_.empty()) return;
-  for (ScreenLabel& l : labels_) {
-    l.area.top -= pixels;
-    l.area.bottom -= pixels;
+  if (count_ == 0) return;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count_; ++i) {
+    ScreenLabel label = labels_[i];
+    label.area.top -= pixels;
+    label.area.bottom -= pixels;
+    if (label.area.top >= 0) labels_[kept++] = label;
   }
-  std::erase_if(labels_, [](const ScreenLabel& l) { return l.area.top < 0; });
+  count_ = kept;
   ++changes_;
 }
 

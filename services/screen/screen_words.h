@@ -8,10 +8,10 @@
 // game waits for, which the game sets at each wait for a key.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <span>
 #include <string_view>
-#include <vector>
 
 namespace kalvorinth {
 
@@ -35,17 +35,19 @@ enum class LabelKind : std::uint8_t {
   Cursor,  // the answer line's cursor: where the next character goes
 };
 
+// A label's text is one of the game's fixed words or characters, which last as long as
+// the program.
 struct ScreenLabel {
   ScreenArea area;
   LabelKind kind = LabelKind::Text;
-  std::string text;  // empty for the cursor
+  std::string_view text;  // empty for the cursor
 };
 
 // What the game waits for.
 enum class Prompt : std::uint8_t { None, MenuChoice, Answer, AnyKey, YesOrNo };
 
 struct PromptText {
-  std::string_view name;     // for traces and tests
+  std::string_view name;
   std::string_view request;  // what the player is asked, in a sentence; empty for None
 };
 constexpr std::array<PromptText, 5> prompt_texts{{
@@ -59,26 +61,32 @@ constexpr const PromptText& prompt_text(Prompt prompt) { return prompt_texts[sta
 
 class ScreenWords {
  public:
-  // The area shows text; a label of the same area before it is replaced.
-  void label(ScreenArea area, std::string_view text) { put({area, LabelKind::Text, std::string(text)}); }
-  void label_cursor(ScreenArea area) { put({area, LabelKind::Cursor, {}}); }
+  // The question screen holds at most 56 labels: the heading, an answer line of 19 full
+  // stops and its cursor, "CORRECT" and two names of 14 characters. A label beyond the
+  // capacity is not kept.
+  static constexpr std::size_t capacity = 64;
+
+  // The area shows text, or the cursor (whose text is empty); a label of the same area
+  // before it is replaced.
+  void label(const ScreenArea& area, LabelKind kind, std::string_view text);
+  void label(const ScreenArea& area, std::string_view text) { label(area, LabelKind::Text, text); }
   // The pixels of area were overwritten: every label that overlaps it goes.
   void erase(ScreenArea area);
   // The screen was blanked.
   void clear();
   // The picture moved up by `pixels` rows; labels that leave the top go.
   void scroll_up(int pixels);
+  // What the game waits for is the game's, not the picture's: a clear leaves it.
   void set_prompt(Prompt prompt);
 
-  const std::vector<ScreenLabel>& labels() const { return labels_; }
+  std::span<const ScreenLabel> labels() const { return {labels_.data(), count_}; }
   Prompt prompt() const { return prompt_; }
   // Grows by one at every change of the record.
   std::uint64_t changes() const { return changes_; }
 
  private:
-  void put(ScreenLabel label);
-
-  std::vector<ScreenLabel> labels_;
+  std::array<ScreenLabel, capacity> labels_{};
+  std::size_t count_ = 0;
   Prompt prompt_ = Prompt::None;
   std::uint64_t changes_ = 0;
 };

@@ -43,8 +43,6 @@ constexpr std::array<HeadingStep, 6> heading_steps{{
         "BR4D12R8BR4NU2R8U4L8U8R8D2"},  // CAPITALS
 }};
 
-bool in_mode(const HeadingStep& step, int quiz_mode) { return step.mode == 0 || step.mode == quiz_mode; }
-
 std::vector<OutlineRow> read_outline(std::string_view text) {
   std::vector<OutlineRow> rows;
   std::size_t at = 0;
@@ -169,7 +167,8 @@ void draw_map_screen(Screen& screen, int quiz_mode) {
   screen.line(heading_line_from, heading_line_to);
   const auto& moves = heading_moves();
   for (std::size_t i = 0; i < heading_steps.size(); ++i) {
-    if (in_mode(heading_steps[i], quiz_mode)) run_drawing_moves(screen, moves[i]);
+    const int mode = heading_steps[i].mode;
+    if (mode == 0 || mode == quiz_mode) run_drawing_moves(screen, moves[i]);
   }
   screen.words().label(heading_area, heading_words(quiz_mode));
 

@@ -170,6 +170,7 @@ void draw_map_screen(Screen& screen, int quiz_mode) {
     const int mode = heading_steps[i].mode;
     if (mode == 0 || mode == quiz_mode) run_drawing_moves(screen, moves[i]);
   }
+  screen.words().label(heading_area, heading_words(quiz_mode));
 
   draw_outline(screen, map_outline());
 }

@@ -37,10 +37,14 @@ QuizGame::QuizGame(Screen& screen, MusicPlayer& music, Platform& platform)
 
 int QuizGame::region_index() const { return round_to_int(session_.pick); }
 
-KeyText QuizGame::wait_for_key() {
+KeyText QuizGame::wait_for_key(Prompt prompt) {
+  screen_.words().set_prompt(prompt);
   for (;;) {
     KeyText key = poll_key(platform_);
-    if (!key.empty()) return key;
+    if (!key.empty()) {
+      screen_.words().set_prompt(Prompt::None);
+      return key;
+    }
     platform_.idle();
   }
 }
@@ -73,7 +77,7 @@ void QuizGame::menu() {
   screen_.print_text("", Separator::Semicolon);
   screen_.print_text("ENTER ONE OF THE ABOVE", Separator::Semicolon);
 
-  const KeyText key = wait_for_key();
+  const KeyText key = wait_for_key(Prompt::MenuChoice);
   reseed_from_clock();
   // The key read as a number: a digit gives its digit, anything else 0.
   session_.quiz_mode = (key.size() == 1 && key[0] >= '0' && key[0] <= '9') ? static_cast<float>(key[0] - '0') : 0;
@@ -138,7 +142,7 @@ void QuizGame::pick_region() {
 bool QuizGame::read_answer() {
   for (;;) {
     answer_line_.show_cursor();
-    session_.key_text = to_upper(wait_for_key());
+    session_.key_text = to_upper(wait_for_key(Prompt::Answer));
     if (session_.key_text.size() == 1 && session_.key_text[0] == esc_key) {
       show_esc_notice();
       return false;
@@ -202,7 +206,7 @@ void QuizGame::pause_seconds(int n) {
   }
 }
 
-void QuizGame::wait_any_key() { (void)wait_for_key(); }
+void QuizGame::wait_any_key() { (void)wait_for_key(Prompt::AnyKey); }
 
 bool QuizGame::show_results() {
   pause_seconds(pause_after_correct);
@@ -235,7 +239,7 @@ bool QuizGame::show_results() {
   screen_.print_text("", Separator::EndOfLine);
   at_column(8);
   screen_.print_text("TRY AGAIN (Y/N)?", Separator::Semicolon);
-  const KeyText key = wait_for_key();
+  const KeyText key = wait_for_key(Prompt::YesOrNo);
   // A lower-case "y" retries too: with the keyboard in its usual state, a player who
   // answers yes would otherwise lose the whole run.
   if (key == "Y" || key == "y") {

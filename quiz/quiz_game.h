@@ -52,7 +52,8 @@ class QuizGame {
   const RandomGenerator& random() const { return random_; }
 
  private:
-  KeyText wait_for_key();
+  // Waits for a key, with the screen's record saying what for until the key is taken.
+  KeyText wait_for_key(Prompt prompt);
   int region_index() const;
   void menu();
 

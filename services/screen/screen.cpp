@@ -74,6 +74,7 @@ void Screen::refuse() { raise(ErrorKind::IllegalFunctionCall); }
 void Screen::blank_text_and_pixels() {
   pixels_.fill(0);
   text_.fill(' ');
+  words_.clear();
   cursor_row_ = 1;
   cursor_column_ = 1;
   changed();
@@ -151,6 +152,7 @@ void Screen::new_line() {
   if (mode_ == ScreenMode::Graphics) {
     std::copy(pixels_.begin() + width * 8, pixels_.end(), pixels_.begin());
     std::fill(pixels_.end() - width * 8, pixels_.end(), 0);
+    words_.scroll_up(8);
   }
   changed();
 }
@@ -163,6 +165,7 @@ void Screen::put_character(unsigned char c) {
     const FontGlyph& glyph = font_glyph(c);
     const int left = 8 * (cursor_column_ - 1);
     const int top = 8 * (cursor_row_ - 1);
+    words_.erase({left, top, left + 7, top + 7});
     for (int row = 0; row < 8; ++row) {
       for (int col = 0; col < 8; ++col) {
         const bool ink = (glyph[static_cast<std::size_t>(row)] >> (7 - col)) & 1;
@@ -451,6 +454,9 @@ void Screen::put_block(Point p, std::span<const std::uint8_t> block, PutAction a
       }
     }
   }
+  // Replace and Inverse set every pixel of the block whatever was there: the words there go.
+  if ((action == PutAction::Replace || action == PutAction::Inverse) && w > 0 && h > 0)
+    words_.erase({p.x, p.y, p.x + w - 1, p.y + h - 1});
   last_point_ = p;
   changed();
 }

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+#include "platform/kit/screen_says.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/kit/report.h"
+#include "quiz/map_screen.h"
+
+namespace kalvorinth {
+namespace {
+
+// The labels wholly inside area, left to right.
+std::vector<const ScreenLabel*> labels_in(const Screen& screen, ScreenArea area) {
+  std::vector<const ScreenLabel*> inside;
+  for (const ScreenLabel& label : screen.words().labels())
+    if (area.contains(label.area)) inside.push_back(&label);
+  std::stable_sort(inside.begin(), inside.end(),
+                   [](const ScreenLabel* a, const ScreenLabel* b) { return a->area.left < b->area.left; });
+  return inside;
+}
+
+std::string without_outer_blanks(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool holds_a_word(const std::string& row) {
+  return std::any_of(row.begin(), row.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+}  // namespace
+
+std::string words_in(const Screen& screen, ScreenArea area) {
+  std::string text;
+  for (const ScreenLabel* label : labels_in(screen, area)) text += label->text;
+  return text;
+}
+
+PanelWords panel_words(const Screen& screen) {
+  PanelWords words;
+  for (const ScreenLabel* label : labels_in(screen, panel_area(Panel::Answer))) {
+    if (label->kind == LabelKind::Cursor) {
+      words.cursor = words.answer.size();
+    } else {
+      words.answer += label->text;
+    }
+  }
+  words.verdict = words_in(screen, panel_area(Panel::Verdict));
+  words.lower_left = words_in(screen, panel_area(Panel::LowerLeft));
+  words.lower_right = words_in(screen, panel_area(Panel::LowerRight));
+  return words;
+}
+
+std::string heading_text(const Screen& screen) { return words_in(screen, heading_area); }
+
+std::vector<std::string> text_screen_rows(const Screen& screen) {
+  std::vector<std::string> rows;
+  const std::string text = text_screen_utf8(screen);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    rows.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return rows;
+}
+
+ScreenSays screen_says(const Screen& screen) {
+  return {screen.mode(), heading_text(screen), panel_words(screen), text_screen_rows(screen),
+          screen.words().prompt()};
+}
+
+std::vector<std::string> said_lines(const ScreenSays& says) {
+  std::vector<std::string> lines;
+  const PanelWords& panels = says.panels;
+  if (!says.heading.empty()) lines.push_back(says.heading);
+  if (!says.heading.empty() || panels.cursor || !panels.answer.empty())
+    lines.push_back("Answer: " + (panels.answer.empty() ? std::string("nothing typed") : panels.answer));
+  for (const std::string* panel : {&panels.verdict, &panels.lower_left, &panels.lower_right}) {
+    const std::string words = without_outer_blanks(*panel);
+    if (!words.empty()) lines.push_back(words);
+  }
+  for (const std::string& row : says.text_rows)
+    if (holds_a_word(row)) lines.push_back(without_outer_blanks(row));
+  const std::string_view request = prompt_text(says.prompt).request;
+  if (!request.empty()) lines.emplace_back(request);
+  return lines;
+}
+
+}  // namespace kalvorinth

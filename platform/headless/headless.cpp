@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,22 +18,27 @@
 namespace kalvorinth {
 namespace {
 
-// A shot must not land on another output of the run. Only a name that could be the same
-// is looked at, so that a script of many shots is checked quickly.
+// A shot must not land on another output of the run, whatever names lead there (a
+// symbolic link, another way to the same folder). Each shot's name is looked at once.
 std::string shot_clash(const Script& script, const Options& options) {
-  const std::pair<const char*, const std::string*> outputs[] = {
-      {"--trace", &options.trace}, {"--wav", &options.wav}, {"--script", &options.script}};
-  for (std::size_t i = 0; i < script.size(); ++i) {
-    if (script.kind(i) != ScriptLine::Kind::Shot) continue;
+  std::vector<std::pair<const char*, const std::string*>> outputs;
+  std::vector<FileIdentity> identities;
+  for (const auto& [flag, path] : {std::pair{"--trace", &options.trace}, std::pair{"--wav", &options.wav},
+                                   std::pair{"--script", &options.script}}) {
+    if (path->empty()) continue;
+    outputs.emplace_back(flag, path);
+    identities.push_back(file_identity(*path));
+  }
+  std::set<std::string_view> seen;
+  for (std::size_t i = 0; i < script.size() && !outputs.empty(); ++i) {
+    if (script.kind(i) != ScriptLine::Kind::Shot || !seen.insert(script.name(i)).second) continue;
     for (const char* extension : {".png", ".txt", ".pixels"}) {
       const std::string file = std::string(script.name(i)) + extension;
-      for (const auto& [flag, path] : outputs) {
-        const std::string_view whole = *path;
-        const std::size_t slash = whole.find_last_of('/');
-        const std::string_view base = slash == std::string_view::npos ? whole : whole.substr(slash + 1);
-        if (base == file && same_file(options.shots + "/" + file, *path))
-          return "script line " + std::to_string(script.line(i)) + ": the shot '" + file + "' would overwrite " + flag +
-                 " " + printable_path(*path);
+      const FileIdentity identity = file_identity(options.shots + "/" + file);
+      for (std::size_t o = 0; o < outputs.size(); ++o) {
+        if (identity == identities[o])
+          return "script line " + std::to_string(script.line(i)) + ": the shot '" + file + "' would overwrite " +
+                 outputs[o].first + " " + printable_path(*outputs[o].second);
       }
     }
   }
@@ -41,10 +48,11 @@ std::string shot_clash(const Script& script, const Options& options) {
 }  // namespace
 
 HeadlessPlatform::HeadlessPlatform(Screen& screen, MusicPlayer& music, Script script, std::string shots_folder,
-                                   RunOutput* outputs)
+                                   RunOutput* outputs, PendingFiles* pending)
     : GameLoop(music, *this, std::nullopt, {outputs, nullptr, std::move(script), Pace::AsFast}),
       screen_(screen),
-      shots_folder_(std::move(shots_folder)) {}
+      shots_folder_(std::move(shots_folder)),
+      pending_(pending ? *pending : own_pending_) {}
 
 void HeadlessPlatform::script_time_passed() {
   if (RunOutput* out = outputs()) {
@@ -57,7 +65,7 @@ void HeadlessPlatform::script_time_passed() {
 bool HeadlessPlatform::write_pending_shots() {
   std::vector<std::string>& shots = script_player()->shots();
   for (const std::string& name : shots) {
-    if (!write_shot(screen_, shots_folder_, name, shot_error_)) return false;
+    if (!write_shot(screen_, shots_folder_, name, pending_, shot_error_)) return false;
   }
   shots.clear();
   return true;
@@ -66,6 +74,7 @@ bool HeadlessPlatform::write_pending_shots() {
 void HeadlessPlatform::game_over(GameOutcome& outcome) {
   script_player()->take_final_shots();
   if (!shot_error_.empty() || !write_pending_shots()) note_failure(outcome, shot_error_);
+  if (&pending_ == &own_pending_) own_pending_.finish(outcome, ticks());
 }
 
 namespace {
@@ -86,7 +95,7 @@ class HeadlessSurface final : public Surface {
   }
 
   GameLoop& open(Screen& screen, MusicPlayer& music, const Options& options, GameLoop::Run run) override {
-    return platform_.emplace(screen, music, std::move(*run.script), options.shots, run.outputs);
+    return platform_.emplace(screen, music, std::move(*run.script), options.shots, run.outputs, run.pending);
   }
 
   TextEcho echo(const GameOutcome&) const override { return TextEcho::Skip; }

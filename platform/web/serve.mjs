@@ -6,14 +6,17 @@
 //
 // It serves the files of FOLDER and nothing else: an address that leads out of it, by
 // ".." or by a symbolic link, is not found. Only GET and HEAD are answered (405 for any
-// other method), a malformed address gets 400, and a browser that takes gzip gets it.
+// other method), a malformed address gets 400, and a browser that takes gzip gets it: each
+// file is compressed once, off the event loop, and its compressed bytes are kept until the
+// file changes, so no request waits while another's file is compressed.
 
 import { createServer } from 'node:http';
 import { readFile, realpath, stat } from 'node:fs/promises';
 import { statSync } from 'node:fs';
 import { extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { gzipSync } from 'node:zlib';
+import { promisify } from 'node:util';
+import { gzip } from 'node:zlib';
 
 // A file type is one line here.
 const types = {
@@ -30,6 +33,22 @@ const types = {
 
 // Types worth compressing: text of any kind, and the WebAssembly module.
 const compressible = (type) => /^text\/|json|javascript|wasm|xml|svg/.test(type);
+
+const gzipped = promisify(gzip);
+
+// The compressed bytes of each file served, by its real path: the size and time of change
+// they were made from, and the promise of them (so that requests that come together share
+// one compression).
+const compressed = new Map();
+
+function compressedBytes(file, info) {
+  const known = compressed.get(file);
+  if (known && known.size === info.size && known.mtimeMs === info.mtimeMs) return known.bytes;
+  const bytes = readFile(file).then((body) => gzipped(body));
+  compressed.set(file, { size: info.size, mtimeMs: info.mtimeMs, bytes });
+  bytes.catch(() => compressed.delete(file));
+  return bytes;
+}
 
 class Refusal extends Error {
   constructor(status) {
@@ -71,7 +90,7 @@ async function fileInside(root, path) {
     return fileInside(root, path + 'index.html');
   }
   if (!info.isFile()) throw new Refusal(404);
-  return { file };
+  return { file, info };
 }
 
 function wantsGzip(request) {
@@ -101,11 +120,13 @@ async function answer(root, request, response) {
     return;
   }
   const type = types[extname(found.file)] || 'application/octet-stream';
-  let body = await readFile(found.file);
   const headers = { 'Content-Type': type, 'Cache-Control': 'no-cache', Vary: 'Accept-Encoding' };
+  let body;
   if (compressible(type) && wantsGzip(request)) {
-    body = gzipSync(body);
+    body = await compressedBytes(found.file, found.info);
     headers['Content-Encoding'] = 'gzip';
+  } else {
+    body = await readFile(found.file);
   }
   headers['Content-Length'] = body.length;
   response.writeHead(200, headers);

@@ -227,6 +227,7 @@ TEST(Printable, NothingFromOutsideReachesTheTerminalRaw) {
       {"\xC2\x9B" "31m", "\\xc2\\x9b31m"},                 // a C1 control: CSI in some terminals
       {"\xFF\xC3", "\\xff\\xc3"},                          // bytes that make no character
       {"\xE2\x80\xAE" "txt.exe", "\\u{202e}txt.exe"},      // a right-to-left override
+      {"\xEF\xBB\xBF" "key", "\\u{feff}key"},               // a byte-order mark, which shows nothing
   };
   for (const Case& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.shown;
   EXPECT_EQ(printable(std::string(1000, 'x'), 5), "xxxxx...");

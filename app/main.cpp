@@ -241,7 +241,7 @@ std::string help_text() {
       "  0       the game ended: the farewell, Esc, the end of the script, the window closed\n"
       "  1       the game failed, or a file could not be written (the message says which)\n"
       "  2       a usage error, or a script that cannot be read or does not parse\n"
-      "  128+N   the game in the terminal was stopped by signal N\n";
+      "  128+N   the game in the terminal, or a headless run, was stopped by signal N\n";
   return text;
 }
 

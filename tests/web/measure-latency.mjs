@@ -4,7 +4,9 @@
 // audio graph plays. A tap (helpers.mjs, put between the page's last node and the
 // speakers) reports the audio frame of that sample; the audio context's output
 // timestamp turns it into the time it reaches the output. The page's share leaves out the
-// output's own latency (in headless Chromium a fake device's, about 42 ms). Each trial
+// output's own latency (in headless Chromium a fake device's, about 42 ms; less just after
+// the audio resumed, whose buffers are empty). The time until the tap's word of the
+// sample reaches the page is the key to its rendering, whatever the output. Each trial
 // answers twice: at once after the letter, and after a long silence (SILENCE seconds, 5 by
 // default), by which time the page's audio rests.
 //   node tests/web/measure-latency.mjs [SITE] [TRIALS] [SILENCE]     (SITE: build-web/site)
@@ -28,12 +30,21 @@ function timeTheEnters() {
     if (event.key !== 'Enter' || !tap.node) return;
     const key = { time: event.timeStamp, contextTime: tap.context.currentTime };
     const frameTime = await tap.ask({ first: true });
-    const stamp = tap.context.getOutputTimestamp();
-    const heard = stamp.performanceTime + (frameTime - stamp.contextTime) * 1000;
+    const rendered = performance.now();
+    // The output's timestamp once it has played that frame: just after the audio resumed,
+    // the timestamp is the one from before it rested for a while.
+    let stamp = tap.context.getOutputTimestamp();
+    while (stamp.contextTime < frameTime || stamp.performanceTime < key.time) {
+      await new Promise((resolve) => setTimeout(resolve, 5));
+      stamp = tap.context.getOutputTimestamp();
+    }
+    const heard = stamp.performanceTime - (stamp.contextTime - frameTime) * 1000;
     window.latencies.push({
       heard: heard - key.time,
+      rendered: rendered - key.time,
       // How far past the audio the context was rendering at the key the sound came: the
-      // page's share, without the output's own latency.
+      // page's share, without the output's own latency (while the audio rests its time stands
+      // still, so this leaves out its waking).
       page: (frameTime - key.contextTime) * 1000,
       output: (tap.context.baseLatency + (tap.context.outputLatency || 0)) * 1000,
     });
@@ -83,6 +94,7 @@ try {
   for (const [name, list] of Object.entries(results)) {
     console.log(`${site}: ${list.length} wrong answers ${name}`);
     console.log(`  key to sound at the output, ${line(list, 'heard')}`);
+    console.log(`  key to its first sample rendered, ${line(list, 'rendered')}`);
     console.log(`  the page's share (past the context's render position), ${line(list, 'page')}`);
     console.log(`  the output's latency as the context reports it, ${line(list, 'output')}`);
   }

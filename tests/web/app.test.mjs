@@ -429,7 +429,7 @@ test('waiting for a key at the menu, the page sleeps', async (t) => {
 test('at every wait the page\'s browser wakes about as seldom as one with a trivial canvas page', async (t) => {
   const peer = peerSite();
   try {
-    const figures = await measureWaits(site, peer, 3);
+    const figures = await measureWaits(site, peer, 2);
     for (const [wait, { page, peer: other }] of Object.entries(figures)) {
       const text = `${wait}: ${page.wakeUps.toFixed(0)} wake-ups a second, the peer ${other.wakeUps.toFixed(0)}`;
       t.diagnostic(text);

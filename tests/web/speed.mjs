@@ -4,8 +4,8 @@
 //   thread of the page's whole browser (the renderer, the audio service, the GPU process),
 //   and their CPU, a browser of its own for the page and one for the peer, side by side;
 // - the cold first frame (a fresh profile: no cache, no service worker);
-// - the bytes a first visit moves (headers included), against the size of the site's files
-//   as the server sends them.
+// - the bytes a first visit moves from the server, headers included, against the size of
+//   the site's files as the server sends them (and the bytes of the browser's requests).
 //   node tests/web/speed.mjs [SITE...] [--rounds N] [--seconds S] [--only waits|start]
 // With two or more sites (say a build before and after a change) the rounds take them in
 // turn, and each figure is their median. A measurement: it prints and asserts nothing. The
@@ -118,11 +118,12 @@ async function ownBrowser() {
 
 // The waits, each with the keys that lead to it and the time it takes to settle: the menu
 // after the page loaded and its service worker fetched the files; the prompt after the first
-// key (which opens the audio); a prompt after a wrong answer's tune (3.4 s) has played out.
+// key (which opens the audio, to rest a second later); a prompt after a wrong answer's tune
+// (3.4 s) has played out.
 export const waits = [
-  { name: 'at the menu', keys: [], settle: 2500 },
-  { name: 'at the prompt', keys: ['1'], settle: 2500 },
-  { name: 'after a tune', keys: ['X', 'Enter'], settle: 3400 + 2500 },
+  { name: 'at the menu', keys: [], settle: 2000 },
+  { name: 'at the prompt', keys: ['1'], settle: 2000 },
+  { name: 'after a tune', keys: ['X', 'Enter'], settle: 3400 + 2000 },
 ];
 
 // One page and the peer, each in a browser of its own, through the waits side by side:

@@ -38,9 +38,12 @@ void note_failure(GameOutcome& outcome, const std::string& message) {
   }
 }
 
-int report_game_end(const GameOutcome& outcome, const Screen& screen, TextEcho echo, std::ostream& out,
-                    std::ostream& err) {
-  if (echo == TextEcho::Print && screen.mode() == ScreenMode::Text) out << text_screen_utf8(screen) << std::flush;
+int report_game_end(const GameOutcome& outcome, const Screen& screen, TextEcho echo, std::string_view review,
+                    std::ostream& out, std::ostream& err) {
+  if (echo == TextEcho::Print) {
+    const std::string text = screen.mode() == ScreenMode::Text ? text_screen_utf8(screen) : "";
+    out << text << (text.empty() || review.empty() ? "" : "\n") << review << std::flush;
+  }
   if (outcome.status != 0 && !outcome.message.empty()) report(err, outcome.message);
   return outcome.status;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/kit/report.h"
 #include "quiz/map_screen.h"
 
 namespace kalvorinth {
@@ -48,6 +49,40 @@ std::vector<std::string> TestReview::lines() const {
     lines.push_back(line);
   }
   return lines;
+}
+
+namespace {
+
+std::string text_of(const TestReview& review) {
+  std::string text;
+  for (const std::string& line : review.lines()) text += line + "\n";
+  return text;
+}
+
+}  // namespace
+
+bool RunReview::open(const std::string& path, std::string& error) {
+  if (file_.open(path, Placement::Temporary)) return true;
+  error = file_.error();
+  return false;
+}
+
+void RunReview::event(const GameEvent& event) {
+  const auto* question = std::get_if<QuestionEvent>(&event);
+  if (question && question->test == 1 && !test_.answers().empty()) {
+    earlier_ += (earlier_.empty() ? "" : "\n") + text_of(test_);
+  }
+  test_.see(event);
+}
+
+std::string RunReview::text() const {
+  const std::string last = text_of(test_);
+  return earlier_.empty() || last.empty() ? earlier_ + last : earlier_ + "\n" + last;
+}
+
+void RunReview::finish(GameOutcome& outcome, std::uint64_t) {
+  if (file_.is_open() && file_.write(text())) file_.commit();
+  note_failure(outcome, file_.error());
 }
 
 }  // namespace kalvorinth

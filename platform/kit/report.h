@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/kit/screen_says.h"
 #include "services/game_end.h"
 #include "services/screen/screen.h"
 
@@ -23,10 +24,6 @@ void report(std::ostream& err, std::string_view message);
 std::ostream& operator<<(std::ostream& out, GameEnd end);
 
 enum class TextEcho : std::uint8_t { Print, Skip };
-
-// The text screen, rows 1 to the last that holds anything, each without its trailing
-// blanks and ended by a line feed, as UTF-8; control codes show as blanks.
-std::string text_screen_utf8(const Screen& screen);
 
 // A failure found at the end of a game (an output that could not be written) added to
 // how it ended: a game that ended well becomes a failure, status 1 with the message; one

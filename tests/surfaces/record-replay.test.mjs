@@ -256,6 +256,10 @@ describe('games played live and recorded', sideBySide, () => {
         assert.deepEqual(game(replay.events), game(live));
         const shown = await canvasPicture(page);
         assert.equal(firstDifference(shown, await decodePng(page, replay.png)), null);
+        // The page lists the review of the last test, the one left with Esc.
+        const listed = await page.evaluate(() => [...document.querySelectorAll('#review h2, #review li')]
+          .map((e) => e.textContent));
+        assert.deepEqual(listed, replay.review.slice(replay.review.lastIndexOf('') + 1));
         recorded.push({ name: 'page', text, printed: { screen: rows(replay.text), review: replay.review }, replay });
       } finally {
         await browser.close();

@@ -5,8 +5,9 @@
 // has wrong answers and right ones, and a right answer right after a wrong one, whose tune
 // waits for room in the note queue behind the wrong answer's and plays on into the next
 // question. A surface whose tools are not installed is skipped. The review of the test
-// (--review, and what the terminal and the window print under their final screen) lists
-// the questions, the typed answers and the right ones of the headless trace.
+// (--review, what the terminal and the window print under their final screen, the page's
+// list under its picture) lists the questions, the typed answers and the right ones of the
+// headless trace.
 //   tests/surfaces/run     (make test runs it)
 
 import { after, before, test } from 'node:test';
@@ -226,6 +227,9 @@ test('the web page plays the same game',
       });
       await until('the end', async () => (await events()).some((e) => e.event === 'exit'));
       assert.deepEqual(game(await events()), expected);
+      // The review of the test, in the list under the picture.
+      assert.equal(await page.evaluate(() => [...document.querySelectorAll('#review h2, #review li')]
+        .map((e) => `${e.textContent}\n`).join('')), review);
     } finally {
       await browser.close();
       server.close();

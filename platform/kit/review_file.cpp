@@ -10,7 +10,10 @@ namespace {
 
 std::string text_of(const TestReview& review) {
   std::string text;
-  for (const std::string& line : review.lines()) text += line + "\n";
+  for (const std::string& line : review.lines()) {
+    text += line;
+    text += '\n';
+  }
   return text;
 }
 
@@ -25,14 +28,17 @@ bool RunReview::open(const std::string& path, std::string& error) {
 void RunReview::event(const GameEvent& event) {
   const auto* question = std::get_if<QuestionEvent>(&event);
   if (question && question->test == 1 && !test_.answers().empty()) {
-    earlier_ += (earlier_.empty() ? "" : "\n") + text_of(test_);
+    if (!earlier_.empty()) earlier_ += '\n';
+    earlier_ += text_of(test_);
   }
   test_.see(event);
 }
 
 std::string RunReview::text() const {
+  std::string text = earlier_;
   const std::string last = text_of(test_);
-  return earlier_.empty() || last.empty() ? earlier_ + last : earlier_ + "\n" + last;
+  if (!text.empty() && !last.empty()) text += '\n';
+  return text += last;
 }
 
 void RunReview::finish(GameOutcome& outcome, std::uint64_t) {

@@ -41,8 +41,8 @@ extern "C" void note_stop_signal(int signal) {
 std::string shot_clash(const Script& script, const Options& options) {
   std::vector<std::pair<const char*, const std::string*>> outputs;
   std::vector<FileIdentity> identities;
-  for (const auto& [flag, path] : {std::pair{"--trace", &options.trace}, std::pair{"--wav", &options.wav},
-                                   std::pair{"--script", &options.script}}) {
+  for (const auto& [flag, path] : {std::pair{"--trace", &options.trace}, std::pair{"--review", &options.review},
+                                   std::pair{"--wav", &options.wav}, std::pair{"--script", &options.script}}) {
     if (path->empty()) continue;
     outputs.emplace_back(flag, path);
     identities.push_back(file_identity(*path));

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/kit/recorder.h"
+#include "platform/kit/review.h"
 #include "platform/kit/run_output.h"
 #include "platform/kit/trace.h"
 #include "platform/kit/wav_file.h"
@@ -17,18 +18,21 @@ namespace {
 // The files a run writes, as the flags ask for them.
 class RunFiles {
  public:
-  explicit RunFiles(int volume) : wav_(volume, pending_) {}
+  explicit RunFiles(int volume) : wav_(volume, pending_), review_(pending_) {}
 
   // Each is made here, before the surface opens, so that one that cannot be made stops the
   // run before anything is shown; none replaces an older file yet (see run_output.h). A
   // new output is made here too, and added before the pending files and the trace, which
-  // are finished last.
+  // are finished last. The review is kept without --review too: the terminal and the
+  // window print it.
   std::optional<Refusal> open(const Options& options, std::string_view surface) {
     std::string error;
     if (!options.wav.empty()) {
       if (!wav_.open(options.wav, error)) return Refusal{1, error};
       outputs_.add(wav_);
     }
+    if (!options.review.empty() && !review_.open(options.review, error)) return Refusal{1, error};
+    outputs_.add(review_);
     if (!options.trace.empty() && !trace_.open(options.trace, error)) return Refusal{1, error};
     if (!options.record.empty()) {
       if (!recording_.open(options.record, surface, error)) return Refusal{1, error};
@@ -46,9 +50,12 @@ class RunFiles {
   // The surface is open: the game begins.
   void begin() { outputs_.begin(); }
 
+  std::string review() const { return review_.text(); }
+
  private:
   PendingFiles pending_;
   WavFile wav_;
+  RunReview review_;
   TraceFile trace_;
   RecordingFile recording_;
   RunOutputs outputs_;
@@ -88,7 +95,7 @@ int run_surface(Surface& surface, const Options& options) {
     return refuse({1, failure.what()});
   }
   surface.close();
-  return report_game_end(outcome, screen, surface.echo(outcome), std::cout, std::cerr);
+  return report_game_end(outcome, screen, surface.echo(outcome), files.review(), std::cout, std::cerr);
 }
 
 }  // namespace kalvorinth

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// An output of a run: the trace, the recording, the sound file. Each hears what it needs
-// as the game goes (its events, the tones its tick plays) and is finished at the end, where
-// a failure to write it makes the run a failure (note_failure). A new output is one more
-// class of these, opened by the run (run.h) and added to its RunOutputs.
+// An output of a run: the trace, the recording, the sound file, the review. Each hears
+// what it needs as the game goes (its events, the tones its tick plays) and is finished at
+// the end, where a failure to write it makes the run a failure (note_failure). A new
+// output is one more class of these, opened by the run (run.h) and added to its RunOutputs.
 //
 // No run loses an older file: the outputs made under a temporary name (the sound file, the
-// shots) wait, whole, in the run's PendingFiles and take their names together only when
-// the run has succeeded; the outputs written at their names as the game goes (the trace,
-// the recording) leave an older file of their name as it was until the game begins.
+// review, the shots) wait, whole, in the run's PendingFiles and take their names together
+// only when the run has succeeded; the outputs written at their names as the game goes
+// (the trace, the recording) leave an older file of their name as it was until the game
+// begins.
 
 #include <cstdint>
 #include <map>

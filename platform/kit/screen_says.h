@@ -34,6 +34,9 @@ struct ScreenSays {
   friend bool operator==(const ScreenSays&, const ScreenSays&) = default;
 };
 
+// The text screen, rows 1 to the last that holds anything, each without its trailing
+// blanks and ended by a line feed, as UTF-8; control codes show as blanks.
+std::string text_screen_utf8(const Screen& screen);
 // The texts of the labels that lie wholly inside area, left to right.
 std::string words_in(const Screen& screen, ScreenArea area);
 PanelWords panel_words(const Screen& screen);

@@ -23,9 +23,6 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
  public:
   // How long an Esc waits for the rest of an escape sequence.
   static constexpr int escape_wait_ms = 50;
-  // A wait until input wakes for the key itself, a signal or a resize; this timeout only
-  // bounds how long a missed wake-up could last.
-  static constexpr int key_wait_ms = 500;
 
   // run: the outputs, the recorder and a script to watch, which plays on the test clock
   // from the start of a replay.
@@ -43,6 +40,9 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
   void feed_early_input(std::string_view bytes);
   // The bytes of the last frame written, for measurements.
   std::size_t last_frame_bytes() const { return last_frame_bytes_; }
+  // After the game: the last frame stays, with the note on a row beside it where the
+  // terminal has one, until a key, Ctrl-C, a signal that ends the program or a hang-up.
+  void hold(std::string_view note);
 
  private:
   using Steady = std::chrono::steady_clock;
@@ -51,7 +51,8 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
     check_suspend();
     present();
   }
-  void sleep(int ms) override { wait_for_input(ms == WaitPlan::until_input ? key_wait_ms : ms); }
+  // A wait until input sleeps without a timeout: a key, a signal or a resize wakes it.
+  void sleep(int ms) override { wait_for_input(ms); }
   void check_stop() override;
   // A signal that came after the game's last wait still ends the run as that signal.
   void game_over(GameOutcome& outcome) override;
@@ -59,6 +60,8 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
   // Ctrl-Z or SIGTSTP: the terminal put back and the program stopped; on SIGCONT the
   // terminal is entered again and the picture drawn anew.
   void check_suspend();
+  // Sleeps until input, a signal or a resize, or at most timeout_ms (WaitPlan::until_input:
+  // no timeout but a pending escape sequence's).
   void wait_for_input(int timeout_ms);
   void take_parsed_keys();
 
@@ -68,6 +71,7 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
   KeyParser parser_;
   Steady::time_point escape_deadline_{};
 
+  std::uint64_t keys_seen_ = 0;  // every key parsed, the game's or not
   std::uint64_t presented_version_ = ~std::uint64_t{0};
   bool repaint_ = true;
   std::string frame_;

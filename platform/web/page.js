@@ -151,11 +151,20 @@ var KalvorinthPage = (function () {
       }
     }
     keysInput.value = sentinel;
+    holdCaret();
+  }
+
+  // Where the pointer is fine, the field's blank is kept selected: a selection has no caret,
+  // so none blinks (and repaints the page twice a second) while the game waits.
+  var finePointer = matchMedia('(pointer: fine)');
+  function holdCaret() {
+    if (finePointer.matches) keysInput.select();
   }
 
   function focusGame() {
     if (state.ended) return;
     keysInput.focus({ preventScroll: true });
+    holdCaret();
   }
 
   // ---- Screen ----------------------------------------------------------------------
@@ -180,7 +189,10 @@ var KalvorinthPage = (function () {
     pictureContext.putImageData(new ImageData(pixels, width, height), 0, 0);
     show();
     state.frames++;
-    if (state.firstFrameMs < 0) state.firstFrameMs = performance.now();
+    if (state.firstFrameMs < 0) {
+      state.firstFrameMs = performance.now();
+      keepOffline();
+    }
   }
 
   function show() {
@@ -237,6 +249,11 @@ var KalvorinthPage = (function () {
   // longest stretch the program keeps the main thread (drawing a screen).
   var lead = 2048;
   var scriptBlock = 2048;
+  // The audio rests (its context suspended, so that no audio thread wakes) this long after
+  // the last sound or key; the next tune wakes it, and what it renders waits in the worklet.
+  var restAfterMs = 1000;
+  var restTimer = 0;
+  var resting = false;  // the page suspended the audio and it has not run since
 
   // The program's samples of the last render, copied out of its memory.
   function samples(at, frames) {
@@ -249,14 +266,33 @@ var KalvorinthPage = (function () {
     var block = samples(Module._web_audio_render(frames), frames);
     streaming = !Module._web_audio_quiet();
     speaker.port.postMessage({ samples: block, more: streaming }, [block.buffer]);
+    if (!streaming) restSoon();
   }
 
   function soundDue() {
-    if (speaker && !streaming && audio.state === 'running') feed(lead);
+    if (resting) wakeAudio();
+    if (speaker && !streaming && audioLive()) feed(lead);
   }
 
   function audioLive() {
-    return audio && audio.state === 'running' && state.audio !== 'none' ? 1 : 0;
+    return audio && (audio.state === 'running' || resting) && state.audio !== 'none' ? 1 : 0;
+  }
+
+  function restSoon() {
+    clearTimeout(restTimer);
+    restTimer = setTimeout(rest, restAfterMs);
+  }
+
+  // Only the worklet rests: the script node has no queue to hold a tune while the audio wakes.
+  function rest() {
+    if (speaker && !streaming && audio.state === 'running') {
+      resting = true;
+      audio.suspend();
+    }
+  }
+
+  function wakeAudio() {
+    if (audio.state === 'suspended') audio.resume().catch(function () {});
   }
 
   // Where the browser has no AudioWorklet: a ScriptProcessorNode that asks render(frames)
@@ -289,10 +325,15 @@ var KalvorinthPage = (function () {
       } catch (e) {
         audio = new Context();
       }
-      audio.onstatechange = wake;
+      audio.onstatechange = function () {
+        if (audio.state === 'running') resting = false;
+        wake();
+      };
       if (runtimeReady) connectSpeaker();
     }
-    if (audio.state === 'suspended') audio.resume().catch(function () {});
+    // A key wakes the audio, so that a tune it brings sounds at once.
+    wakeAudio();
+    if (speaker) restSoon();
   }
 
   function connectSpeaker() {
@@ -315,6 +356,7 @@ var KalvorinthPage = (function () {
       };
       speaker.connect(gain);
       state.audio = 'worklet';
+      restSoon();
       wake();
     }, function (error) {
       statusLine.textContent = 'Could not load ' + speakerFile + ' (' + error.message + '): the sound takes the older way.';
@@ -382,7 +424,11 @@ var KalvorinthPage = (function () {
     state.reason = reason;
     state.message = message;
     // The tune was cut off: what the worklet holds of it goes too.
-    if (speaker) speaker.port.postMessage('flush');
+    if (speaker) {
+      speaker.port.postMessage('flush');
+      streaming = false;
+      restSoon();
+    }
     statusLine.textContent = status === 0 ? 'The game is over.' : 'The program stopped: ' + message;
     escButton.hidden = true;
     againButton.hidden = false;
@@ -439,15 +485,19 @@ var KalvorinthPage = (function () {
   }
   focusGame();
 
-  // The program: fetched and started here, so that a failure says what failed. From a
-  // file: address nothing is fetched (the page says why).
+  // The program: started here, so that a failure says what failed. The page's preload has
+  // been fetching it while this script loaded; it is compiled as it streams in where the
+  // server names its type. From a file: address nothing is fetched (the page says why).
   Module.instantiateWasm = function (imports, receive) {
     if (location.protocol === 'file:') return {};
     fetch(programFile, { credentials: 'same-origin' }).then(function (response) {
       if (!response.ok) throw new Error('HTTP ' + response.status + ' ' + response.statusText);
-      return response.arrayBuffer();
-    }).then(function (bytes) {
-      return WebAssembly.instantiate(bytes, imports).then(function (result) {
+      return response;
+    }).then(function (response) {
+      var streams = WebAssembly.instantiateStreaming && /^application\/wasm/.test(response.headers.get('Content-Type'));
+      return (streams ? WebAssembly.instantiateStreaming(response, imports) : response.arrayBuffer().then(function (bytes) {
+        return WebAssembly.instantiate(bytes, imports);
+      })).then(function (result) {
         receive(result.instance, result.module);
       }, function (error) {
         showFault('Could not start ' + programFile + ': ' + error.message);
@@ -464,11 +514,15 @@ var KalvorinthPage = (function () {
   Module.onAbort = function (what) { showFault('The program stopped: ' + what); };
   Module.printErr = function (text) { console.warn(text); };
 
-  // Played once, the page plays offline: the service worker keeps this build's files.
-  if (navigator.serviceWorker && location.protocol !== 'file:') {
-    navigator.serviceWorker.register('sw.js').catch(function (error) {
-      console.warn('No offline play: ' + error.message);
-    });
+  // Played once, the page plays offline: the service worker keeps this build's files. It
+  // starts once the first frame is shown, and takes the files the page fetched from the
+  // browser's cache.
+  function keepOffline() {
+    if (navigator.serviceWorker && location.protocol !== 'file:') {
+      navigator.serviceWorker.register('sw.js').catch(function (error) {
+        console.warn('No offline play: ' + error.message);
+      });
+    }
   }
 
   window.kalvorinth = {

@@ -7,7 +7,10 @@
 // It serves the files of FOLDER and nothing else: an address that leads out of it, by
 // ".." or by a symbolic link, is not found. Only GET and HEAD are answered (405 for any
 // other method), a malformed address gets 400, and a browser that takes gzip gets it.
+// Every file is sent with a tag of its content (ETag), so that a browser that asks again
+// for a file it holds hears that it has not changed (304) instead of getting it twice.
 
+import { createHash } from 'node:crypto';
 import { createServer } from 'node:http';
 import { readFile, realpath, stat } from 'node:fs/promises';
 import { statSync } from 'node:fs';
@@ -102,7 +105,13 @@ async function answer(root, request, response) {
   }
   const type = types[extname(found.file)] || 'application/octet-stream';
   let body = await readFile(found.file);
-  const headers = { 'Content-Type': type, 'Cache-Control': 'no-cache', Vary: 'Accept-Encoding' };
+  const tag = `W/"${createHash('sha1').update(body).digest('base64url')}"`;
+  const headers = { 'Content-Type': type, 'Cache-Control': 'no-cache', Vary: 'Accept-Encoding', ETag: tag };
+  const held = String(request.headers['if-none-match'] || '').split(',').map((t) => t.trim().replace(/^W\//, ''));
+  if (held.includes(tag.slice(2)) || held.includes('*')) {
+    response.writeHead(304, headers).end();
+    return;
+  }
   if (compressible(type) && wantsGzip(request)) {
     body = gzipSync(body);
     headers['Content-Encoding'] = 'gzip';

@@ -68,8 +68,8 @@ class Surface {
 // spare, and the run in a line once the surface has closed.
 bool watched_to_its_end(const GameLoop& loop, const GameOutcome& outcome);
 inline constexpr std::string_view watching_a_recording = "watching a recording";
+inline constexpr std::string_view recording_held = "the recording has ended; press a key";
 inline constexpr std::string_view recording_ended = "the recording has ended";
-inline constexpr std::string_view press_a_key = "press a key";
 
 // The whole run; returns the program's exit status.
 int run_surface(Surface& surface, const Options& options);

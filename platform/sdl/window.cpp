@@ -206,7 +206,7 @@ class WindowSurface final : public Surface {
   void after(Screen& screen, const GameOutcome& outcome) override {
     if (outcome.status != 0 && !outcome.message.empty()) show_error(screen, outcome.message);
     if (watched_to_its_end(*platform_, outcome))
-      set_title(std::string(recording_ended) + "; " + std::string(press_a_key));
+      set_title(recording_held);
     if (!platform_->closed() && !platform_->stop_asked()) platform_->show_until_dismissed();
   }
 

@@ -82,7 +82,7 @@ class TerminalSurface final : public Surface {
   // A watched recording played to its end keeps its last screen until a key.
   void after(Screen&, const GameOutcome& outcome) override {
     if (watched_to_its_end(*platform_, outcome))
-      platform_->hold(std::string(recording_ended) + "; " + std::string(press_a_key));
+      platform_->hold(recording_held);
   }
 
   void close() override {

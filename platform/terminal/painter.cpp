@@ -194,8 +194,9 @@ std::optional<Layout> pixel_layout(const FormRow& form, TerminalSize size, const
   int cell_width = 0, cell_height = 0;
   cell_pixels(size, abilities, unknown, cell_width, cell_height);
   if (cell_width <= 0 || cell_height <= 0) return std::nullopt;
-  int room_width = size.columns * cell_width;
-  int room_height = (size.rows - 1) * cell_height;
+  const auto within = [](std::int64_t room, int largest) { return static_cast<int>(std::min<std::int64_t>(room, largest)); };
+  int room_width = within(std::int64_t{size.columns} * cell_width, largest_picture_width);
+  int room_height = within(std::int64_t{size.rows - 1} * cell_height, largest_picture_height);
   if (form.protocol == PixelProtocol::Sixel && abilities.sixel_width > 0)
     room_width = std::min(room_width, abilities.sixel_width);
   if (form.protocol == PixelProtocol::Sixel && abilities.sixel_height > 0)
@@ -214,8 +215,11 @@ std::optional<Layout> pixel_layout(const FormRow& form, TerminalSize size, const
 Layout fit_layout(const FormRow& form, TerminalSize size, const TerminalAbilities& abilities) {
   int cell_width = 0, cell_height = 0;
   cell_pixels(size, abilities, UnknownCells::Usual, cell_width, cell_height);
-  const int columns = std::min(size.columns, size.rows * cell_height * 4 / (3 * cell_width));
-  const int rows = std::min(size.rows, (columns * cell_width * 3 + 2 * cell_height) / (4 * cell_height));
+  const int room_columns = std::min(size.columns, largest_fit_columns);
+  const int room_rows = std::min(size.rows, largest_fit_rows);
+  // At least one cell each way, however odd the cells' shape.
+  const int columns = std::clamp(room_rows * cell_height * 4 / (3 * cell_width), 1, room_columns);
+  const int rows = std::clamp((columns * cell_width * 3 + 2 * cell_height) / (4 * cell_height), 1, room_rows);
   return centred(form.form, size, columns, rows);
 }
 

@@ -30,6 +30,13 @@ namespace kalvorinth {
 // room for every word in its panel, and a text screen of 80 columns folds its longer rows.
 constexpr int least_columns = 64;
 constexpr int least_rows = 20;
+// The largest picture in real pixels, whatever the terminal claims to be: the 4:3 frame
+// of a 3840 x 2160 screen, nine times the game's. The fitted picture takes at most a cell
+// for each pixel across and two down: more would show nothing more.
+constexpr int largest_picture_width = 2880;
+constexpr int largest_picture_height = 2160;
+constexpr int largest_fit_columns = Screen::width;
+constexpr int largest_fit_rows = Screen::height / 2;
 
 struct PainterSettings {
   Form cells = Form::Automatic;  // as --cells names it
@@ -62,6 +69,9 @@ class TerminalPainter {
   void paint(const Screen& screen, std::string& out);
   // Appends what takes the painter's images away, before the terminal is left.
   void release(std::string& out);
+  // The terminal told more of itself (an answer that came late): the next paint may
+  // choose another form.
+  void set_abilities(const TerminalAbilities& abilities) { settings_.abilities = abilities; }
   // Words said outside the picture, on a row the terminal has to spare below or above it
   // (none where the picture takes every row); empty for none. The next paint draws the
   // terminal anew with them.

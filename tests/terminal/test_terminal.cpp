@@ -39,11 +39,26 @@ std::vector<KeyText> texts_of(const std::vector<std::string>& names) {
 std::vector<KeyText> parsed(const std::vector<std::string>& reads, bool expire) {
   KeyParser parser;
   for (const std::string& bytes : reads) parser.feed(bytes);
-  if (expire) parser.expire();
+  // Every wait runs out (a piece that may be an answer's waits twice).
+  while (expire && parser.pending()) parser.expire();
   std::vector<KeyText> texts;
   for (Key key : parser.keys()) texts.push_back(key_text(key));
   EXPECT_FALSE(parser.pending());
   return texts;
+}
+
+// The keys a parser took from these reads, and what it was answered.
+struct Heard {
+  std::vector<KeyText> keys;
+  TerminalAnswers answers;
+};
+Heard heard(const std::vector<std::string>& reads) {
+  KeyParser parser;
+  for (const std::string& bytes : reads) parser.feed(bytes);
+  Heard result{{}, parser.answers()};
+  for (Key key : parser.keys()) result.keys.push_back(key_text(key));
+  EXPECT_FALSE(parser.pending());
+  return result;
 }
 
 TEST(KeyParser, EscapeSequencesOfEveryKey) {
@@ -118,7 +133,80 @@ TEST(KeyParser, CtrlZIsTheSuspendAndLateAnswersAreNoKeys) {
   std::vector<KeyText> keys;
   for (Key key : parser.keys()) keys.push_back(key_text(key));
   EXPECT_EQ(keys, texts_of({"a", "b", "c"}));
-  EXPECT_EQ(parsed({"\x1b_"}, false), texts_of({"SCAN:130"}));
+  // Esc and "_" at the end of a read may be the start of an answer: Alt with "_" once the wait runs out.
+  EXPECT_EQ(parsed({"\x1b_"}, true), texts_of({"SCAN:130"}));
+}
+
+// The answers of terminals, each of which a parser must never take for keys, whole or
+// cut anywhere, with a pause between the pieces.
+const std::vector<std::string> answers_of_terminals = {
+    "\x1b[?62;4;22c",           "\x1b[?63;1;2;4;6;9;15;16;22;28c", "\x1b[?1;2c",      "\x1b[>41;367;0c",
+    "\x1b[?2;0;600;520S",       "\x1b[?1;0;1024S",                "\x1b[6;16;8t",     "\x1b[4;640;800t",
+    "\x1b[?2026;2$y",           "\x1b_Gi=31;OK\x1b\\",            "\x1b_Gi=31;OK\a",
+};
+
+TEST(KeyParser, AnswersAreNeverKeysHoweverTheyArrive) {
+  for (const std::string& answer : answers_of_terminals) {
+    SCOPED_TRACE(answer.substr(1));
+    EXPECT_EQ(parsed({"a" + answer + "b"}, false), texts_of({"a", "b"}));
+    // Cut after its first three bytes or later, the short wait running out between the
+    // pieces: the first piece waits for the rest.
+    for (std::size_t cut = 3; cut < answer.size(); ++cut) {
+      KeyParser parser;
+      parser.feed("a" + answer.substr(0, cut));
+      parser.expire();
+      EXPECT_TRUE(parser.pending());
+      EXPECT_EQ(parser.wait_ms(), answer_wait_ms);
+      parser.feed(answer.substr(cut) + "b");
+      std::vector<KeyText> keys;
+      for (Key key : parser.keys()) keys.push_back(key_text(key));
+      EXPECT_EQ(keys, texts_of({"a", "b"})) << "cut at " << cut;
+    }
+    // While answers are expected, a cut right after the Esc waits as long.
+    for (std::size_t cut = 1; cut < 3; ++cut) {
+      KeyParser parser;
+      parser.expect_answers(true);
+      parser.feed(answer.substr(0, cut));
+      parser.expire();
+      parser.feed(answer.substr(cut));
+      EXPECT_TRUE(parser.keys().empty()) << "cut at " << cut;
+      if (parser.answers().answered) {
+        EXPECT_FALSE(parser.expecting_answers());
+      }
+    }
+  }
+  // A piece whose rest never comes is dropped once the longer wait has run out too, and
+  // a lone Esc is the Esc key then.
+  KeyParser parser;
+  parser.feed("\x1b[?62;");
+  parser.expire();
+  parser.expire();
+  EXPECT_FALSE(parser.pending());
+  parser.expect_answers(true);
+  parser.feed("\x1b");
+  parser.expire();
+  EXPECT_TRUE(parser.keys().empty());
+  parser.expire();
+  EXPECT_EQ(parser.keys().size(), 1u);
+}
+
+TEST(KeyParser, OverlongSequencesArePassedOverInBoundedMemory) {
+  for (const std::string start : {"\x1b_G", "\x1b[?1"}) {
+    KeyParser parser;
+    parser.feed("a" + start);
+    const std::string filler(4096, start[1] == '_' ? 'A' : '9');
+    for (int i = 0; i < 64; ++i) parser.feed(filler);
+    EXPECT_TRUE(parser.pending());
+    parser.feed(start[1] == '_' ? "\x1b" : "c");
+    parser.feed(start[1] == '_' ? "\\b" : "b");
+    std::vector<KeyText> keys;
+    for (Key key : parser.keys()) keys.push_back(key_text(key));
+    EXPECT_EQ(keys, texts_of({"a", "b"})) << start.substr(1);
+    EXPECT_FALSE(parser.pending());
+    EXPECT_FALSE(parser.answers().answered);
+  }
+  // A string broken off by the start of another sequence gives way to it.
+  EXPECT_EQ(heard({"\x1b_Gi=31;O", "\x1b[?62;4c"}).answers.sixel, true);
 }
 
 // The question screen for Kansas with a line of colour 2 and text in the corner: a
@@ -343,6 +431,51 @@ TEST(Painter, ChoosesTheLargestFormThatFits) {
   EXPECT_EQ(choose_layout(ScreenMode::Text, 80, {63, 30}, settings).form, Form::Message);
   EXPECT_EQ(choose_layout(ScreenMode::Text, 80, {70, 30}, settings).columns, 70);
   EXPECT_EQ(choose_layout(ScreenMode::Text, 80, {80, 24}, settings).rows, 24);
+}
+
+TEST(Painter, PictureStaysWithinItsBoundsWhateverTheTerminalClaims) {
+  TerminalAbilities sixel;
+  sixel.sixel = true;
+  TerminalAbilities kitty_large_cells;
+  kitty_large_cells.kitty = true;
+  kitty_large_cells.cell_width = kitty_large_cells.cell_height = most_cell_pixels;
+  struct Case {
+    TerminalSize size;
+    Form cells;
+    TerminalAbilities can;
+  };
+  const std::vector<Case> cases = {
+      {plausible_size(65535, 65535, 65535, 65535), Form::Automatic, sixel},
+      {plausible_size(4096, 4096, 4096 * most_cell_pixels, 4096 * most_cell_pixels), Form::Automatic, sixel},
+      {plausible_size(80, 24, 80 * most_cell_pixels, 24 * most_cell_pixels), Form::Automatic, sixel},
+      {plausible_size(65535, 65535, 0, 0), Form::Automatic, kitty_large_cells},
+      {plausible_size(65535, 65535, 0, 0), Form::Sixel, {}},
+      {plausible_size(65535, 65535, 0, 0), Form::Fit, {}},
+      {plausible_size(65535, 65535, 0, 0), Form::Automatic, {}},
+      // Cells far wider than high: the fitted picture still takes a cell.
+      {plausible_size(91, 27, 91 * 256, 27 * 6), Form::Automatic, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows) + " " +
+                 std::string(form_name(c.cells)));
+    PainterSettings settings = settings_with(c.cells);
+    settings.abilities = c.can;
+    const Layout layout = choose_layout(ScreenMode::Graphics, 40, c.size, settings);
+    ASSERT_NE(layout.form, Form::Message);
+    EXPECT_GE(layout.columns, 1);
+    EXPECT_GE(layout.rows, 1);
+    EXPECT_LE(layout.origin.x + layout.columns, c.size.columns);
+    EXPECT_LE(layout.origin.y + layout.rows, c.size.rows);
+    if (form_row(layout.form).drawing == Drawing::Pixels) {
+      EXPECT_LE(layout.pixels.width, largest_picture_width);
+      EXPECT_LE(layout.pixels.height, largest_picture_height);
+      EXPECT_GE(layout.columns * layout.pixels.cell_width, layout.pixels.width);
+      EXPECT_GE(layout.rows * layout.pixels.cell_height, layout.pixels.height);
+    } else {
+      EXPECT_LE(layout.columns, largest_fit_columns);
+      EXPECT_LE(layout.rows, largest_fit_rows);
+    }
+  }
 }
 
 TEST(Painter, FittedPictureShowsTheRegionInItsColour) {
@@ -800,36 +933,94 @@ TEST(Probe, ReadsTheTerminalsAnswers) {
     std::vector<std::string> reads;
     bool sixel, kitty;
     int sixel_width, cell_width;
-    std::string rest;
+    std::vector<std::string> keys;
   };
   const std::vector<Case> cases = {
       // xterm as a VT340, as it answered here.
-      {{"\x1b[?2;0;600;520S\x1b[?1;0;1024S\x1b[?63;1;2;4;6;9;15;16;22;28c"}, true, false, 600, 0, ""},
+      {{"\x1b[?2;0;600;520S\x1b[?1;0;1024S\x1b[?63;1;2;4;6;9;15;16;22;28c"}, true, false, 600, 0, {}},
       // tmux, and xterm as a VT420 (no sixel; the geometry question fails).
-      {{"\x1b[?1;2c"}, false, false, 0, 0, ""},
-      {{"\x1b[?2;3S\x1b[?1;3S\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"}, false, false, 0, 0, ""},
+      {{"\x1b[?1;2c"}, false, false, 0, 0, {}},
+      {{"\x1b[?2;3S\x1b[?1;3S\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"}, false, false, 0, 0, {}},
       // Kitty, with its cell size, the answers cut between reads and keys typed among them.
-      {{"a\x1b_Gi=31;O", "K\x1b\\\x1b[A\x1b[6;16", ";8t\x1b[?62;", "4c"}, true, true, 0, 8, "a\x1b[A"},
+      {{"a\x1b_Gi=31;O", "K\x1b\\\x1b[A\x1b[6;16", ";8t\x1b[?62;", "4c"}, true, true, 0, 8, {"a", "UP"}},
+      // Kitty's answer ended by BEL, and an error instead of OK.
+      {{"\x1b_Gi=31;OK\a\x1b[?62c"}, false, true, 0, 0, {}},
+      {{"\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62c"}, false, false, 0, 0, {}},
   };
   for (const Case& c : cases) {
-    AnswerReader reader;
-    std::string rest;
-    for (const std::string& bytes : c.reads) reader.feed(bytes, rest);
-    reader.finish(rest);
-    EXPECT_TRUE(reader.done());
-    EXPECT_EQ(reader.answers().sixel, c.sixel) << c.reads[0];
-    EXPECT_EQ(reader.answers().kitty, c.kitty) << c.reads[0];
-    EXPECT_EQ(reader.answers().sixel_width, c.sixel_width) << c.reads[0];
-    EXPECT_EQ(reader.answers().cell_width, c.cell_width) << c.reads[0];
-    EXPECT_EQ(rest, c.rest);
+    const Heard h = heard(c.reads);
+    EXPECT_TRUE(h.answers.answered) << c.reads[0];
+    EXPECT_EQ(h.answers.sixel, c.sixel) << c.reads[0];
+    EXPECT_EQ(h.answers.kitty, c.kitty) << c.reads[0];
+    EXPECT_EQ(h.answers.sixel_width, c.sixel_width) << c.reads[0];
+    EXPECT_EQ(h.answers.cell_width, c.cell_width) << c.reads[0];
+    EXPECT_EQ(h.keys, texts_of(c.keys)) << c.reads[0];
   }
-  // No answer: not done, and what came is handed on.
-  AnswerReader silent;
-  std::string rest;
-  silent.feed("q\x1b[", rest);
-  EXPECT_FALSE(silent.done());
-  silent.finish(rest);
-  EXPECT_EQ(rest, "q\x1b[");
+}
+
+TEST(Probe, BelievesNumbersOnlyWithinTheirRanges) {
+  // Cells of implausible sizes are not told; a text area is believed up to the largest
+  // screen, and a cell from it only where that cell is plausible.
+  struct Case {
+    std::string answer;
+    int cell_width, cell_height;  // learned in a terminal of 100 x 40
+  };
+  const std::vector<Case> cases = {
+      {"\x1b[6;16;8t", 8, 16},
+      {"\x1b[6;1048576;1048576t", 0, 0},
+      {"\x1b[6;99999999999999999999;8t", 0, 0},
+      {"\x1b[6;0;0t", 0, 0},
+      {"\x1b[6;16t", 0, 0},
+      {"\x1b[4;640;800t", 8, 16},
+      {"\x1b[4;99999999;99999999t", 0, 0},
+      {"\x1b[4;40;100t", 0, 0},  // a cell of one pixel
+      {"\x1b[4;0;0t", 0, 0},
+  };
+  for (const Case& c : cases) {
+    const Heard h = heard({c.answer});
+    TerminalAbilities abilities;
+    learn_abilities(h.answers, {100, 40}, abilities);
+    EXPECT_EQ(abilities.cell_width, c.cell_width) << c.answer.substr(1);
+    EXPECT_EQ(abilities.cell_height, c.cell_height) << c.answer.substr(1);
+    EXPECT_TRUE(h.keys.empty()) << c.answer.substr(1);
+  }
+  TerminalAbilities abilities;
+  learn_abilities(heard({"\x1b[?2;0;99999999;99999999S"}).answers, {100, 40}, abilities);
+  EXPECT_LE(abilities.sixel_width, most_cells * most_cell_pixels);
+
+  // The kernel's size: columns and rows at most most_cells, pixels only for plausible cells.
+  struct Size {
+    int columns, rows, pixel_width, pixel_height;
+    TerminalSize believed;
+  };
+  for (const Size& c : {Size{100, 40, 800, 640, {100, 40, 800, 640}}, Size{0, 0, 0, 0, {80, 24, 0, 0}},
+                        Size{65535, 65535, 65535, 65535, {most_cells, most_cells, 0, 0}},
+                        Size{80, 24, 65535, 65535, {80, 24, 0, 0}}, Size{80, 24, 80, 24, {80, 24, 0, 0}},
+                        Size{8000, 20, 64000, 320, {most_cells, 20, 8 * most_cells, 320}}}) {
+    EXPECT_EQ(plausible_size(c.columns, c.rows, c.pixel_width, c.pixel_height), c.believed) << c.columns << "x" << c.rows;
+  }
+}
+
+const char* tmux_lookup(const char* name) {
+  if (std::string(name) == "TMUX") return "/tmp/tmux-0/default,1,0";
+  if (std::string(name) == "TERM") return "tmux-256color";
+  return nullptr;
+}
+const char* screen_lookup(const char* name) { return std::string(name) == "TERM" ? "screen.xterm-256color" : nullptr; }
+const char* console_lookup(const char* name) { return std::string(name) == "TERM" ? "linux" : nullptr; }
+const char* xterm_lookup(const char* name) { return std::string(name) == "TERM" ? "xterm-256color" : nullptr; }
+
+TEST(Probe, AsksOnlyWhatTheTerminalOrItsMultiplexerAnswers) {
+  // tmux takes kitty's query for a pane title and screen for its status line; both
+  // answer the device attributes themselves.
+  EXPECT_EQ(questions_for(xterm_lookup), all_questions);
+  EXPECT_EQ(multiplexer_of(tmux_lookup), Multiplexer::Tmux);
+  const std::string_view in_tmux = questions_for(tmux_lookup);
+  EXPECT_EQ(in_tmux.find("\x1b_"), std::string_view::npos);
+  EXPECT_TRUE(in_tmux.ends_with("\x1b[c"));
+  EXPECT_EQ(multiplexer_of(screen_lookup), Multiplexer::Screen);
+  EXPECT_TRUE(questions_for(screen_lookup).empty());
+  EXPECT_TRUE(questions_for(console_lookup).empty());
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ struct Pane {
   int cell_height = 2;
 };
 constexpr Pane half_pane{330, 110, 1, 2};
+// The pane's title before the program starts.
+constexpr const char* pane_title = "kalvorinth-before";
 
 class TerminalInTmux : public ::testing::Test {
  protected:
@@ -52,7 +54,7 @@ class TerminalInTmux : public ::testing::Test {
   // the exit status, then stays.
   void start(const Pane& pane = half_pane, const std::string& flags = "") {
     pane_ = pane;
-    const std::string script = "cd '" + dir_.string() + "' && stty -g > before; " +
+    const std::string script = "cd '" + dir_.string() + "' && printf '\\033]2;" + pane_title + "\\033\\\\' && stty -g > before; " +
                                "env -u NO_COLOR KALVORINTH_FIXED_CLOCK=12:00:00.00 '" FOREGROUND_JOB "' '" KALVORINTH_BINARY
                                "' --terminal " + flags + "; s=$?; stty -g > after; echo \"STATUS=$s\"; exec sleep 300";
     // A server of its own for each run, so one that is still going away is never reused.
@@ -112,11 +114,12 @@ class TerminalInTmux : public ::testing::Test {
     return lines;
   }
   // The terminal is as the program found it: the same modes, the cursor shown, the
-  // normal screen.
+  // normal screen, and the pane's title (none of the program's questions became it).
   void expect_terminal_restored() {
     EXPECT_EQ(read_file(dir_ / "before"), read_file(dir_ / "after"));
     EXPECT_FALSE(read_file(dir_ / "before").empty());
     EXPECT_EQ(tmux({"display-message", "-p", "-t", "t", "#{cursor_flag} #{alternate_on}"}).out, "1 0\n");
+    EXPECT_EQ(tmux({"display-message", "-p", "-t", "t", "#{pane_title}"}).out, std::string(pane_title) + "\n");
   }
   // Replays the same keys headless; the shots are left in the folder "shots".
   void replay(const std::string& script) {

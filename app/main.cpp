@@ -122,6 +122,8 @@ constexpr Flag flags[] = {
      .backends = headless, .text = &Options::shots},
     {.name = "--trace", .value = "FILE", .help = "write what happened as JSON Lines", .text = &Options::trace,
      .role = FileRole::Output},
+    {.name = "--review", .value = "FILE", .help = "write a review of each test: its questions, what was typed, the right answers",
+     .text = &Options::review, .role = FileRole::Output},
     {.name = "--record", .value = "FILE", .help = "write the game as a replay script, to replay or send with a fault",
      .backends = window | terminal, .text = &Options::record, .role = FileRole::Output, .excludes = "--replay"},
     {.name = "--replay", .value = "FILE", .help = "watch a replay script at the speed it was played (Esc stops)",

@@ -20,7 +20,7 @@ namespace {
 // is looked at, so that a script of many shots is checked quickly.
 std::string shot_clash(const Script& script, const Options& options) {
   const std::pair<const char*, const std::string*> outputs[] = {
-      {"--trace", &options.trace}, {"--wav", &options.wav}, {"--script", &options.script}};
+      {"--trace", &options.trace}, {"--review", &options.review}, {"--wav", &options.wav}, {"--script", &options.script}};
   for (std::size_t i = 0; i < script.size(); ++i) {
     if (script.kind(i) != ScriptLine::Kind::Shot) continue;
     for (const char* extension : {".png", ".txt", ".pixels"}) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/kit/recorder.h"
+#include "platform/kit/review.h"
 #include "platform/kit/run_output.h"
 #include "platform/kit/trace.h"
 #include "platform/kit/wav_file.h"
@@ -19,15 +20,18 @@ class RunFiles {
  public:
   explicit RunFiles(int volume) : wav_(volume) {}
 
-  // The sound file first: it is made under a temporary name, so nothing is lost when the
-  // trace then cannot be made. A new output is made here too, and added before the trace,
-  // which is finished last.
+  // The sound file and the review first: they are made under temporary names, so nothing
+  // is lost when the trace then cannot be made. A new output is made here too, and added
+  // before the trace, which is finished last. The review is kept without --review too:
+  // the terminal and the window print it.
   std::optional<Refusal> open(const Options& options, std::string_view surface) {
     std::string error;
     if (!options.wav.empty()) {
       if (!wav_.open(options.wav, error)) return Refusal{1, error};
       outputs_.add(wav_);
     }
+    if (!options.review.empty() && !review_.open(options.review, error)) return Refusal{1, error};
+    outputs_.add(review_);
     if (!options.trace.empty() && !trace_.open(options.trace, error)) return Refusal{1, error};
     if (!options.record.empty()) {
       if (!recording_.open(options.record, surface, error)) return Refusal{1, error};
@@ -41,8 +45,11 @@ class RunFiles {
     return {&outputs_, recording_.recording() ? &recording_ : nullptr, std::move(script), pace};
   }
 
+  std::string review() const { return review_.text(); }
+
  private:
   WavFile wav_;
+  RunReview review_;
   TraceFile trace_;
   RecordingFile recording_;
   RunOutputs outputs_;
@@ -88,7 +95,7 @@ int run_surface(Surface& surface, const Options& options) {
   }
   surface.close();
   if (ended_watched) report(recording_ended);
-  return report_game_end(outcome, screen, surface.echo(outcome), std::cout, std::cerr);
+  return report_game_end(outcome, screen, surface.echo(outcome), files.review(), std::cout, std::cerr);
 }
 
 }  // namespace kalvorinth

@@ -10,7 +10,8 @@
 //   6. after: what the surface shows of the end (the window: a failure, its last screen
 //      until a key; the terminal: the last screen of a watched recording until a key)
 //   7. close: the surface lets go of its display, keys and speaker
-//   8. the report: the last text screen, a failure's message, the exit status
+//   8. the report: the last text screen and the review of the game's tests, a failure's
+//      message, the exit status
 // A step that fails says so in one line and ends the run: a script that cannot be read or
 // parsed with status 2 (1 without memory), the rest with the surface's status (1 but for
 // a shot that would overwrite an output).
@@ -58,7 +59,8 @@ class Surface {
   }
   // Lets go of everything; called on every path once prepare() has been.
   virtual void close() {}
-  // Whether the last text screen is printed into the terminal that started the program.
+  // Whether the last text screen and the review are printed into the terminal that started
+  // the program.
   virtual TextEcho echo(const GameOutcome& outcome) const = 0;
 };
 

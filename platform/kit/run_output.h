@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// An output of a run: the trace, the recording, the sound file. Each hears what it needs
-// as the game goes (its events, the tones its tick plays) and is finished at the end, where
-// a failure to write it makes the run a failure (note_failure). A new output is one more
-// class of these, opened by the run (run.h) and added to its RunOutputs.
+// An output of a run: the trace, the recording, the sound file, the review. Each hears
+// what it needs as the game goes (its events, the tones its tick plays) and is finished at
+// the end, where a failure to write it makes the run a failure (note_failure). A new
+// output is one more class of these, opened by the run (run.h) and added to its RunOutputs.
 
 #include <cstdint>
 #include <string>

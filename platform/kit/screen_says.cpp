@@ -3,19 +3,25 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
-#include "platform/kit/report.h"
+#include "platform/kit/code_page.h"
+#include "quiz/map_screen.h"
 
 namespace kalvorinth {
 namespace {
 
-// The labels wholly inside area, left to right.
+// The labels wholly inside area, left to right (those of one left edge in the record's
+// order). Sorted by insertion: an area holds a few dozen labels, and the page's module
+// stays 1.5 KB (gzipped) smaller than with std::stable_sort.
 std::vector<const ScreenLabel*> labels_in(const Screen& screen, ScreenArea area) {
   std::vector<const ScreenLabel*> inside;
-  for (const ScreenLabel& label : screen.words().labels())
-    if (area.contains(label.area)) inside.push_back(&label);
-  std::stable_sort(inside.begin(), inside.end(),
-                   [](const ScreenLabel* a, const ScreenLabel* b) { return a->area.left < b->area.left; });
+  for (const ScreenLabel& label : screen.words().labels()) {
+    if (!area.contains(label.area)) continue;
+    inside.push_back(&label);
+    for (std::size_t at = inside.size() - 1; at > 0 && inside[at - 1]->area.left > label.area.left; --at)
+      std::swap(inside[at - 1], inside[at]);
+  }
   return inside;
 }
 
@@ -29,7 +35,9 @@ bool holds_a_word(const std::string& row) {
   return std::any_of(row.begin(), row.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
-// The labels inside area as one run: their texts, the cursor's place and the area they cover.
+// The labels inside area as one run: their texts, the cursor's place and the area they
+// cover. panel_words reads the answer line with a loop of its own: the page links that one,
+// and the areas here would cost its module 200 bytes (gzipped) it has no use for.
 PlacedWords run_in(const Screen& screen, ScreenArea within, std::optional<Panel> panel) {
   PlacedWords run{panel, within, {}, {}, std::nullopt};
   bool first = true;
@@ -50,7 +58,27 @@ PlacedWords run_in(const Screen& screen, ScreenArea within, std::optional<Panel>
 
 }  // namespace
 
-std::string words_in(const Screen& screen, ScreenArea area) { return run_in(screen, area, std::nullopt).text; }
+std::string text_screen_utf8(const Screen& screen) {
+  int last = 0;
+  for (int row = 1; row <= Screen::text_rows; ++row) {
+    if (!screen.text_row(row).empty()) last = row;
+  }
+  std::string out;
+  for (int row = 1; row <= last; ++row) {
+    for (const char c : screen.text_row(row)) {
+      const auto code = static_cast<unsigned char>(c);
+      append_utf8(out, (code < 32 || code == 127) ? U' ' : unicode_for_code(code));
+    }
+    out.push_back('\n');
+  }
+  return out;
+}
+
+std::string words_in(const Screen& screen, ScreenArea area) {
+  std::string text;
+  for (const ScreenLabel* label : labels_in(screen, area)) text += label->text;
+  return text;
+}
 
 std::vector<PlacedWords> placed_words(const Screen& screen) {
   std::vector<PlacedWords> runs;
@@ -65,9 +93,18 @@ std::vector<PlacedWords> placed_words(const Screen& screen) {
 }
 
 PanelWords panel_words(const Screen& screen) {
-  const PlacedWords answer = run_in(screen, panel_area(Panel::Answer), Panel::Answer);
-  return {answer.text, answer.cursor, words_in(screen, panel_area(Panel::Verdict)),
-          words_in(screen, panel_area(Panel::LowerLeft)), words_in(screen, panel_area(Panel::LowerRight))};
+  PanelWords words;
+  for (const ScreenLabel* label : labels_in(screen, panel_area(Panel::Answer))) {
+    if (label->kind == LabelKind::Cursor) {
+      words.cursor = words.answer.size();
+    } else {
+      words.answer += label->text;
+    }
+  }
+  words.verdict = words_in(screen, panel_area(Panel::Verdict));
+  words.lower_left = words_in(screen, panel_area(Panel::LowerLeft));
+  words.lower_right = words_in(screen, panel_area(Panel::LowerRight));
+  return words;
 }
 
 std::string heading_text(const Screen& screen) { return words_in(screen, heading_area); }

@@ -45,6 +45,9 @@ struct PlacedWords {
   friend bool operator==(const PlacedWords&, const PlacedWords&) = default;
 };
 
+// The text screen, rows 1 to the last that holds anything, each without its trailing
+// blanks and ended by a line feed, as UTF-8; control codes show as blanks.
+std::string text_screen_utf8(const Screen& screen);
 // The texts of the labels that lie wholly inside area, left to right.
 std::string words_in(const Screen& screen, ScreenArea area);
 // The heading, then each panel that holds a label, in the order of the panels.

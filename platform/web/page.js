@@ -23,6 +23,11 @@ var KalvorinthPage = (function () {
   var saveButton = byId('save');
   var statusLine = byId('status');
   var notice = byId('notice');
+  var saysBox = byId('says');
+  var reviewBox = byId('review');
+  // The keys that a prompt alone takes (the menu's 1 and 2, the retry's Y and N), as
+  // buttons for touch screens, each named by its key.
+  var keyButtons = Array.from(document.querySelectorAll('.key'));
 
   // What the tests (and a curious player) can see of the run.
   var state = {
@@ -74,8 +79,9 @@ var KalvorinthPage = (function () {
   // The code page and the keys without a character come from the same tables as the
   // other back-ends' (KalvorinthKeys, generated in front of this file by the build).
   var named = KalvorinthKeys.named;
-  // Keys that stay the browser's: reload, full screen, the developer tools.
-  var browserKeys = ['F5', 'F11', 'F12'];
+  // Keys that stay the browser's: reload, full screen, the developer tools, and Tab, which
+  // takes the focus to the page's controls (the game's Tab is any key, and no letter).
+  var browserKeys = ['F5', 'F11', 'F12', 'Tab'];
 
   // The code of one character, or -1 when code page 850 has none for it.
   function characterCode(text) {
@@ -127,10 +133,15 @@ var KalvorinthPage = (function () {
     startAudio();
     // After the end the keys belong to the page, so Enter presses the New game button.
     if (state.ended || event.isComposing || event.keyCode === 229) return;
+    // A button that has the focus takes its Enter and Space; its click gives the game the
+    // focus back.
+    var onButton = event.target.tagName === 'BUTTON';
+    if (onButton && (event.key === 'Enter' || event.key === ' ')) return;
     var key = keyOf(event);
     if (key < 0) return;
     event.preventDefault();
     push(key);
+    if (event.target !== keysInput) focusGame();
   }
 
   // Touch keyboards and input methods deliver text to the focused field instead of keys
@@ -435,6 +446,36 @@ var KalvorinthPage = (function () {
     againButton.focus({ preventScroll: true });
   }
 
+  // ---- The game's words ------------------------------------------------------------
+
+  // What the screen says, from the program: its lines in the live region, each paragraph
+  // kept while its line stands, so that a reader says only what changed; the picture's
+  // label; the buttons of the keys that the prompt alone takes.
+  function says(text, keys, label) {
+    var lines = text ? text.split('\n') : [];
+    var rows = saysBox.children;
+    lines.forEach(function (line, i) {
+      if (i === rows.length) saysBox.appendChild(document.createElement('p'));
+      if (rows[i].textContent !== line) rows[i].textContent = line;
+    });
+    while (rows.length > lines.length) saysBox.lastChild.remove();
+    canvas.setAttribute('aria-label', label);
+    keyButtons.forEach(function (button) { button.hidden = keys.indexOf(button.textContent) < 0; });
+  }
+
+  // The review of the last test, from the program: its heading, then one item for each
+  // question; nothing while a test goes on.
+  function review(text) {
+    var lines = text ? text.split('\n') : [];
+    reviewBox.hidden = !lines.length;
+    reviewBox.firstElementChild.textContent = lines.shift() || '';
+    reviewBox.lastElementChild.replaceChildren.apply(reviewBox.lastElementChild, lines.map(function (line) {
+      var item = document.createElement('li');
+      item.textContent = line;
+      return item;
+    }));
+  }
+
   // ---- The recording ---------------------------------------------------------------
 
   // The game so far, or the last game, as a replay script (docs/replay.md), downloaded
@@ -472,6 +513,14 @@ var KalvorinthPage = (function () {
   escButton.addEventListener('click', function () {
     if (!state.ended) push(named.Escape[0]);
   });
+  keyButtons.forEach(function (button) {
+    button.addEventListener('click', function () {
+      if (!state.ended) push(characterCode(button.textContent));
+    });
+  });
+  // Offline play, installing and the worklet need a secure address: the page says so in a
+  // line of its own where it has none.
+  byId('insecure').hidden = window.isSecureContext || location.protocol === 'file:';
   saveButton.addEventListener('click', saveRecording);
   againButton.addEventListener('click', function () {
     newGameAsked = true;
@@ -538,6 +587,8 @@ var KalvorinthPage = (function () {
     present: present,
     waiting: waiting,
     event: event,
+    says: says,
+    review: review,
     gameStarted: gameStarted,
     gameEnded: gameEnded,
     takeNewGameRequest: takeNewGameRequest,

@@ -2,7 +2,8 @@
 // Browser tests of the web page as an app: offline play after one visit, which moves each
 // file once, its code within 64 KB gzipped, the manifest and its icons, updates that swap
 // every file at once, sharp pixels at any size, the speaker's worklet, whose audio rests in
-// silence, a page that sleeps while it waits, touch screens, and failures said in the page.
+// silence, a page that sleeps while it waits, touch screens and the keys of each prompt as
+// buttons, an address that is not secure, and failures said in the page.
 // Debian's Chromium, headless, through playwright-core.
 //   tests/web/run     (make test runs it after make web and the native build)
 
@@ -440,7 +441,12 @@ test('at every wait the page\'s browser wakes about as seldom as one with a triv
   }
 });
 
-test('on a touch screen a hint says to tap the map, and an Esc button stands in for the key', async () => {
+// The buttons of the keys a prompt alone takes that stand, by their keys.
+const keyButtons = (page) => page.evaluate(() => [...document.querySelectorAll('.key')]
+  .filter((b) => b.getClientRects().length > 0).map((b) => b.textContent).join(''));
+
+test('on a touch screen a hint says to tap the map, the keys of each prompt stand as buttons while it stands, ' +
+  'and an Esc button stands in for the key', async () => {
   const phone = await openPage(`${server.url}?clock=${clock}`, devices['Pixel 5']);
   const { page } = phone;
   await waitForPrompt(page);
@@ -448,12 +454,27 @@ test('on a touch screen a hint says to tap the map, and an Esc button stands in 
   assert.equal(await page.locator('#esc').isVisible(), true);
   const [hint, canvas] = [await page.locator('#hint').boundingBox(), await page.locator('#screen').boundingBox()];
   assert.ok(hint.y >= canvas.y + canvas.height || hint.y + hint.height <= canvas.y, 'the hint keeps off the picture');
+  // The menu is answered with its button alone.
+  assert.equal(await keyButtons(page), '12');
+  await page.locator('.key', { hasText: '1' }).tap();
+  await waitForPrompt(page);
+  assert.equal(await keyButtons(page), '', 'no key buttons for an answer');
   // A tap on the map gives the typing field the focus, which brings up the keyboard.
   await page.locator('h1').tap();
   await page.tap('#screen', { force: true });
   assert.equal(await page.evaluate(() => document.activeElement.id), 'keys');
-  await page.keyboard.insertText('1');
+  await page.keyboard.insertText('X');
+  await press(page, ['Enter']);
+  assert.equal(await keyButtons(page), '', 'no key buttons for any key');
+  await press(page, [' ', ...Array(9).fill(['Enter', ' ']).flat()]);
+  // At the results the review of the test stands under the picture, and Y retries the test.
+  assert.equal(await keyButtons(page), 'YN');
+  assert.equal(await page.locator('#review li').count(), 10);
+  await page.locator('.key', { hasText: 'Y' }).tap();
   await waitForPrompt(page);
+  const questions = await page.evaluate(() => window.kalvorinth.state.events.filter((e) => e.event === 'question'));
+  assert.deepEqual([questions.length, questions.at(-1).test], [11, 1], 'a new test');
+  assert.equal(await page.locator('#review').isVisible(), false, 'the review goes with the next test');
   await page.locator('#esc').tap();
   await waitForPrompt(page);
   const state = await page.evaluate(() => window.kalvorinth.state);
@@ -463,9 +484,33 @@ test('on a touch screen a hint says to tap the map, and an Esc button stands in 
 
   const desktop = await openPage(server.url);
   await waitForPrompt(desktop.page);
-  assert.deepEqual([await desktop.page.locator('#hint').isVisible(), await desktop.page.locator('#esc').isVisible()],
-    [false, false]);
+  assert.deepEqual([await desktop.page.locator('#hint').isVisible(), await desktop.page.locator('#esc').isVisible(),
+    await keyButtons(desktop.page)], [false, false, '']);
   await desktop.context.close();
+});
+
+// Over plain HTTP at a name that is not the machine's own the page is no secure context:
+// it plays, and says in its line why it cannot be kept offline or installed. At the local
+// server's own address the line stays hidden.
+test('at an address that is not secure the page plays and says why it cannot work offline', async () => {
+  const other = await chromium.launch({ executablePath: chromiumPath, headless: true,
+    args: [...browserArgs, '--host-resolver-rules=MAP game.test 127.0.0.1'] });
+  try {
+    const page = await other.newPage();
+    await page.goto(server.url.replace('127.0.0.1', 'game.test'));
+    await waitForPrompt(page);
+    await press(page, ['1']);
+    const state = await page.evaluate(() => [window.isSecureContext, window.kalvorinth.state.events.length]);
+    assert.deepEqual(state, [false, 1], 'the game plays');
+    assert.equal(await page.locator('#insecure').isVisible(), true);
+    assert.match(await page.locator('#insecure').textContent(), /not secure \(https, or localhost\).*not offline.*installed/);
+  } finally {
+    await other.close();
+  }
+  const local = await openPage(server.url);
+  await waitForPrompt(local.page);
+  assert.equal(await local.page.locator('#insecure').isVisible(), false);
+  await local.context.close();
 });
 
 test('a page that cannot start says why in the page', async () => {

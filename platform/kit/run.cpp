@@ -63,6 +63,10 @@ class RunFiles {
 
 }  // namespace
 
+bool watched_to_its_end(const GameLoop& loop, const GameOutcome& outcome) {
+  return loop.watching() && outcome.end == GameEnd::ScriptEnded;
+}
+
 int run_surface(Surface& surface, const Options& options) {
   std::optional<Script> script;
   const std::string& path = surface.script_pace() == Pace::AsFast ? options.script : options.replay;
@@ -86,15 +90,18 @@ int run_surface(Surface& surface, const Options& options) {
   Screen screen;
   MusicPlayer music;
   GameOutcome outcome;
+  bool ended_watched = false;
   try {
     GameLoop& platform = surface.open(screen, music, options, files.run(std::move(script), surface.script_pace()));
     files.begin();
     outcome = platform.play(screen);
+    ended_watched = watched_to_its_end(platform, outcome);
     surface.after(screen, outcome);
   } catch (const std::exception& failure) {
     return refuse({1, failure.what()});
   }
   surface.close();
+  if (ended_watched) report(recording_ended);
   return report_game_end(outcome, screen, surface.echo(outcome), files.review(), std::cout, std::cerr);
 }
 

@@ -35,6 +35,27 @@ bool holds_a_word(const std::string& row) {
   return std::any_of(row.begin(), row.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
+// The labels inside area as one run: their texts, the cursor's place and the area they
+// cover. panel_words reads the answer line with a loop of its own: the page links that one,
+// and the areas here would cost its module 200 bytes (gzipped) it has no use for.
+PlacedWords run_in(const Screen& screen, ScreenArea within, std::optional<Panel> panel) {
+  PlacedWords run{panel, within, {}, {}, std::nullopt};
+  bool first = true;
+  for (const ScreenLabel* label : labels_in(screen, within)) {
+    const ScreenArea& a = label->area;
+    run.covers = first ? a
+                       : ScreenArea{std::min(run.covers.left, a.left), std::min(run.covers.top, a.top),
+                                    std::max(run.covers.right, a.right), std::max(run.covers.bottom, a.bottom)};
+    first = false;
+    if (label->kind == LabelKind::Cursor) {
+      run.cursor = run.text.size();
+    } else {
+      run.text += label->text;
+    }
+  }
+  return run;
+}
+
 }  // namespace
 
 std::string text_screen_utf8(const Screen& screen) {
@@ -57,6 +78,18 @@ std::string words_in(const Screen& screen, ScreenArea area) {
   std::string text;
   for (const ScreenLabel* label : labels_in(screen, area)) text += label->text;
   return text;
+}
+
+std::vector<PlacedWords> placed_words(const Screen& screen) {
+  std::vector<PlacedWords> runs;
+  if (screen.words().labels().empty()) return runs;
+  auto add = [&](ScreenArea within, std::optional<Panel> panel) {
+    PlacedWords run = run_in(screen, within, panel);
+    if (!run.text.empty() || run.cursor) runs.push_back(std::move(run));
+  };
+  add(heading_area, std::nullopt);
+  for (const Panel panel : {Panel::Answer, Panel::Verdict, Panel::LowerLeft, Panel::LowerRight}) add(panel_area(panel), panel);
+  return runs;
 }
 
 PanelWords panel_words(const Screen& screen) {

@@ -51,6 +51,14 @@ constexpr char32_t half_glyph(unsigned pattern) {
   return glyphs[pattern & 3];
 }
 
+// Quadrants: bit 0 the upper left, 1 the upper right, 2 the lower left, 3 the lower right;
+// all of them are older block characters, in nearly every font.
+constexpr char32_t quadrant_glyph(unsigned pattern) {
+  constexpr char32_t glyphs[16] = {' ',    0x2598, 0x259D, 0x2580, 0x2596, 0x258C, 0x259E, 0x259B,
+                                   0x2597, 0x259A, 0x2590, 0x259C, 0x2584, 0x2599, 0x259F, full_block};
+  return glyphs[pattern & 15];
+}
+
 constexpr char32_t sextant_glyph(unsigned pattern) {
   pattern &= 0x3F;
   // The two half blocks are older characters, left out of the sextant range.

@@ -72,6 +72,12 @@ class TerminalSurface final : public Surface {
     return *platform_;
   }
 
+  // A watched recording played to its end keeps its last screen until a key.
+  void after(Screen&, const GameOutcome& outcome) override {
+    if (watched_to_its_end(*platform_, outcome))
+      platform_->hold(recording_held);
+  }
+
   void close() override {
     platform_.reset();
     if (!tty_) return;

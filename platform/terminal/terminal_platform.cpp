@@ -71,13 +71,19 @@ void TerminalPlatform::present() {
 }
 
 void TerminalPlatform::wait_for_input(int timeout_ms) {
-  if (parser_.expecting_answers() && Steady::now() >= answers_deadline_) parser_.expect_answers(false);
+  const auto answers_overdue = [&] {
+    if (parser_.expecting_answers() && Steady::now() >= answers_deadline_) parser_.expect_answers(false);
+  };
+  answers_overdue();
   if (parser_.pending()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(escape_deadline_ - Steady::now()).count();
-    timeout_ms = std::clamp(static_cast<int>(left), 0, timeout_ms);
+    const int rest_ms = static_cast<int>(std::clamp<long long>(left, 0, parser_.wait_ms()));
+    timeout_ms = timeout_ms == WaitPlan::until_input ? rest_ms : std::min(rest_ms, timeout_ms);
   }
   pollfd fds[2] = {{tty_.input_fd(), POLLIN, 0}, {tty_.wake_fd(), POLLIN, 0}};
   const int ready = ::poll(fds, 2, timeout_ms);
+  // A sleep without a timeout may outlast the wait for the terminal's answers.
+  answers_overdue();
   if (ready > 0 && (fds[1].revents & POLLIN)) tty_.drain_wake();
   if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
     char bytes[4096];
@@ -98,6 +104,17 @@ void TerminalPlatform::wait_for_input(int timeout_ms) {
   take_parsed_input();
 }
 
+void TerminalPlatform::hold(std::string_view note) {
+  painter_.set_note(note);
+  repaint_ = true;
+  const std::uint64_t keys_before = keys_seen_;
+  while (keys_seen_ == keys_before && !parser_.interrupted() && tty_.stop_signal() == 0 && !tty_.gone()) {
+    check_suspend();
+    present();
+    wait_for_input(WaitPlan::until_input);
+  }
+}
+
 void TerminalPlatform::take_parsed_input() {
   if (parser_.take_new_answers()) {
     TerminalAbilities abilities = painter_.settings().abilities;
@@ -106,6 +123,7 @@ void TerminalPlatform::take_parsed_input() {
     repaint_ = true;
   }
   auto& keys = parser_.keys();
+  keys_seen_ += keys.size();
   // Keys typed while the message stands in for the picture were typed blind: the game
   // never sees them. (Ctrl-C is no key here: the parser takes it as an interrupt.)
   if (watching() || !painter_.hiding()) {

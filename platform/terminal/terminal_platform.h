@@ -21,10 +21,6 @@ namespace kalvorinth {
 
 class TerminalPlatform final : public GameLoop, public ToneGenerator {
  public:
-  // A wait until input wakes for the key itself, a signal or a resize; this timeout only
-  // bounds how long a missed wake-up could last.
-  static constexpr int key_wait_ms = 500;
-
   // parser: what the terminal sent while it was asked about itself (keys typed then, and
   // answers still to come). run: the outputs, the recorder and a script to watch, which
   // plays on the test clock from the start of a replay.
@@ -40,6 +36,9 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
   void present();
   // The bytes of the last frame written, for measurements.
   std::size_t last_frame_bytes() const { return last_frame_bytes_; }
+  // After the game: the last frame stays, with the note on a row beside it where the
+  // terminal has one, until a key, Ctrl-C, a signal that ends the program or a hang-up.
+  void hold(std::string_view note);
 
  private:
   using Steady = std::chrono::steady_clock;
@@ -48,7 +47,8 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
     check_suspend();
     present();
   }
-  void sleep(int ms) override { wait_for_input(ms == WaitPlan::until_input ? key_wait_ms : ms); }
+  // A wait until input sleeps without a timeout: a key, a signal or a resize wakes it.
+  void sleep(int ms) override { wait_for_input(ms); }
   void check_stop() override;
   // A signal that came after the game's last wait still ends the run as that signal.
   void game_over(GameOutcome& outcome) override;
@@ -56,6 +56,8 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
   // Ctrl-Z or SIGTSTP: the terminal put back and the program stopped; on SIGCONT the
   // terminal is entered again and the picture drawn anew.
   void check_suspend();
+  // Sleeps until input, a signal or a resize, or at most timeout_ms (WaitPlan::until_input:
+  // no timeout but a pending escape sequence's).
   void wait_for_input(int timeout_ms);
   // The keys read so far to the game, and answers that came late to the painter.
   void take_parsed_input();
@@ -68,6 +70,7 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
   // Until then an answer still to come may be cut after its Esc (KeyParser::expect_answers).
   Steady::time_point answers_deadline_{};
 
+  std::uint64_t keys_seen_ = 0;  // every key parsed, the game's or not
   std::uint64_t presented_version_ = ~std::uint64_t{0};
   bool repaint_ = true;
   std::string frame_;

@@ -24,6 +24,7 @@
 #include "platform/terminal/probe.h"
 #include "platform/terminal/terminal_platform.h"
 #include "platform/terminal/terminfo.h"
+#include "quiz/map_screen.h"
 #include "tests/support/screens.h"
 #include "tests/terminal/terminal_model.h"
 
@@ -304,6 +305,10 @@ TEST(Painter, GlyphsMatchTheirPictures) {
     unsigned shown = 99;
     EXPECT_TRUE(cell_pattern(half_glyph(p), 1, 2, shown) && shown == p) << p;
   }
+  for (unsigned p = 0; p < 16; ++p) {
+    unsigned shown = 99;
+    EXPECT_TRUE(cell_pattern(quadrant_glyph(p), 2, 2, shown) && shown == p) << p;
+  }
   for (unsigned p = 0; p < 64; ++p) {
     unsigned shown = 99;
     EXPECT_TRUE(cell_pattern(sextant_glyph(p), 2, 3, shown) && shown == p) << p;
@@ -388,12 +393,16 @@ TEST(Painter, ChoosesTheLargestFormThatFits) {
       {{160, 50}, Form::Automatic, octants, Form::Octant},
       {{159, 50}, Form::Automatic, {}, Form::Fit},
       {{80, 24}, Form::Automatic, {}, Form::Fit},
-      {{79, 24}, Form::Automatic, {}, Form::Message},
-      {{80, 23}, Form::Automatic, {}, Form::Message},
+      {{80, 23}, Form::Automatic, {}, Form::Fit},
+      {{64, 20}, Form::Automatic, {}, Form::Fit},
+      {{63, 20}, Form::Automatic, {}, Form::Message},
+      {{64, 19}, Form::Automatic, {}, Form::Message},
       // Pixels where the terminal shows them and tells its size in pixels.
       {{100, 40, 604, 524}, Form::Automatic, sixel, Form::Sixel},
       {{100, 40, 604, 524}, Form::Automatic, kitty, Form::Kitty},
       {{100, 40}, Form::Automatic, sixel, Form::Fit},
+      // Pixels fewer than the screen's cannot show the glyphs: the words are written.
+      {{80, 24, 320, 240}, Form::Automatic, sixel, Form::Fit},
       {{330, 110}, Form::Pixels, {}, Form::Sixel},
       {{100, 40, 604, 524}, Form::Half, sixel, Form::Message},
       {{330, 110}, Form::Braille, {}, Form::Braille},
@@ -424,8 +433,9 @@ TEST(Painter, ChoosesTheLargestFormThatFits) {
   const Layout fit = choose_layout(ScreenMode::Graphics, 40, {80, 24}, settings_with(Form::Automatic));
   EXPECT_EQ(fit.columns, 64);
   EXPECT_EQ(fit.rows, 24);
-  // Text: 80 columns at least, and as many of the 25 rows as there are.
-  EXPECT_EQ(choose_layout(ScreenMode::Text, 80, {79, 30}, settings).form, Form::Message);
+  // Text: as many of its columns and of the 25 rows as there are.
+  EXPECT_EQ(choose_layout(ScreenMode::Text, 80, {63, 30}, settings).form, Form::Message);
+  EXPECT_EQ(choose_layout(ScreenMode::Text, 80, {70, 30}, settings).columns, 70);
   EXPECT_EQ(choose_layout(ScreenMode::Text, 80, {80, 24}, settings).rows, 24);
 }
 
@@ -502,12 +512,173 @@ TEST(Painter, FittedPictureShowsTheRegionInItsColour) {
       layout,
       [&](int column, int row) { return painted.terminal.at(layout.origin.x + column, layout.origin.y + row).bg; },
       painted.colours(screen)[1]));
-  // Our own half blocks, the form without libchafa, do the same.
-  std::vector<Cell> cells;
-  fitted_half_blocks(screen, {0, 1, 2, 3}, layout.columns, layout.rows, cells);
-  EXPECT_TRUE(region_shows(
-      layout, [&](int column, int row) { return cells[static_cast<std::size_t>(row * layout.columns + column)].bg; },
-      1u));
+}
+
+// How a cell of the fitted picture looks: its four quarters' colours, or its character
+// and colours; the same look may be written either way round.
+std::vector<std::uint32_t> cell_look(const TerminalModel::Cell& cell) {
+  unsigned pattern = 0;
+  if (!cell_pattern(cell.ch, 2, 2, pattern)) return {cell.ch, cell.fg, cell.bg};
+  std::vector<std::uint32_t> quarters;
+  for (unsigned q = 0; q < 4; ++q) quarters.push_back(pattern & (1u << q) ? cell.fg : cell.bg);
+  return quarters;
+}
+
+// Where a text stands in the fitted picture: its first cell, or (-1, -1).
+Point find_text(const TerminalModel& model, const Layout& layout, const std::string& text) {
+  for (int row = 0; row < layout.rows; ++row) {
+    for (int column = 0; column + static_cast<int>(text.size()) <= layout.columns; ++column) {
+      bool here = true;
+      for (std::size_t i = 0; i < text.size() && here; ++i)
+        here = model.at(layout.origin.x + column + static_cast<int>(i), layout.origin.y + row).ch ==
+               static_cast<unsigned char>(text[i]);
+      if (here) return {column, row};
+    }
+  }
+  return {-1, -1};
+}
+
+TEST(Painter, FittedPictureWritesTheWordsWhereTheyStand) {
+  constexpr int nevada = 19;
+  const Screen typed = spelled(question_screen(nevada), Spot::Answer, "TEX", Cursor::Shown);
+  const Screen judged = spelled(spelled(spelled(spelled(question_screen(nevada), Spot::Answer, "TEX"), Spot::Verdict,
+                                                "WRONG"),
+                                        Spot::LowerLeft, "NEVADA"),
+                                Spot::LowerRight, "CARSON CITY");
+  struct Words {
+    std::string text;
+    ScreenArea area;  // the panel or the heading's area
+  };
+  const ScreenArea heading = heading_area, answer = panel_area(Panel::Answer);
+  const std::vector<std::pair<const Screen*, std::vector<Words>>> screens = {
+      {&typed, {{"NAME THE STATES", heading}, {"TEX_", answer}}},
+      {&judged,
+       {{"NAME THE STATES", heading}, {"TEX", answer}, {"WRONG", panel_area(Panel::Verdict)},
+        {"NEVADA", panel_area(Panel::LowerLeft)}, {"CARSON CITY", panel_area(Panel::LowerRight)}}},
+  };
+  for (const TerminalSize size : {TerminalSize{64, 20}, TerminalSize{80, 23}, TerminalSize{80, 24},
+                                  TerminalSize{100, 30}, TerminalSize{200, 60}}) {
+    for (const auto& [screen, words] : screens) {
+      SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows) + ", " + words.back().text);
+      Painted painted(size, settings_with(size.columns == 200 ? Form::Fit : Form::Automatic));
+      painted.paint(*screen);
+      const Layout& layout = painted.painter.layout();
+      ASSERT_EQ(layout.form, Form::Fit);
+      for (const Words& w : words) {
+        const Point at = find_text(painted.terminal, layout, w.text);
+        ASSERT_GE(at.x, 0) << w.text;
+        // On a row that crosses the area, in columns that lie within it ...
+        const int top = at.y * Screen::height / layout.rows, bottom = (at.y + 1) * Screen::height / layout.rows;
+        EXPECT_TRUE(top <= w.area.bottom && bottom > w.area.top) << w.text;
+        EXPECT_GE(at.x * Screen::width / layout.columns, w.area.left - Screen::width / layout.columns) << w.text;
+        EXPECT_LE((at.x + static_cast<int>(w.text.size())) * Screen::width / layout.columns, w.area.right + 1) << w.text;
+        // ... in the colour of the lines, and with no trace of the glyphs beside it.
+        const TerminalModel::Cell& first = painted.terminal.at(layout.origin.x + at.x, layout.origin.y + at.y);
+        EXPECT_EQ(first.fg, painted.colours(*screen)[3]);
+        const int end = (w.area.right + 1) * layout.columns / Screen::width;
+        for (int column = (w.area.left * layout.columns + Screen::width - 1) / Screen::width; column < end; ++column) {
+          if (column >= at.x && column < at.x + static_cast<int>(w.text.size())) continue;
+          EXPECT_EQ(painted.terminal.at(layout.origin.x + column, layout.origin.y + at.y).ch, U' ')
+              << w.text << " column " << column;
+        }
+      }
+    }
+  }
+}
+
+TEST(Painter, FittedPictureRedrawsOnlyWhatChanged) {
+  // A question answered letter by letter, judged, and the next one: each frame written
+  // over the last looks as a whole frame written afresh, and a letter costs a few cells.
+  std::vector<Screen> frames = {question_screen(19)};
+  for (const char* typed : {"", "T", "TE", "TEX"})
+    frames.push_back(spelled(question_screen(19), Spot::Answer, typed, Cursor::Shown));
+  frames.push_back(spelled(spelled(frames.back(), Spot::Verdict, "WRONG"), Spot::LowerLeft, "NEVADA"));
+  frames.push_back(question_screen(42));
+  Screen lined = frames.back();
+  lined.line({40, 60}, {200, 61}, 3);
+  frames.push_back(lined);
+  const TerminalSize size{80, 24};
+  Painted painted(size, settings_with(Form::Automatic));
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    painted.paint(frames[i]);
+    if (i >= 2 && i <= 4) {
+      EXPECT_LT(painted.last_bytes, 60u);
+    }
+    Painted fresh(size, settings_with(Form::Automatic));
+    fresh.paint(frames[i]);
+    for (int row = 0; row < size.rows; ++row) {
+      for (int column = 0; column < size.columns; ++column)
+        ASSERT_EQ(cell_look(painted.terminal.at(column, row)), cell_look(fresh.terminal.at(column, row)))
+            << column << ", " << row;
+    }
+  }
+}
+
+TEST(Painter, FittedPictureKeepsLinesAsLines) {
+  // The frame's dividers, lines of one pixel across the picture, are a quarter of a cell
+  // high wherever they cross: neither dropped nor a row of solid blocks.
+  Painted painted({80, 24}, settings_with(Form::Automatic));
+  const Screen screen = question_screen(19);
+  painted.paint(screen);
+  const Layout& layout = painted.painter.layout();
+  const std::uint32_t line = painted.colours(screen)[3];
+  for (const int y : {142, 166, 191}) {
+    // The row whose quarters stand for the pixel row y.
+    int row = 0;
+    while ((2 * row + 2) * Screen::height / (2 * layout.rows) <= y) ++row;
+    for (int column = 1; column < 255 * layout.columns / Screen::width - 1; ++column) {
+      if (column == 135 * layout.columns / Screen::width) continue;  // the divider between the panels
+      const std::vector<std::uint32_t> look = cell_look(painted.terminal.at(layout.origin.x + column, layout.origin.y + row));
+      ASSERT_EQ(look.size(), 4u) << y << " " << column;
+      EXPECT_EQ(std::count(look.begin(), look.end(), line), 2) << y << " " << column;
+    }
+  }
+}
+
+TEST(Painter, TextScreensFoldIntoNarrowTerminalsAndGraphicsTextIsText) {
+  Screen notice;
+  notice.set_screen_mode(0);
+  notice.set_text_width(80);
+  const std::string long_row = "ASK FOR YOUR FREE COPY OF OUR MONTHLY MAGAZINE, FULL OF NEW PROGRAMS TO TRY.";
+  notice.print_text(long_row, Separator::EndOfLine);
+  notice.locate(3, 70);
+  notice.print_text("ENDS HERE", Separator::EndOfLine);
+  notice.locate(25, 1);
+  notice.print_text("LAST ROW", Separator::Semicolon);
+  // The menu: text printed on the graphics screen, and nothing else.
+  Screen menu;
+  menu.set_screen_mode(1);
+  menu.set_colors(0, 1);
+  menu.locate(7, 10);
+  menu.print_text("1. NAME THE STATES", Separator::EndOfLine);
+  struct Case {
+    const Screen* screen;
+    TerminalSize size;
+    std::vector<std::string> rows;  // as the terminal's rows read, from the top of the text
+  };
+  const std::vector<Case> cases = {
+      // Wide enough: every row where it stands, the first blank ones left out in 20 rows.
+      {&notice, {80, 25}, {long_row, "", std::string(69, ' ') + "ENDS HERE"}},
+      // Narrower: the long row folded at its blanks, a short one moved left.
+      {&notice, {64, 20}, {"ASK FOR YOUR FREE COPY OF OUR MONTHLY MAGAZINE, FULL OF NEW", "PROGRAMS TO TRY.", "",
+                           std::string(55, ' ') + "ENDS HERE"}},
+      {&menu, {80, 24}, {"", "", "", "", "", std::string(9, ' ') + "1. NAME THE STATES"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size.columns) + " x " + std::to_string(c.size.rows));
+    Painted painted(c.size, settings_with(Form::Automatic));
+    painted.paint(*c.screen);
+    const Layout& layout = painted.painter.layout();
+    ASSERT_EQ(layout.form, Form::Text);
+    for (std::size_t row = 0; row < c.rows.size(); ++row) {
+      const std::string shown = painted.terminal.row_text(layout.origin.y + static_cast<int>(row));
+      EXPECT_EQ(shown.substr(std::min(shown.size(), static_cast<std::size_t>(layout.origin.x))), c.rows[row]) << row;
+    }
+    if (c.screen == &notice) {
+      EXPECT_EQ(painted.terminal.row_text(layout.origin.y + layout.rows - 1).substr(static_cast<std::size_t>(layout.origin.x)), "LAST ROW");
+    }
+  }
 }
 
 TEST(Painter, TooSmallTerminalGetsAMessageThatFits) {
@@ -521,7 +692,7 @@ TEST(Painter, TooSmallTerminalGetsAMessageThatFits) {
     for (int row = 0; row < size.rows; ++row) all_rows += small.terminal.row_text(row) + "\n";
     EXPECT_NE(all_rows.find("Ctrl-C quits."), std::string::npos) << all_rows;
     if (size.columns >= 60) {
-      EXPECT_NE(all_rows.find("80 \xC3\x97 24"), std::string::npos) << all_rows;
+      EXPECT_NE(all_rows.find("64 \xC3\x97 20"), std::string::npos) << all_rows;
       EXPECT_NE(all_rows.find("60 \xC3\x97 20"), std::string::npos) << all_rows;
       EXPECT_NE(all_rows.find("comes back"), std::string::npos) << all_rows;
     }

@@ -59,8 +59,12 @@ class TestReview {
 // the window print it at the end of the game, and --review FILE writes it.
 class RunReview final : public RunOutput {
  public:
-  // The file of --review, made under a temporary name that takes its name at the end (an
-  // older file keeps its text until then). False, with the message, when it cannot be made.
+  // pending: where the file of --review goes once it is written.
+  explicit RunReview(PendingFiles& pending) : pending_(pending) {}
+
+  // The file of --review, made under a temporary name that joins the run's PendingFiles at
+  // the end (an older file keeps its text unless the run succeeds). False, with the
+  // message, when it cannot be made.
   bool open(const std::string& path, std::string& error);
 
   void event(const GameEvent& event) override;
@@ -69,6 +73,7 @@ class RunReview final : public RunOutput {
   std::string text() const;
 
  private:
+  PendingFiles& pending_;
   TestReview test_;
   std::string earlier_;  // the reviews of the tests before it
   OutputFile file_;

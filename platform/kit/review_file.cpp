@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The review of a run, apart from the review of a test (review.cpp), which the page takes
 // without the program's files and messages.
+#include <utility>
+
 #include "platform/kit/report.h"
 #include "platform/kit/review.h"
 
@@ -42,7 +44,10 @@ std::string RunReview::text() const {
 }
 
 void RunReview::finish(GameOutcome& outcome, std::uint64_t) {
-  if (file_.is_open() && file_.write(text())) file_.commit();
+  if (file_.is_open() && file_.write(text()) && file_.complete()) {
+    pending_.add(std::move(file_));
+    return;
+  }
   note_failure(outcome, file_.error());
 }
 

@@ -18,12 +18,13 @@ namespace {
 // The files a run writes, as the flags ask for them.
 class RunFiles {
  public:
-  explicit RunFiles(int volume) : wav_(volume) {}
+  explicit RunFiles(int volume) : wav_(volume, pending_), review_(pending_) {}
 
-  // The sound file and the review first: they are made under temporary names, so nothing
-  // is lost when the trace then cannot be made. A new output is made here too, and added
-  // before the trace, which is finished last. The review is kept without --review too:
-  // the terminal and the window print it.
+  // Each is made here, before the surface opens, so that one that cannot be made stops the
+  // run before anything is shown; none replaces an older file yet (see run_output.h). A
+  // new output is made here too, and added before the pending files and the trace, which
+  // are finished last. The review is kept without --review too: the terminal and the
+  // window print it.
   std::optional<Refusal> open(const Options& options, std::string_view surface) {
     std::string error;
     if (!options.wav.empty()) {
@@ -37,17 +38,22 @@ class RunFiles {
       if (!recording_.open(options.record, surface, error)) return Refusal{1, error};
       outputs_.add(recording_);
     }
+    outputs_.add(pending_);
     if (!options.trace.empty()) outputs_.add(trace_);
     return std::nullopt;
   }
 
   GameLoop::Run run(std::optional<Script> script, Pace pace) {
-    return {&outputs_, recording_.recording() ? &recording_ : nullptr, std::move(script), pace};
+    return {&outputs_, recording_.is_open() ? &recording_ : nullptr, std::move(script), pace, &pending_};
   }
+
+  // The surface is open: the game begins.
+  void begin() { outputs_.begin(); }
 
   std::string review() const { return review_.text(); }
 
  private:
+  PendingFiles pending_;
   WavFile wav_;
   RunReview review_;
   TraceFile trace_;
@@ -87,6 +93,7 @@ int run_surface(Surface& surface, const Options& options) {
   bool ended_watched = false;
   try {
     GameLoop& platform = surface.open(screen, music, options, files.run(std::move(script), surface.script_pace()));
+    files.begin();
     outcome = platform.play(screen);
     ended_watched = watched_to_its_end(platform, outcome);
     surface.after(screen, outcome);

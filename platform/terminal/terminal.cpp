@@ -9,11 +9,13 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/kit/printable.h"
 #include "platform/kit/report.h"
 #include "platform/kit/run.h"
 #include "platform/options.h"
 #include "platform/terminal/painter.h"
 #include "platform/terminal/terminal_platform.h"
+#include "platform/terminal/terminfo.h"
 #include "platform/terminal/tty.h"
 
 namespace kalvorinth {
@@ -40,9 +42,7 @@ PainterSettings settings_for(const Options& options, Tty& tty, KeyParser& parser
 }  // namespace
 
 bool terminal_available() {
-  const char* term = std::getenv("TERM");
-  if (term != nullptr && std::string(term) == "dumb") return false;
-  return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
+  return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1 && terminal_can_draw(environment);
 }
 
 namespace {
@@ -56,6 +56,9 @@ class TerminalSurface final : public Surface {
   std::optional<Refusal> prepare(const Options&, const Script*) override {
     if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1)
       return Refusal{1, "playing in the terminal needs a terminal on standard input and output"};
+    if (!terminal_can_draw(environment))
+      return Refusal{1, "playing in the terminal needs a terminal that can draw; TERM=" +
+                            printable(environment("TERM")) + " cannot move its cursor"};
     return std::nullopt;
   }
 

@@ -37,12 +37,21 @@ std::string read(const fs::path& path) {
   return text.str();
 }
 
+// The scratch folders of this process, in one folder that goes when its tests end.
+const fs::path scratch_root = fs::path(testing::TempDir()) / ("kalvorinth-replays-" + std::to_string(::getpid()));
+
+class ScratchFolders final : public testing::Environment {
+ public:
+  void TearDown() override { fs::remove_all(scratch_root); }
+};
+[[maybe_unused]] testing::Environment* const scratch_folders = testing::AddGlobalTestEnvironment(new ScratchFolders);
+
 // A folder of this test's own, so that tests running side by side never share files.
 fs::path scratch() {
   const auto* test = testing::UnitTest::GetInstance()->current_test_info();
   std::string name = test->name();
   std::replace(name.begin(), name.end(), '/', '-');
-  const fs::path folder = fs::path(testing::TempDir()) / ("kalvorinth-" + std::to_string(::getpid()) + "-" + name);
+  const fs::path folder = scratch_root / name;
   fs::create_directories(folder);
   return folder;
 }

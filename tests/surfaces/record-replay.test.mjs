@@ -15,7 +15,7 @@
 // final screen and review, with the headless replay's trace.
 //   tests/surfaces/run     (make test runs it)
 
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -25,7 +25,7 @@ import { join } from 'node:path';
 
 import { serve } from '../../platform/web/serve.mjs';
 import { browserArgs, canvasPicture, chromiumPath, decodePng, firstDifference, program, site } from '../web/helpers.mjs';
-import { have, readEvents, sleep, startDisplay, tmuxServer, until } from './surfaces.mjs';
+import { have, readEvents, sleep, startDisplay, test, tmuxServer, until } from './surfaces.mjs';
 
 const require = createRequire(new URL('../web/package.json', import.meta.url));
 

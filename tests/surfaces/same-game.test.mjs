@@ -10,7 +10,7 @@
 // headless trace.
 //   tests/surfaces/run     (make test runs it)
 
-import { after, before, test } from 'node:test';
+import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -20,7 +20,7 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { serve } from '../../platform/web/serve.mjs';
-import { have, readEvents, startDisplay, tmuxServer, until } from './surfaces.mjs';
+import { have, readEvents, startDisplay, test, tmuxServer, until } from './surfaces.mjs';
 
 const require = createRequire(new URL('../web/package.json', import.meta.url));
 const root = fileURLToPath(new URL('../..', import.meta.url));

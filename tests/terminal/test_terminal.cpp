@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: MIT
-// The terminal back-end's parts that need no terminal: the key parser and the painter.
+// The terminal back-end's parts that need no terminal: the key parser, the painter, and
+// whether a terminal can draw at all.
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/headless/screen_dump.h"
 #include "platform/kit/key_table.h"
 #include "platform/kit/png.h"
+#include "platform/kit/printable.h"
 #include "platform/terminal/key_parser.h"
 #include "platform/terminal/cell_forms.h"
 #include "platform/terminal/colours.h"
@@ -18,6 +23,7 @@
 #include "platform/terminal/pixels.h"
 #include "platform/terminal/probe.h"
 #include "platform/terminal/terminal_platform.h"
+#include "platform/terminal/terminfo.h"
 #include "quiz/map_screen.h"
 #include "tests/support/screens.h"
 #include "tests/terminal/terminal_model.h"
@@ -785,6 +791,77 @@ TEST(Colours, ChosenFromTheEnvironment) {
     EXPECT_EQ(choice, c.choice) << (c.environment.empty() ? "(empty)" : c.environment[1]);
   }
   fake_environment = nullptr;
+}
+
+// A compiled terminfo entry: its names, booleans and numbers (of 2 or 4 bytes, by magic),
+// and the offsets of its strings, of which "cup" is the eleventh.
+std::string terminfo_entry(int magic, int booleans, int numbers, const std::vector<int>& strings) {
+  std::string entry;
+  const auto put = [&](int value) {
+    entry += static_cast<char>(value & 0xFF);
+    entry += static_cast<char>((value >> 8) & 0xFF);
+  };
+  const std::string names = "test|a test terminal";
+  for (const int field : {magic, static_cast<int>(names.size() + 1), booleans, numbers,
+                          static_cast<int>(strings.size()), 8})
+    put(field);
+  entry += names + '\0';
+  entry.append(static_cast<std::size_t>(booleans), '\1');
+  if (entry.size() % 2) entry += '\0';
+  entry.append(static_cast<std::size_t>(numbers * (magic == 01036 ? 4 : 2)), '\x50');
+  for (const int offset : strings) put(offset);
+  entry += "\x1b[%dH";
+  return entry;
+}
+
+TEST(Terminfo, CursorAddressingDecidesWhetherTheTerminalCanDraw) {
+  const std::vector<int> with_cup(11, 0), without_cup = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1}, cancelled = [] {
+    std::vector<int> strings(20, 0);
+    strings[10] = -2;
+    return strings;
+  }();
+  struct Case {
+    std::string entry;
+    std::optional<bool> addresses;
+  };
+  const Case cases[] = {
+      {terminfo_entry(0432, 3, 2, with_cup), true},
+      {terminfo_entry(0432, 2, 3, without_cup), false},
+      {terminfo_entry(01036, 3, 5, with_cup), true},
+      {terminfo_entry(01036, 3, 5, cancelled), false},
+      {terminfo_entry(0432, 1, 1, {0, 0, 0}), false},  // fewer strings than cup's place
+      {terminfo_entry(0432, 3, 2, with_cup).substr(0, 40), std::nullopt},
+      {"\x7f" "ELF and not an entry at all", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(entry_addresses_cursor(c.entry), c.addresses) << printable(c.entry);
+
+  // The entry is found by TERM in the folder of TERMINFO, under its first letter or its
+  // code; a TERM with no entry, or with a slash, is taken to draw.
+  const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "kalvorinth-terminfo";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "g");
+  std::filesystem::create_directories(folder / "70");
+  std::ofstream(folder / "g" / "glass", std::ios::binary) << terminfo_entry(0432, 2, 3, without_cup);
+  std::ofstream(folder / "70" / "paper", std::ios::binary) << terminfo_entry(0432, 2, 3, without_cup);
+  std::ofstream(folder / "g" / "good", std::ios::binary) << terminfo_entry(0432, 2, 3, with_cup);
+  const std::string terminfo = folder.string();
+  struct Term {
+    const char* term;
+    bool draws;
+  };
+  for (const Term t : {Term{"dumb", false}, Term{"glass", false}, Term{"paper", false}, Term{"good", true},
+                       Term{"no-such-terminal", true}, Term{"../g/glass", true}, Term{"", true}}) {
+    std::vector<const char*> environment = {"TERM", t.term, "TERMINFO", terminfo.c_str(), "HOME", "/nonexistent",
+                                            "TERMINFO_DIRS", "/nonexistent", nullptr};
+    fake_environment = environment.data();
+    EXPECT_EQ(terminal_can_draw(fake_lookup), t.draws) << t.term;
+  }
+  std::vector<const char*> no_term = {"TERMINFO", terminfo.c_str(), nullptr};
+  fake_environment = no_term.data();
+  EXPECT_TRUE(terminal_can_draw(fake_lookup));
+  fake_environment = nullptr;
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Colours, ThePalettesHaveCloseCounterparts) {

@@ -50,18 +50,20 @@ class TerminalInTmux : public ::testing::Test {
   }
 
   // The program in a pane of a fresh tmux server, as the foreground job of a process
-  // group of its own; the shell around it notes the terminal's modes before and after and
-  // the exit status, then stays.
-  void start(const Pane& pane = half_pane, const std::string& flags = "") {
+  // group of its own; the shell around it (bash) notes the terminal's modes before and
+  // after and the exit status, then stays. flags follow --terminal on its command
+  // line; setup runs in the shell before it.
+  void start(const Pane& pane = half_pane, const std::string& flags = "", const std::string& setup = "") {
     pane_ = pane;
-    const std::string script = "cd '" + dir_.string() + "' && printf '\\033]2;" + pane_title + "\\033\\\\' && stty -g > before; " +
+    const std::string script = "cd '" + dir_.string() + "' && " + setup + "printf '\\033]2;" + pane_title +
+                               "\\033\\\\' && stty -g > before; " +
                                "env -u NO_COLOR KALVORINTH_FIXED_CLOCK=12:00:00.00 '" FOREGROUND_JOB "' '" KALVORINTH_BINARY
                                "' --terminal " + flags + "; s=$?; stty -g > after; echo \"STATUS=$s\"; exec sleep 300";
     // A server of its own for each run, so one that is still going away is never reused.
     socket_ = "kalvorinth-test-" + std::to_string(::getpid()) + "-" + std::to_string(++runs_);
     started_ = true;
     const Ran r = tmux({"-f", "/dev/null", "-u", "new-session", "-d", "-s", "t", "-x", std::to_string(pane.columns),
-                        "-y", std::to_string(pane.rows), "/bin/sh", "-c", script});
+                        "-y", std::to_string(pane.rows), "bash", "-c", script});
     ASSERT_EQ(r.status, 0) << r.out;
   }
   Ran tmux(std::vector<std::string> args) {
@@ -209,6 +211,24 @@ TEST_F(TerminalInTmux, InterruptMidQuestionRestoresTheTerminal) {
     if (c.status == 130) keys({"C-c"});
     else ASSERT_EQ(::kill(program_pid(), SIGTERM), 0);
     wait_for_exit(c.status);
+    expect_terminal_restored();
+    tmux({"kill-server"});
+    started_ = false;
+  }
+}
+
+// A trace or a recording whose reader has gone before the game: the game plays on, and
+// it ends with the one line and status 1, the terminal as it was found.
+TEST_F(TerminalInTmux, ClosedPipesAreWriteErrorsAndTheTerminalComesBack) {
+  for (const char* flag : {"--trace", "--record"}) {
+    SCOPED_TRACE(flag);
+    start(half_pane, std::string(flag) + " /dev/fd/9 2>err", "exec 9> >(exec true); wait $!; ");
+    ASSERT_TRUE(eventually([&] { return shows_menu(); })) << "no menu";
+    keys({"1", "Escape"});
+    wait_for_exit(1);
+    EXPECT_EQ(read_file(dir_ / "err"),
+              "kalvorinth: no speaker in the terminal; the tunes keep their time in silence\n"
+              "kalvorinth: cannot write /dev/fd/9: Broken pipe\n");
     expect_terminal_restored();
     tmux({"kill-server"});
     started_ = false;

@@ -7,7 +7,7 @@
 // Debian's Chromium, headless, through playwright-core.
 //   tests/web/run     (make test runs it after make web and the native build)
 
-import { after, before, test } from 'node:test';
+import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
@@ -18,9 +18,13 @@ import { chromium, devices } from 'playwright-core';
 
 import { serve } from '../../platform/web/serve.mjs';
 import {
-  browserArgs, canvasPicture, chromiumPath, decodePng, firstDifference, installAudioTap, program, site, waitForPrompt,
+  browserArgs, canvasPicture, chromiumPath, decodePng, firstDifference, installAudioTap, limitedTest, program, site,
+  waitForPrompt,
 } from './helpers.mjs';
 import { firstVisit, measureWaits, peerSite } from './speed.mjs';
+
+// Each test ends within ten times the longest of them takes (6 s).
+const test = limitedTest(60000);
 
 let server;
 let browser;

@@ -5,7 +5,7 @@
 // says to assistive technology is read from Chromium's accessibility tree.
 //   tests/web/run     (make test runs it after make web and the native build)
 
-import { after, before, test } from 'node:test';
+import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -15,8 +15,12 @@ import { chromium } from 'playwright-core';
 
 import { serve } from '../../platform/web/serve.mjs';
 import {
-  browserArgs, canvasPicture, chromiumPath, decodePng, firstDifference, program, root, shownPicture, site, waitForPrompt,
+  browserArgs, canvasPicture, chromiumPath, decodePng, firstDifference, limitedTest, program, root, shownPicture, site,
+  waitForPrompt,
 } from './helpers.mjs';
+
+// Each test ends within ten times the longest of them takes (6 s).
+const test = limitedTest(60000);
 
 const scriptPath = join(root, 'tests/web/wrong-answer-then-esc.script');
 

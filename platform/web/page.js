@@ -10,7 +10,6 @@ var KalvorinthPage = (function () {
 
   // The build's content hash, which names its files (put in by the build).
   var build = '@KALVORINTH_BUILD@';
-  var programFile = 'kalvorinth.' + build + '.wasm';
   var speakerFile = 'speaker.' + build + '.js';
 
   var byId = document.getElementById.bind(document);
@@ -202,6 +201,7 @@ var KalvorinthPage = (function () {
     state.frames++;
     if (state.firstFrameMs < 0) {
       state.firstFrameMs = performance.now();
+      focusGame();
       keepOffline();
     }
   }
@@ -425,7 +425,9 @@ var KalvorinthPage = (function () {
     againButton.hidden = true;
     escButton.hidden = false;
     statusLine.textContent = '';
-    focusGame();
+    // The first game takes the focus with its first frame (present): a focus asks for the
+    // page's layout, which the first frame's size needs anyway, once.
+    if (state.frames) focusGame();
   }
 
   function gameEnded(status, reason, message) {
@@ -532,28 +534,36 @@ var KalvorinthPage = (function () {
   } catch (e) {
     new ResizeObserver(resized).observe(canvas);
   }
-  focusGame();
 
-  // The program: started here, so that a failure says what failed. The page's preload has
-  // been fetching it while this script loaded; it is compiled as it streams in where the
-  // server names its type. From a file: address nothing is fetched (the page says why).
+  // The program: the page's head fetches its bytes (KalvorinthProgram); it starts here, so
+  // that a failure says what failed. When the bytes are in before this script runs, as they
+  // mostly are, the program is compiled and started at once, in this task, and draws its
+  // first frame before the browser takes another turn: compiling it whole takes about a
+  // millisecond, for the browser compiles each function only when it is first called. A
+  // browser that will not compile it here compiles it in the background.
   Module.instantiateWasm = function (imports, receive) {
-    if (location.protocol === 'file:') return {};
-    fetch(programFile, { credentials: 'same-origin' }).then(function (response) {
-      if (!response.ok) throw new Error('HTTP ' + response.status + ' ' + response.statusText);
-      return response;
-    }).then(function (response) {
-      var streams = WebAssembly.instantiateStreaming && /^application\/wasm/.test(response.headers.get('Content-Type'));
-      return (streams ? WebAssembly.instantiateStreaming(response, imports) : response.arrayBuffer().then(function (bytes) {
-        return WebAssembly.instantiate(bytes, imports);
-      })).then(function (result) {
-        receive(result.instance, result.module);
-      }, function (error) {
-        showFault('Could not start ' + programFile + ': ' + error.message);
-      });
-    }, function (error) {
-      showFault('Could not load ' + programFile + ': ' + error.message);
-    });
+    var program = KalvorinthProgram;
+    if (!program) return {};
+    function start() {
+      if (program.fault) return showFault(program.fault);
+      var bytes = program.bytes;
+      program.bytes = null;
+      try {
+        var module = new WebAssembly.Module(bytes);
+        var instance = new WebAssembly.Instance(module, imports);
+      } catch (e) {
+        WebAssembly.instantiate(bytes, imports).then(function (result) {
+          receive(result.instance, result.module);
+        }, function (error) {
+          showFault('Could not start ' + program.file + ': ' + error.message);
+        });
+        return {};
+      }
+      receive(instance, module);
+      return instance.exports;
+    }
+    if (program.bytes || program.fault) return start() || {};
+    program.ready.then(start);
     return {};
   };
   Module.onRuntimeInitialized = function () {

@@ -201,7 +201,9 @@ var KalvorinthPage = (function () {
     state.frames++;
     if (state.firstFrameMs < 0) {
       state.firstFrameMs = performance.now();
-      focusGame();
+      // In the browser's next rendering of the page, with the picture: a focus now would
+      // lay the page out once more before the picture is shown.
+      requestAnimationFrame(focusGame);
       keepOffline();
     }
   }
@@ -425,8 +427,7 @@ var KalvorinthPage = (function () {
     againButton.hidden = true;
     escButton.hidden = false;
     statusLine.textContent = '';
-    // The first game takes the focus with its first frame (present): a focus asks for the
-    // page's layout, which the first frame's size needs anyway, once.
+    // The first game takes the focus once its first frame is drawn (present).
     if (state.frames) focusGame();
   }
 

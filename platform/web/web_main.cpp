@@ -265,12 +265,12 @@ class WebPlatform final : public LiveLoop {
     shown_ = true;
     shown_version_ = pixels;
     render_frame(screen_, frame_);
-    // Through plain pointers, into storage zeroed at once: the module is built for size, and
-    // its first frames run before the browser has optimised its code, where a call for each
-    // byte (as a vector's growth and indexing make) costs milliseconds.
+    // Through plain pointers, into storage that nothing fills first: the module is built for
+    // size, and its first frames run before the browser has optimised its code, where a call
+    // for each byte (as a vector's growth and indexing make) costs milliseconds.
     const std::size_t size = frame_.rgb.size();
     if (size > rgba_size_) {
-      rgba_.reset(new std::uint32_t[size]());
+      rgba_.reset(new std::uint32_t[size]);
       rgba_size_ = size;
     }
     const Rgb* from = frame_.rgb.data();

@@ -105,7 +105,8 @@ if(NOT EMSCRIPTEN)
   target_link_libraries(kalvorinth_icon PUBLIC kalvorinth_core PRIVATE kalvorinth_warnings)
 
   find_package(PNG QUIET)
-  if(PNG_FOUND)
+  # A cross-built tool could not run here: the Windows program has no icon files.
+  if(PNG_FOUND AND NOT CMAKE_CROSSCOMPILING)
     add_executable(kalvorinth_make_icon ${kalvorinth_packaging}/make_icon.cpp)
     target_link_libraries(kalvorinth_make_icon PRIVATE kalvorinth_icon PNG::PNG kalvorinth_warnings)
     set(kalvorinth_icon_files)

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/headless/headless.h"
 
-#include <filesystem>
 #include <iostream>
 #include <utility>
 
@@ -90,10 +89,7 @@ std::string shot_clash(const Script& script, const Options& options) {
     for (const char* extension : {".png", ".txt", ".pixels"}) {
       const std::string file = std::string(script.name(i)) + extension;
       for (const auto& [flag, path] : outputs) {
-        const std::string_view whole = *path;
-        const std::size_t slash = whole.find_last_of('/');
-        const std::string_view base = slash == std::string_view::npos ? whole : whole.substr(slash + 1);
-        if (base == file && same_file(options.shots + "/" + file, *path))
+        if (may_be_named(*path, file) && same_file(options.shots + "/" + file, *path))
           return "script line " + std::to_string(script.line(i)) + ": the shot '" + file + "' would overwrite " + flag +
                  " " + printable_path(*path);
       }
@@ -185,11 +181,8 @@ int run_headless(const Options& options) {
     std::cerr << "kalvorinth: " << printable_path(options.script) << ": " << clash << "\n";
     return 2;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(options.shots, ec);
-  if (ec) {
-    std::cerr << "kalvorinth: cannot make the shots folder " << printable_path(options.shots) << ": " << ec.message()
-              << "\n";
+  if (std::string reason; !make_folders(options.shots, reason)) {
+    std::cerr << "kalvorinth: cannot make the shots folder " << printable_path(options.shots) << ": " << reason << "\n";
     return 1;
   }
   // The sound file first: it is made under a temporary name, so nothing is lost when the

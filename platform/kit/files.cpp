@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <random>
 
@@ -262,6 +263,19 @@ bool same_file(const std::string& a, const std::string& b) {
     return id;
   };
   return identity(a) == identity(b);
+}
+
+bool may_be_named(std::string_view path, std::string_view name) {
+  const std::size_t slash = path.find_last_of('/');
+  return (slash == std::string_view::npos ? path : path.substr(slash + 1)) == name;
+}
+
+bool make_folders(const std::string& path, std::string& error) {
+  std::error_code failure;
+  std::filesystem::create_directories(path, failure);
+  if (!failure) return true;
+  error = failure.message();
+  return false;
 }
 
 }  // namespace kalvorinth

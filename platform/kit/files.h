@@ -76,8 +76,17 @@ bool write_to_descriptor(int fd, std::string_view bytes, std::string& error);
 bool read_input_file(const std::string& path, const char* what, std::size_t limit, std::string& text,
                      std::string& error);
 
+// Makes the folder at path and those above it that are missing. False, with the system's
+// reason in error, when it cannot.
+bool make_folders(const std::string& path, std::string& error);
+
 // Whether two paths name the same file, existing or about to be made (the same folder
 // and name); a symbolic link is the file it leads to.
 bool same_file(const std::string& a, const std::string& b);
+
+// Whether the last part of path is name, so that path may name a file of that name in some
+// folder: a quick look before same_file. On Windows '\' separates too, and case is not
+// looked at.
+bool may_be_named(std::string_view path, std::string_view name);
 
 }  // namespace kalvorinth

@@ -12,9 +12,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <random>
 
@@ -347,6 +349,45 @@ bool read_input_file(const std::string& path, const char* what, std::size_t limi
   return true;
 }
 
+namespace {
+
+std::wstring in_capitals(std::wstring name) {
+  if (!name.empty()) ::CharUpperBuffW(name.data(), static_cast<DWORD>(std::min<std::size_t>(name.size(), MAXDWORD)));
+  return name;
+}
+
+// A name as the system completes it (the current folder before it, '.' and '..' gone, '\'
+// between folders), in capitals.
+std::wstring full_name(const std::wstring& name) {
+  const DWORD size = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  std::wstring full(size, L'\0');
+  const DWORD length = size == 0 ? 0 : ::GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return in_capitals(name);
+  full.resize(length);
+  return in_capitals(full);
+}
+
+}  // namespace
+
+bool may_be_named(std::string_view path, std::string_view name) {
+  const std::size_t separator = path.find_last_of("/\\");
+  const std::string_view last = separator == std::string_view::npos ? path : path.substr(separator + 1);
+  // Case is compared in ASCII only: a name it misses outside ASCII is still found by
+  // same_file, which shot names (ASCII) never need.
+  return std::equal(last.begin(), last.end(), name.begin(), name.end(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                std::tolower(static_cast<unsigned char>(b)); });
+}
+
+bool make_folders(const std::string& path, std::string& error) {
+  const std::optional<std::wstring> name = wide(path);
+  std::error_code failure;
+  if (name) std::filesystem::create_directories(*name, failure);
+  if (name && !failure) return true;
+  error = name ? failure.message() : system_reason();
+  return false;
+}
+
 bool same_file(const std::string& a, const std::string& b) {
   struct Identity {
     DWORD volume = 0;
@@ -378,17 +419,16 @@ bool same_file(const std::string& a, const std::string& b) {
     while (end > 0 && !is_separator(path[end - 1]) && !(end == 2 && path[1] == ':')) --end;
     std::string folder = path.substr(0, end);
     const std::optional<std::wstring> file = wide(path.substr(end));
-    id.name = file ? *file : L"?";
-    if (!id.name.empty())
-      ::CharUpperBuffW(id.name.data(), static_cast<DWORD>(std::min<std::size_t>(id.name.size(), MAXDWORD)));
+    id.name = in_capitals(file ? *file : L"?");
     // A folder of separators alone, or a drive's, is looked at as itself; others without
     // their last separator.
     if (folder.empty() || (folder.size() == 2 && folder[1] == ':')) folder += '.';
     else if (folder.size() > 1 && !(folder.size() == 3 && folder[1] == ':')) folder.pop_back();
     const std::optional<std::wstring> folder_name = wide(folder);
     if (!folder_name || !found(*folder_name, id)) {
+      // Without its folder: the whole name, as the system would complete it.
       id = Identity{};
-      id.name = *name;
+      id.name = full_name(*name);
     }
     return id;
   };

@@ -102,6 +102,8 @@ TEST(WindowsFiles, OneFileByAnyOfItsNames) {
       {folder / "new.wav", folder / "sub\\..\\new.wav", true},
       {folder / "new.wav", folder / "new.jsonl", false},
       {folder / "new.wav", folder / "sub\\new.wav", false},
+      {folder / "none\\x.wav", slashed + "/none/./X.WAV", true},  // in a folder not made yet
+      {folder / "none\\x.wav", folder / "none\\y.wav", false},
   };
   for (const Case& c : cases) EXPECT_EQ(same_file(c.a, c.b), c.same) << c.a << " and " << c.b;
 }

@@ -14,6 +14,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -55,6 +56,11 @@ void take_parent_console() {
     if (!err) reopen(STD_ERROR_HANDLE, 2);
   }
   for (int fd : {0, 1, 2}) ::_setmode(fd, _O_BINARY);
+  // The C runtime writes an unbuffered stream a byte at a time, and a console shows each
+  // byte of a character written alone as a character of its own: standard error gets a
+  // buffer, which std::cerr empties after each of its pieces of text.
+  static char error_buffer[4096];
+  std::setvbuf(stderr, error_buffer, _IOFBF, sizeof error_buffer);
   // A console shows the bytes written to it in its output code page.
   if (::GetConsoleWindow() != nullptr) {
     console_code_page = ::GetConsoleOutputCP();

@@ -15,6 +15,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <streambuf>
@@ -149,6 +150,10 @@ std::string utf8(const wchar_t* text) {
 
 extern "C" int __wrap_main(int argc, char** argv) {
   take_parent_console();
+  // The window is sized in the screen's points and drawn in its pixels, as on the other
+  // systems' high-DPI screens (the manifest tells Windows that the program draws for each
+  // screen's density); SDL_WINDOWS_DPI_SCALING=0 in the environment sizes it in pixels.
+  if (std::getenv("SDL_WINDOWS_DPI_SCALING") == nullptr) ::_putenv_s("SDL_WINDOWS_DPI_SCALING", "1");
   // The arguments as the system keeps them, in UTF-16, unless it cannot give them.
   std::vector<std::string> arguments;
   int count = 0;

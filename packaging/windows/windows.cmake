@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The program on Windows (included by app/CMakeLists.txt): a windowed program that takes its
 # parent's console when it has one (app/start_windows.cpp, which the linker puts before
-# main), its manifest and version in its resources, and the zip that `make windows` makes:
+# main), its manifest, icon and version in its resources, and the zip that `make windows` makes:
 # the program, the README, the replay guide, the licence and the licences of the libraries
 # linked into it.
 enable_language(RC)
@@ -9,10 +9,37 @@ string(REPLACE "." "," KALVORINTH_VERSION_COMMAS "${PROJECT_VERSION},0")
 set(KALVORINTH_VERSION_QUAD "${PROJECT_VERSION}.0")
 set(KALVORINTH_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/kalvorinth.manifest)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/kalvorinth.manifest ${KALVORINTH_MANIFEST} @ONLY)
-configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/kalvorinth.rc ${CMAKE_CURRENT_BINARY_DIR}/kalvorinth.rc @ONLY)
-set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/kalvorinth.rc APPEND PROPERTY OBJECT_DEPENDS ${KALVORINTH_MANIFEST})
 
-target_sources(kalvorinth PRIVATE ${PROJECT_SOURCE_DIR}/app/start_windows.cpp ${CMAKE_CURRENT_BINARY_DIR}/kalvorinth.rc)
+# The program's icon, for Explorer and the taskbar, drawn from the game's map by the native
+# icon tool (packaging/windows/build builds it, as make web does); without the tool the
+# program has none.
+set(KALVORINTH_MAKE_ICON "" CACHE FILEPATH "The native kalvorinth_make_icon, which draws the program's icon")
+set(KALVORINTH_ICON_RESOURCE "")
+set(kalvorinth_icon)
+if(KALVORINTH_MAKE_ICON AND EXISTS ${KALVORINTH_MAKE_ICON})
+  set(kalvorinth_icon ${CMAKE_CURRENT_BINARY_DIR}/kalvorinth.ico)
+  set(kalvorinth_icon_pictures)
+  set(kalvorinth_icon_images)
+  foreach(size 16 24 32 48 64 256)
+    set(picture ${CMAKE_CURRENT_BINARY_DIR}/icon-${size}.png)
+    add_custom_command(OUTPUT ${picture} COMMAND ${KALVORINTH_MAKE_ICON} ${size} ${picture}
+                       DEPENDS ${KALVORINTH_MAKE_ICON} VERBATIM)
+    list(APPEND kalvorinth_icon_pictures ${picture})
+    list(APPEND kalvorinth_icon_images ${size}:${picture})
+  endforeach()
+  add_custom_command(OUTPUT ${kalvorinth_icon}
+    COMMAND ${PROJECT_SOURCE_DIR}/packaging/windows/make-ico ${kalvorinth_icon} ${kalvorinth_icon_images}
+    DEPENDS ${kalvorinth_icon_pictures} ${PROJECT_SOURCE_DIR}/packaging/windows/make-ico
+    COMMENT "Packing the program's icon"
+    VERBATIM)
+  set(KALVORINTH_ICON_RESOURCE "1 ICON \"${kalvorinth_icon}\"")
+endif()
+
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/kalvorinth.rc ${CMAKE_CURRENT_BINARY_DIR}/kalvorinth.rc @ONLY)
+set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/kalvorinth.rc APPEND PROPERTY OBJECT_DEPENDS ${KALVORINTH_MANIFEST}
+             ${kalvorinth_icon})
+target_sources(kalvorinth PRIVATE ${PROJECT_SOURCE_DIR}/app/start_windows.cpp ${CMAKE_CURRENT_BINARY_DIR}/kalvorinth.rc
+               ${kalvorinth_icon})
 set_target_properties(kalvorinth PROPERTIES WIN32_EXECUTABLE ON)
 target_link_options(kalvorinth PRIVATE -Wl,--wrap=main)
 target_link_libraries(kalvorinth PRIVATE shell32)

@@ -5,7 +5,7 @@
 # KALVORINTH_WINDOWS_PREFIX holds SDL2, libpng, zlib and GoogleTest built for Windows
 # (packaging/windows/third-party builds them). The posix thread model gives std::thread and
 # std::mutex; everything is linked statically, so the program needs no DLL of MinGW's.
-# Tests run under wine, the cross-compiling emulator.
+# Tests run under wine, through tests/windows/wine, the cross-compiling emulator.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(kalvorinth_mingw x86_64-w64-mingw32)
@@ -35,7 +35,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 find_program(KALVORINTH_WINE NAMES wine wine64)
 if(KALVORINTH_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${KALVORINTH_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine)
 endif()
 # GoogleTest's tests are listed when ctest runs, under the test's own wine prefix, rather
 # than at build time.

@@ -1,9 +1,9 @@
 # SPDX-License-Identifier: MIT
 # The program on Windows (included by app/CMakeLists.txt): a windowed program that takes its
 # parent's console when it has one (app/start_windows.cpp, which the linker puts before
-# main), its manifest, icon and version in its resources, and the zip that `make windows` makes:
-# the program, the README, the replay guide, the licence and the licences of the libraries
-# linked into it.
+# main), its manifest, icon and version in its resources, and the zip that `make windows`
+# makes: the program, the README, the replay guide, the licence and the licences of the
+# libraries linked into it.
 enable_language(RC)
 string(REPLACE "." "," KALVORINTH_VERSION_COMMAS "${PROJECT_VERSION},0")
 set(KALVORINTH_VERSION_QUAD "${PROJECT_VERSION}.0")

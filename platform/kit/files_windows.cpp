@@ -168,6 +168,22 @@ std::string size_in_words(std::size_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
+std::wstring in_capitals(std::wstring name) {
+  if (!name.empty()) ::CharUpperBuffW(name.data(), static_cast<DWORD>(std::min<std::size_t>(name.size(), MAXDWORD)));
+  return name;
+}
+
+// A name as the system completes it (the current folder before it, '.' and '..' gone, '\'
+// between folders), in capitals.
+std::wstring full_name(const std::wstring& name) {
+  const DWORD size = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  std::wstring full(size, L'\0');
+  const DWORD length = size == 0 ? 0 : ::GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return in_capitals(name);
+  full.resize(length);
+  return in_capitals(full);
+}
+
 constexpr int output_flags = _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT;
 
 }  // namespace
@@ -348,26 +364,6 @@ bool read_input_file(const std::string& path, const char* what, std::size_t limi
   }
   return true;
 }
-
-namespace {
-
-std::wstring in_capitals(std::wstring name) {
-  if (!name.empty()) ::CharUpperBuffW(name.data(), static_cast<DWORD>(std::min<std::size_t>(name.size(), MAXDWORD)));
-  return name;
-}
-
-// A name as the system completes it (the current folder before it, '.' and '..' gone, '\'
-// between folders), in capitals.
-std::wstring full_name(const std::wstring& name) {
-  const DWORD size = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
-  std::wstring full(size, L'\0');
-  const DWORD length = size == 0 ? 0 : ::GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
-  if (length == 0 || length >= size) return in_capitals(name);
-  full.resize(length);
-  return in_capitals(full);
-}
-
-}  // namespace
 
 bool may_be_named(std::string_view path, std::string_view name) {
   const std::size_t separator = path.find_last_of("/\\");

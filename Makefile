@@ -7,10 +7,14 @@ TEST_DEPS = build window terminal fuzz web browser clang package windows windows
 # builds; STRICT=ON does that for the web page and the package, which have no such preset.
 STRICT ?= OFF
 
-.PHONY: play test deps build build-asan build-clang package bench soak fuzz web serve windows clean
+.PHONY: play install test deps play-deps build build-asan build-clang package bench soak fuzz web serve windows clean
 
 deps:
 	@tools/install-deps build window
+
+# The game alone: no test libraries or tools.
+play-deps:
+	@tools/install-deps play
 
 build: deps
 	cmake --preset dev >/dev/null
@@ -26,12 +30,22 @@ build-clang: deps
 	cmake --build --preset clang -j $(JOBS)
 
 # Only the game, in a user's optimised build (build/play): one line, then the game.
-play: deps
+play: play-deps
 	@echo "Building the game in build/play (the log is build/play.log) ..."
 	@mkdir -p build
 	@{ cmake --preset play && cmake --build --preset play -j $(JOBS); } >build/play.log 2>&1 \
 	  || { cat build/play.log; exit 1; }
 	@./build/play/app/kalvorinth
+
+# What the package holds (the program, its manual page, the desktop entry, the icons, the
+# metainfo and the docs), installed from build/play under PREFIX (in DESTDIR where given).
+PREFIX ?= /usr/local
+install: play-deps
+	@echo "Building the game and what goes with it in build/play (the log is build/play.log) ..."
+	@mkdir -p build
+	@{ cmake --preset play -DCMAKE_INSTALL_PREFIX="$(PREFIX)" && cmake --build build/play -j $(JOBS); } \
+	  >build/play.log 2>&1 || { cat build/play.log; exit 1; }
+	DESTDIR="$(DESTDIR)" cmake --install build/play
 
 test:
 	@tools/install-deps $(TEST_DEPS)
@@ -76,6 +90,7 @@ soak: build-asan
 
 bench: build
 	./build/dev/bench/kalvorinth_bench
+	./build/dev/bench/kalvorinth_bench_terminal
 
 # The web page, into build-web/site/ (Debian's Emscripten; nothing is downloaded). Its
 # icons are drawn by the native icon tool, built first.

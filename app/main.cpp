@@ -4,17 +4,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/kit/files.h"
 #include "platform/kit/printable.h"
+#include "platform/kit/report.h"
 #include "platform/kit/settings.h"
 #include "platform/kit/whole_number.h"
 #include "platform/options.h"
@@ -22,7 +25,9 @@
 namespace {
 
 using kalvorinth::Backend;
+using kalvorinth::Form;
 using kalvorinth::Options;
+using kalvorinth::TerminalColours;
 
 // The back-ends a flag does something for.
 enum Backends : unsigned { window = 1, terminal = 2, headless = 4, every = window | terminal | headless };
@@ -31,15 +36,50 @@ enum class Action : std::uint8_t { None, Help, Version };
 // What a file named by a flag is to the run: none may be named twice.
 enum class FileRole : std::uint8_t { None, Input, Output };
 
+// A value from a list: the names in order, and what the one at an index sets.
+struct Choices {
+  std::span<const std::string_view> names;
+  void (*set)(Options& options, std::size_t index) = nullptr;
+};
+
+// The choices of a table of names and their values, for the field they set.
+template <const auto& table, auto field>
+struct ChoicesOf {
+  static constexpr auto names = [] {
+    std::array<std::string_view, std::size(table)> list{};
+    for (std::size_t i = 0; i < list.size(); ++i) list[i] = table[i].first;
+    return list;
+  }();
+  static void set(Options& options, std::size_t index) { options.*field = table[index].second; }
+  static constexpr Choices choices{names, set};
+};
+
+constexpr std::pair<std::string_view, TerminalColours> colour_names[] = {
+    {"auto", TerminalColours::Automatic}, {"24bit", TerminalColours::TrueColour},
+    {"256", TerminalColours::Palette256}, {"16", TerminalColours::Palette16},
+    {"none", TerminalColours::None},
+};
+// The terminal's forms by the names of their table (platform/terminal/forms.h).
+constexpr auto form_names = [] {
+  std::array<std::pair<std::string_view, Form>, kalvorinth::offered_forms.size()> names{};
+  for (std::size_t i = 0; i < names.size(); ++i)
+    names[i] = {kalvorinth::form_name(kalvorinth::offered_forms[i]), kalvorinth::offered_forms[i]};
+  return names;
+}();
+
 // One flag. Each takes one of: choose (a back-end), on (a switch), number (a whole number
-// from low to high), text (a file or a folder), action.
+// from low to high), text (a file or a folder), choices (a name from a list), action.
 struct Flag {
   std::string_view name = {};   // "--scale"
   char letter = 0;              // a short form, -h
   std::string_view value = {};  // the value's name ("N", "FILE"); empty: the flag takes none
-  std::string_view help = {};   // one line of --help
+  // One line of --help; a list's names follow it, and "(default)" gets a number's default.
+  std::string_view help = {};
   unsigned backends = every;    // where it does something; elsewhere it is a usage error
   bool needed = false;          // the back-end needs it
+  // With no back-end named, the flag picks its own (it has one alone: the window or the
+  // terminal).
+  bool picks = false;
   Backend choose = Backend::Automatic;
   bool Options::*on = nullptr;
   int Options::*number = nullptr;
@@ -47,27 +87,13 @@ struct Flag {
   int high = 0;
   std::string Options::*text = nullptr;
   FileRole role = FileRole::None;
+  const Choices* choices = nullptr;
   Action action = Action::None;
-  // A value from a list: the names in order, "|" between them, and what each one sets.
-  std::string_view choices = {};
-  void (*set_choice)(Options&, int) = nullptr;
+  std::string_view excludes = {};  // a flag it cannot be given with
+  // On these back-ends it does something only beside this flag.
+  std::string_view partner = {};
+  unsigned partner_on = 0;
 };
-
-template <auto Field>
-void set_enum(Options& options, int index) {
-  using Choice = std::remove_reference_t<decltype(options.*Field)>;
-  options.*Field = static_cast<Choice>(index);
-}
-
-// The index of a name in a "|"-separated list; -1 when it is not there.
-int choice_index(std::string_view choices, std::string_view name) {
-  for (int index = 0;; ++index) {
-    const std::size_t bar = choices.find('|');
-    if (choices.substr(0, bar) == name) return index;
-    if (bar == std::string_view::npos) return -1;
-    choices.remove_prefix(bar + 1);
-  }
-}
 
 // Adding a flag is one line here (and its field in Options); the parser, the checks and
 // --help follow from it.
@@ -77,33 +103,35 @@ constexpr Flag flags[] = {
     {.name = "--headless", .help = "replay a script with no display, keyboard or speaker", .backends = headless,
      .choose = Backend::Headless},
     {.name = "--fullscreen", .help = "start the window in full screen (Alt+Enter or F11 toggles it)",
-     .backends = window, .on = &Options::fullscreen},
+     .backends = window, .picks = true, .on = &Options::fullscreen},
     {.name = "--scale", .value = "N", .help = "make the window N times the 320 x 240 frame (1 to 16)",
-     .backends = window, .number = &Options::scale, .low = 1, .high = 16},
+     .backends = window, .picks = true, .number = &Options::scale, .low = 1, .high = 16},
     {.name = "--integer-scale", .help = "whole-number pixel sizes instead of the exact 4:3 frame",
-     .backends = window, .on = &Options::integer_scale},
-    {.name = "--cells", .value = "FORM",
-     .help = "how the terminal draws: auto, pixels, sixel, kitty, half, sextant, octant, braille or fit",
-     .backends = terminal, .choices = "auto|pixels|sixel|kitty|half|sextant|octant|braille|fit",
-     .set_choice = set_enum<&Options::cells>},
-    {.name = "--colours", .value = "DEPTH", .help = "the terminal's colours: auto, 24bit, 256, 16 or none",
-     .backends = terminal, .choices = "auto|24bit|256|16|none", .set_choice = set_enum<&Options::colours>},
+     .backends = window, .picks = true, .on = &Options::integer_scale},
+    {.name = "--cells", .value = "FORM", .help = "how the terminal draws", .backends = terminal, .picks = true,
+     .choices = &ChoicesOf<form_names, &Options::cells>::choices},
+    {.name = "--colours", .value = "DEPTH", .help = "the terminal's colours", .backends = terminal, .picks = true,
+     .choices = &ChoicesOf<colour_names, &Options::colours>::choices},
     {.name = "--mute", .help = "no sound", .backends = window, .on = &Options::mute},
-    {.name = "--volume", .value = "N", .help = "loudness from 0 to 100 (default 40), of the window or the WAV file",
-     .backends = window | headless, .number = &Options::volume, .low = 0, .high = 100},
+    {.name = "--volume", .value = "N", .help = "loudness from 0 to 100 (default), of the window or the WAV file",
+     .backends = window | headless, .number = &Options::volume, .low = 0, .high = 100, .partner = "--wav",
+     .partner_on = headless},
     {.name = "--script", .value = "FILE", .help = "the replay script (see " KALVORINTH_DOC_DIR "/replay.md)", .backends = headless,
      .needed = true, .text = &Options::script, .role = FileRole::Input},
     {.name = "--shots", .value = "DIR", .help = "where the script's shots are written (default: here)",
      .backends = headless, .text = &Options::shots},
     {.name = "--trace", .value = "FILE", .help = "write what happened as JSON Lines", .text = &Options::trace,
      .role = FileRole::Output},
+    {.name = "--review", .value = "FILE", .help = "write a review of each test: its questions, what was typed, the right answers",
+     .text = &Options::review, .role = FileRole::Output},
     {.name = "--record", .value = "FILE", .help = "write the game as a replay script, to replay or send with a fault",
-     .backends = window | terminal, .text = &Options::record, .role = FileRole::Output},
+     .backends = window | terminal, .text = &Options::record, .role = FileRole::Output, .excludes = "--replay"},
     {.name = "--replay", .value = "FILE", .help = "watch a replay script at the speed it was played (Esc stops)",
      .backends = window | terminal, .text = &Options::replay, .role = FileRole::Input},
     {.name = "--wav", .value = "FILE", .help = "write the tunes as a 48 kHz 16-bit mono WAV file",
      .backends = headless, .text = &Options::wav, .role = FileRole::Output},
-    {.name = "--help", .letter = 'h', .help = "show this help and exit", .action = Action::Help},
+    {.name = "--help", .letter = 'h', .help = "show this help and exit", .action = Action::Help,
+     .excludes = "--version"},
     {.name = "--version", .letter = 'V', .help = "show the version and exit", .action = Action::Version},
 };
 
@@ -112,6 +140,23 @@ const Flag* chooser_of(Backend backend) {
     if (flag.choose == backend && backend != Backend::Automatic) return &flag;
   }
   return nullptr;
+}
+
+// The back-ends a run may take: the one chosen, or the window or the terminal.
+unsigned backends_of(Backend backend) {
+  const Flag* chooser = chooser_of(backend);
+  return chooser ? chooser->backends : window | terminal;
+}
+
+// "a, b and c", with this word before the last.
+template <typename Names>
+std::string listed(const Names& names, std::string_view last_joint) {
+  std::string text;
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    if (i > 0) text += i + 1 == std::size(names) ? last_joint : std::string_view(", ");
+    text += names[i];
+  }
+  return text;
 }
 
 std::string usage_forms() {
@@ -146,11 +191,31 @@ std::string usage_forms() {
   return text + "  or:  kalvorinth --help | --version\n";
 }
 
+// The flags that pick a back-end, as "--a, --b and --c".
+std::string pickers_of(Backend backend) {
+  std::vector<std::string_view> names;
+  for (const Flag& flag : flags) {
+    if (flag.picks && flag.backends == backends_of(backend)) names.push_back(flag.name);
+  }
+  return listed(names, " and ");
+}
+
+// A flag's line of --help after its name.
+std::string help_of(const Flag& flag) {
+  std::string help(flag.help);
+  if (flag.choices) help += ": " + listed(flag.choices->names, " or ");
+  constexpr std::string_view default_mark = "(default)";
+  if (const std::size_t at = help.find(default_mark); flag.number && at != std::string::npos)
+    help.replace(at, default_mark.size(), "(default " + std::to_string(Options{}.*(flag.number)) + ")");
+  return help;
+}
+
 std::string help_text() {
   std::string text = usage_forms();
   text +=
       "\nA geography quiz: name the states, or their capitals, on an outline map. Without --window,\n"
-      "--terminal or --headless it plays in a window where a display is reachable, else in the terminal.\n\n";
+      "--terminal or --headless it plays in a window where a display is reachable, else in the terminal;\n";
+  text += pickers_of(Backend::Window) + " choose the window, " + pickers_of(Backend::Terminal) + " the terminal.\n\n";
   std::vector<std::string> names;
   std::size_t widest = 0;
   for (const Flag& flag : flags) {
@@ -167,7 +232,7 @@ std::string help_text() {
     text += "  ";
     text += names[i];
     text.append(widest + 2 - names[i].size(), ' ');
-    text += flags[i].help;
+    text += help_of(flags[i]);
     text += '\n';
   }
   text +=
@@ -178,12 +243,16 @@ std::string help_text() {
       "  0       the game ended: the farewell, Esc, the end of the script, the window closed\n"
       "  1       the game failed, or a file could not be written (the message says which)\n"
       "  2       a usage error, or a script that cannot be read or does not parse\n"
-      "  128+N   the game in the terminal was stopped by signal N\n";
+      "  128+N   the game in the terminal, or a headless run, was stopped by signal N\n";
   return text;
 }
 
+// What parse_flags returns to go on with the game; anything else is the exit status.
+constexpr int go_on = -1;
+
 int usage_error(const std::string& message) {
-  std::cerr << "kalvorinth: " << message << "\nTry 'kalvorinth --help'.\n";
+  kalvorinth::report(message);
+  std::cerr << "Try 'kalvorinth --help'.\n";
   return 2;
 }
 
@@ -191,24 +260,113 @@ int usage_error(const std::string& message) {
 int print(std::string_view text) {
   std::string error;
   if (kalvorinth::write_to_descriptor(STDOUT_FILENO, text, error)) return 0;
-  std::cerr << "kalvorinth: cannot write standard output: " << error << "\n";
+  kalvorinth::report("cannot write standard output: " + error);
   return 1;
 }
 
-const Flag* find_flag(std::string_view arg) {
+const Flag* find_flag(std::string_view name) {
   for (const Flag& flag : flags) {
-    if (arg == flag.name || (flag.letter && arg.size() == 2 && arg[0] == '-' && arg[1] == flag.letter)) return &flag;
+    if (name == flag.name || (flag.letter && name.size() == 2 && name[0] == '-' && name[1] == flag.letter)) return &flag;
   }
   return nullptr;
 }
 
-// Reads the flags into options. Returns an exit status when the program ends here (help,
-// version, a usage error), or -1 to go on.
-int parse_flags(int argc, char** argv, Options& options) {
-  std::vector<const Flag*> given;
+// The flags given, in order, the one that picked the back-end where none was named, and
+// what the program is to do instead of a game.
+struct Given {
+  std::vector<const Flag*> flags;
+  const Flag* picker = nullptr;
+  Action action = Action::None;
+
+  bool has(std::string_view name) const {
+    return std::ranges::any_of(flags, [&](const Flag* flag) { return flag->name == name; });
+  }
+  // The flag the back-end comes from, to name in a message.
+  const Flag& chooser(Backend backend) const { return picker ? *picker : *chooser_of(backend); }
+};
+
+// The arguments, read one by one.
+class Arguments {
+ public:
+  Arguments(int argc, char** argv) : argc_(argc), argv_(argv) {}
+  bool done() const { return next_ >= argc_; }
+  std::string_view take() { return argv_[next_++]; }
+
+ private:
+  int argc_;
+  char** argv_;
+  int next_ = 1;
+};
+
+// The value of a flag: joined to it after "=", or the next argument.
+int read_value(const Flag& flag, std::string_view joined, bool has_joined, Arguments& arguments,
+               std::string_view& value) {
+  const std::string name(flag.name);
+  if (flag.value.empty()) return has_joined ? usage_error(name + " takes no value") : go_on;
+  if (has_joined) {
+    value = joined;
+  } else if (!arguments.done()) {
+    value = arguments.take();
+  } else {
+    return usage_error(name + " needs a value: " + name + " " + std::string(flag.value));
+  }
+  return go_on;
+}
+
+int choose_backend(const Flag& flag, Options& options) {
+  if (options.backend != Backend::Automatic && options.backend != flag.choose)
+    return usage_error(std::string(chooser_of(options.backend)->name) + " and " + std::string(flag.name) +
+                       " cannot be used together");
+  options.backend = flag.choose;
+  return go_on;
+}
+
+int set_number(const Flag& flag, std::string_view value, Options& options) {
+  const std::optional<int> number = kalvorinth::whole_number(value, flag.low, flag.high);
+  if (!number)
+    return usage_error(std::string(flag.name) + " takes a whole number from " + std::to_string(flag.low) + " to " +
+                       std::to_string(flag.high) + ", not '" + kalvorinth::printable(value) + "'");
+  options.*(flag.number) = *number;
+  return go_on;
+}
+
+int set_choice(const Flag& flag, std::string_view value, Options& options) {
+  const auto names = flag.choices->names;
+  const auto found = std::ranges::find(names, value);
+  if (found == names.end())
+    return usage_error(std::string(flag.name) + " takes one of " + listed(names, ", ") + ", not '" +
+                       kalvorinth::printable(value) + "'");
+  flag.choices->set(options, static_cast<std::size_t>(found - names.begin()));
+  return go_on;
+}
+
+int set_text(const Flag& flag, std::string_view value, Options& options) {
+  if (value.empty())
+    return usage_error(std::string(flag.name) + " needs a name: " + std::string(flag.name) + " " +
+                       std::string(flag.value));
+  options.*(flag.text) = std::string(value);
+  return go_on;
+}
+
+// Sets what one flag says, or ends the program with a usage error (a bad value). Help and
+// the version are shown only once every flag has been checked.
+int apply(const Flag& flag, std::string_view value, Options& options) {
+  if (flag.action != Action::None) return go_on;
+  if (flag.choose != Backend::Automatic) return choose_backend(flag, options);
+  if (flag.on) {
+    options.*(flag.on) = true;
+    return go_on;
+  }
+  if (flag.number) return set_number(flag, value, options);
+  if (flag.choices) return set_choice(flag, value, options);
+  if (flag.text) return set_text(flag, value, options);
+  return go_on;
+}
+
+int read_flags(Arguments arguments, Options& options, Given& given) {
   bool flags_ended = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
+  while (!arguments.done()) {
+    const std::string_view arg = arguments.take();
     if (arg == "--" && !flags_ended) {
       flags_ended = true;
       continue;
@@ -219,97 +377,109 @@ int parse_flags(int argc, char** argv, Options& options) {
     const std::string_view name = arg.substr(0, equals);
     const Flag* flag = find_flag(name);
     if (!flag) return usage_error("unknown flag '" + kalvorinth::printable(name) + "'");
-    const std::string flag_name(flag->name);
     std::string_view value;
-    if (flag->value.empty()) {
-      if (equals != std::string_view::npos) return usage_error(flag_name + " takes no value");
-    } else if (equals != std::string_view::npos) {
-      value = arg.substr(equals + 1);
-    } else if (i + 1 < argc) {
-      value = argv[++i];
-    } else {
-      return usage_error(flag_name + " needs a value: " + flag_name + " " + std::string(flag->value));
-    }
-
-    if (flag->action == Action::Help) return print(help_text());
-    if (flag->action == Action::Version) return print("kalvorinth " KALVORINTH_VERSION "\n");
-    if (flag->choose != Backend::Automatic) {
-      if (options.backend != Backend::Automatic && options.backend != flag->choose)
-        return usage_error(std::string(chooser_of(options.backend)->name) + " and " + flag_name +
-                           " cannot be used together");
-      options.backend = flag->choose;
-    } else if (flag->on) {
-      options.*(flag->on) = true;
-    } else if (flag->number) {
-      const std::optional<int> number = kalvorinth::whole_number(value, flag->low, flag->high);
-      if (!number)
-        return usage_error(flag_name + " takes a whole number from " + std::to_string(flag->low) + " to " +
-                           std::to_string(flag->high) + ", not '" + kalvorinth::printable(value) + "'");
-      options.*(flag->number) = *number;
-    } else if (flag->set_choice) {
-      const int index = choice_index(flag->choices, value);
-      if (index < 0) {
-        std::string names;
-        for (const char c : flag->choices) names += c == '|' ? std::string(", ") : std::string(1, c);
-        return usage_error(flag_name + " takes one of " + names + ", not '" + kalvorinth::printable(value) + "'");
-      }
-      flag->set_choice(options, index);
-    } else if (flag->text) {
-      if (value.empty()) return usage_error(flag_name + " needs a name: " + flag_name + " " + std::string(flag->value));
-      options.*(flag->text) = std::string(value);
-    }
-    given.push_back(flag);
+    const bool joined = equals != std::string_view::npos;
+    if (const int status = read_value(*flag, joined ? arg.substr(equals + 1) : "", joined, arguments, value);
+        status != go_on)
+      return status;
+    if (const int status = apply(*flag, value, options); status != go_on) return status;
+    if (flag->action != Action::None) given.action = flag->action;
+    given.flags.push_back(flag);
   }
+  return go_on;
+}
 
-  // A flag the chosen back-end would ignore is a mistake, and so is a back-end without
-  // what it needs.
-  const unsigned chosen = options.backend == Backend::Window     ? window
-                          : options.backend == Backend::Terminal ? terminal
-                          : options.backend == Backend::Headless ? headless
-                                                                 : window | terminal;
-  for (const Flag* flag : given) {
+// With no back-end named, a flag of the window alone or of the terminal alone picks it;
+// one of each contradict each other.
+int pick_backend(Options& options, Given& given) {
+  if (options.backend != Backend::Automatic) return go_on;
+  for (const Flag* flag : given.flags) {
+    if (!flag->picks) continue;
+    if (given.picker && given.picker->backends != flag->backends)
+      return usage_error(std::string(given.picker->name) + " and " + std::string(flag->name) +
+                         " cannot be used together");
+    given.picker = flag;
+  }
+  if (given.picker) options.backend = given.picker->backends == window ? Backend::Window : Backend::Terminal;
+  return go_on;
+}
+
+// A flag the back-end would ignore is a mistake.
+int refuse_ignored(const Options& options, const Given& given) {
+  const unsigned chosen = backends_of(options.backend);
+  for (const Flag* flag : given.flags) {
     if (flag->backends & chosen) continue;
     const Flag* needs = flag->backends == headless ? chooser_of(Backend::Headless) : nullptr;
     if (needs || options.backend == Backend::Automatic)
       return usage_error(std::string(flag->name) + " needs " + std::string(needs ? needs->name : "--window"));
-    return usage_error(std::string(flag->name) + " cannot be used with " + std::string(chooser_of(options.backend)->name));
+    return usage_error(std::string(flag->name) + " cannot be used with " +
+                       std::string(given.chooser(options.backend).name));
   }
+  return go_on;
+}
+
+// So is a back-end without what it needs, and a flag without its partner or beside one it
+// excludes.
+int require_partners(const Options& options, const Given& given) {
+  const unsigned chosen = backends_of(options.backend);
   for (const Flag& flag : flags) {
     if (flag.needed && (flag.backends & chosen) == flag.backends && (options.*(flag.text)).empty())
-      return usage_error(std::string(chooser_of(options.backend)->name) + " needs " + std::string(flag.name) + " " +
+      return usage_error(std::string(given.chooser(options.backend).name) + " needs " + std::string(flag.name) + " " +
                          std::string(flag.value));
   }
-  if (!options.record.empty() && !options.replay.empty())
-    return usage_error("--record and --replay cannot be used together");
-  if (options.backend == Backend::Headless && options.wav.empty()) {
-    for (const Flag* flag : given) {
-      if (flag->number == &Options::volume) return usage_error("--volume needs --wav with --headless");
-    }
+  for (const Flag* flag : given.flags) {
+    if (!flag->excludes.empty() && given.has(flag->excludes))
+      return usage_error(std::string(flag->name) + " and " + std::string(flag->excludes) + " cannot be used together");
+    if (!flag->partner.empty() && (flag->partner_on & chosen) == chosen && !given.has(flag->partner))
+      return usage_error(std::string(flag->name) + " needs " + std::string(flag->partner) + " with " +
+                         std::string(given.chooser(options.backend).name));
   }
-  // The same file named twice: two outputs would spoil each other, and an output would
-  // spoil an input before it is read.
-  for (std::size_t a = 0; a < given.size(); ++a) {
+  return go_on;
+}
+
+// The same file named twice: two outputs would spoil each other, and an output would
+// spoil an input before it is read.
+int refuse_same_files(const Options& options, const Given& given) {
+  for (std::size_t a = 0; a < given.flags.size(); ++a) {
     for (std::size_t b = 0; b < a; ++b) {
-      const Flag& x = *given[a];
-      const Flag& y = *given[b];
+      const Flag& x = *given.flags[a];
+      const Flag& y = *given.flags[b];
       if (x.role == FileRole::None || y.role == FileRole::None || &x == &y) continue;
       if (x.role == FileRole::Input && y.role == FileRole::Input) continue;
       if (kalvorinth::same_file(options.*(x.text), options.*(y.text)))
         return usage_error(std::string(x.name) + " names the same file as " + std::string(y.name));
     }
   }
-  return -1;
+  return go_on;
+}
+
+// Reads the flags into options, all of them checked before any is acted on. Returns an
+// exit status when the program ends here (help, version, a usage error), or go_on.
+int parse_flags(int argc, char** argv, Options& options) {
+  Given given;
+  if (const int status = read_flags(Arguments(argc, argv), options, given); status != go_on) return status;
+  if (const int status = pick_backend(options, given); status != go_on) return status;
+  for (int (*check)(const Options&, const Given&) : {refuse_ignored, require_partners, refuse_same_files}) {
+    if (const int status = check(options, given); status != go_on) return status;
+  }
+  switch (given.action) {
+    case Action::Help: return print(help_text());
+    case Action::Version: return print("kalvorinth " KALVORINTH_VERSION "\n");
+    case Action::None: break;
+  }
+  return go_on;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  kalvorinth::treat_closed_pipes_as_errors();
   kalvorinth::Options options;
   if (const int status = parse_flags(argc, argv, options); status >= 0) return status;
 
   const kalvorinth::FixedClockSetting fixed_clock = kalvorinth::fixed_clock_from_environment();
   if (!fixed_clock.error.empty()) {
-    std::cerr << "kalvorinth: " << fixed_clock.error << "\n";
+    kalvorinth::report(fixed_clock.error);
     return 2;
   }
   options.test_clock = fixed_clock.start;
@@ -327,6 +497,6 @@ int main(int argc, char** argv) {
   std::string no_window;
   if (kalvorinth::window_available(no_window)) return kalvorinth::run_window(options);
   if (kalvorinth::terminal_available()) return kalvorinth::run_terminal(options);
-  std::cerr << "kalvorinth: " << no_window << "; no terminal to play in either; try --headless --script FILE\n";
+  kalvorinth::report(no_window + "; no terminal to play in either; try --headless --script FILE");
   return 1;
 }

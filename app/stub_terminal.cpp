@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Picked by the build when the terminal back-end is not built.
-#include <iostream>
-
+#include "platform/kit/report.h"
 #include "platform/options.h"
 
 namespace kalvorinth {
@@ -9,8 +8,7 @@ namespace kalvorinth {
 bool terminal_available() { return false; }
 
 int run_terminal(const Options&) {
-  std::cerr << "kalvorinth: this build cannot play in a terminal (the terminal player is not built on this system); "
-               "play in the window\n";
+  report("this build cannot play in a terminal (the terminal player is not built on this system); play in the window");
   return 1;
 }
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Picked by the build when the window back-end is not built.
-#include <iostream>
-
+#include "platform/kit/report.h"
 #include "platform/options.h"
 
 namespace kalvorinth {
@@ -12,7 +11,7 @@ bool window_available(std::string& why) {
 }
 
 int run_window(const Options&) {
-  std::cerr << "kalvorinth: this build has no window; install libsdl2-dev and build again, or use --terminal\n";
+  report("this build has no window; install libsdl2-dev and build again, or use --terminal");
   return 1;
 }
 

@@ -19,9 +19,9 @@
 #include "platform/audio/synth.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/window.h"
-#include "quiz/map_screen.h"
 #include "quiz/program.h"
 #include "services/screen/frame.h"
+#include "tests/support/screens.h"
 
 namespace kalvorinth::sdl {
 namespace {
@@ -34,14 +34,8 @@ struct Sdl {
   ~Sdl() { SDL_Quit(); }
 };
 
-Screen question_screen() {
-  Screen screen;
-  screen.set_screen_mode(1);
-  screen.set_colors(0, 1);
-  draw_map_screen(screen, 1);
-  screen.fill_region({205, 70}, 1, 3);
-  return screen;
-}
+// A question screen of the first quiz mode (Texas filled).
+constexpr int texas = 11;
 
 Screen text_screen() {
   Screen screen;
@@ -69,15 +63,15 @@ void frame_of_changed_screen(benchmark::State& state, Screen screen, DisplaySett
 }
 
 void BM_FrameGraphicsSharpBilinear960x720(benchmark::State& state) {
-  frame_of_changed_screen(state, question_screen(), {.vsync = false});
+  frame_of_changed_screen(state, question_screen(texas), {.vsync = false});
 }
 void BM_FrameGraphicsWholeNumber1600x1200(benchmark::State& state) {
-  frame_of_changed_screen(state, question_screen(), {.scale = 5, .mode = ScaleMode::Integer, .vsync = false});
+  frame_of_changed_screen(state, question_screen(texas), {.scale = 5, .mode = ScaleMode::Integer, .vsync = false});
 }
 void BM_FrameText80Columns960x720(benchmark::State& state) { frame_of_changed_screen(state, text_screen(), {.vsync = false}); }
 
 void BM_PictureOnly(benchmark::State& state) {
-  const Screen screen = question_screen();
+  const Screen screen = question_screen(texas);
   Frame frame;
   for (auto _ : state) {
     render_frame(screen, frame);
@@ -87,7 +81,7 @@ void BM_PictureOnly(benchmark::State& state) {
 
 void BM_SpeakerBufferOf512Frames(benchmark::State& state) {
   MusicPlayer music;
-  audio::Speaker speaker(music, 48000, audio::amplitude_for_volume(40));
+  audio::Speaker speaker(music, 48000, audio::amplitude_for_volume(audio::default_volume));
   std::vector<float> buffer(512);
   for (auto _ : state) {
     if (!music.playing()) music.play_music_string("MBT250L8O3CO2AL4FAO3CL2FL8AGL4FO2ABO3L4C", [] {});
@@ -114,7 +108,7 @@ void BM_StartToFirstFrame(benchmark::State& state, Sound sound) {
       // The first frame is shown when the game first waits.
       platform.on_idle = [&] {
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        throw StopRun{0, "shown", {}};
+        throw StopRun{GameEnd::Stopped};
       };
       run_game(screen, music, platform, speaker.tone());
     }

@@ -25,18 +25,10 @@
 #include "services/draw/drawing_string.h"
 #include "services/music/music.h"
 #include "services/screen/screen.h"
+#include "tests/support/screens.h"
 
 namespace kalvorinth {
 namespace {
-
-const RegionTable& region_table() {
-  static const RegionTable table = [] {
-    RegionTable t;
-    load_region_table(t);
-    return t;
-  }();
-  return table;
-}
 
 Screen graphics_screen() {
   Screen screen;
@@ -64,16 +56,6 @@ void BM_MapScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_MapScreen);
 
-// The whole question screen for one region in one quiz mode, as the game shows it: clear,
-// map, and the fill of the region (region 35, drawn as two closed outlines, is filled in
-// both). The second quiz mode asks no lake.
-void fill_question_region(Screen& screen, int index) {
-  const Region& region = region_table()[index];
-  if (index == RegionTable::two_part_region)
-    screen.fill_region(Screen::to_point(RegionTable::second_fill_x, RegionTable::second_fill_y), 1, 3);
-  screen.fill_region(Screen::to_point(region.label_x, region.label_y), 1, 3);
-}
-
 // Seconds per bare clear in short batches, one list for each side of a run.
 void time_clears(Screen& screen, std::vector<double>& per_clear) {
   constexpr int batches = 5, clears = 400;
@@ -92,6 +74,9 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// The whole question screen for one region in one quiz mode, as the game shows it: clear,
+// map, and the fill of the region (region 35, drawn as two closed outlines, is filled in
+// both). The second quiz mode asks no lake.
 // The counter clear_ns is a bare clear timed in batches just before and just after the
 // screen's own run (their median, which a preempted batch does not move): this machine's
 // speed drifts by half and more over seconds, so the screen is also compared with the
@@ -105,12 +90,12 @@ void BM_QuestionScreen(benchmark::State& state) {
   for (auto _ : state) {
     screen.clear_screen();
     draw_map_screen(screen, mode);
-    fill_question_region(screen, index);
+    fill_map_region(screen, regions(), index, 1);
     benchmark::DoNotOptimize(screen.pixels().data());
   }
   time_clears(screen, clears);
   state.counters["clear_ns"] = median(clears) * 1e9;
-  state.SetLabel(region_table()[index].name_text);
+  state.SetLabel(regions()[index].name_text);
 }
 // One family for each mode: the regions it asks.
 void first_mode_screens(benchmark::internal::Benchmark* b) {
@@ -190,7 +175,7 @@ BENCHMARK(BM_DrawingString)->Arg(0)->Arg(1);
 // run paints the whole region again.
 void BM_Fill(benchmark::State& state) {
   const int index = static_cast<int>(state.range(0));
-  const Region& region = region_table()[index];
+  const Region& region = regions()[index];
   Screen screen = graphics_screen();
   draw_map_screen(screen, 1);
   const Point label = Screen::to_point(region.label_x, region.label_y);
@@ -266,7 +251,7 @@ void BM_WholeGame(benchmark::State& state) {
     platform.on_event = [&](const GameEvent& event) {
       if (const auto* q = std::get_if<QuestionEvent>(&event)) {
         const bool right = ++asked % 2 == 1;
-        platform.add_lines(parse_script((right ? "type " + region_table()[q->region].name_text : "type X") +
+        platform.add_lines(parse_script((right ? "type " + regions()[q->region].name_text : "type X") +
                                         "\nkey ENTER\n"));
       } else if (const auto* a = std::get_if<AnswerEvent>(&event)) {
         if (!a->correct) platform.add_lines(parse_script("key SPACE\n"));
@@ -275,7 +260,7 @@ void BM_WholeGame(benchmark::State& state) {
       }
     };
     const GameOutcome outcome = run_game(screen, music, platform, platform);
-    if (outcome.reason != "farewell") state.SkipWithError("the game did not end with the farewell");
+    if (outcome.end != GameEnd::Farewell) state.SkipWithError("the game did not end with the farewell");
     ticks = platform.ticks();
   }
   state.counters["virtual_seconds"] = static_cast<double>(ticks) * tick_divisor / tick_clock_hz;
@@ -342,7 +327,7 @@ void print_ratios(const std::map<std::string, double>& seconds, const std::map<s
     const int mode = slash == std::string::npos ? 1 : std::atoi(args.c_str() + slash + 1);
     if (mode == 1 || mode == 2) ++modes[mode];
     const auto beside = clear_beside.find(name);
-    screens.push_back({std::to_string(index) + " " + region_table()[index].name_text + " in mode " + std::to_string(mode),
+    screens.push_back({std::to_string(index) + " " + regions()[index].name_text + " in mode " + std::to_string(mode),
                        s, beside == clear_beside.end() ? base : beside->second});
     total += s;
   }

@@ -22,12 +22,7 @@ Screen map_picture() {
   draw_map_screen(screen, 1);
   RegionTable regions;
   load_region_table(regions);
-  for (int i = 1; i <= RegionTable::last_state; ++i) {
-    const Point p = Screen::to_point(regions[i].label_x, regions[i].label_y);
-    screen.fill_region(p, 1 + (i % 2), 3);
-  }
-  screen.fill_region(Screen::to_point(RegionTable::second_fill_x, RegionTable::second_fill_y),
-                     1 + (RegionTable::two_part_region % 2), 3);
+  for (int i = 1; i <= RegionTable::last_state; ++i) fill_map_region(screen, regions, i, 1 + (i % 2));
   return screen;
 }
 

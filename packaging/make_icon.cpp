@@ -3,15 +3,15 @@
 // Run by the build for the hicolor icon sizes, and by the web build for the page's icons
 // (maskable: black to the edges, for the systems that cut icons to a shape of their own);
 // the picture comes from the game's map.
-#include <png.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "packaging/icon.h"
+#include "platform/kit/files.h"
+#include "platform/kit/png.h"
 
 int main(int argc, char** argv) {
   const bool shaped = argc == 4 && std::string_view(argv[3]) == "maskable";
@@ -25,13 +25,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::uint8_t> rgba = kalvorinth::icon_rgba(size, shaped ? kalvorinth::IconShape::Maskable : kalvorinth::IconShape::Tile);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(size);
-  image.height = static_cast<png_uint_32>(size);
-  image.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_file(&image, argv[2], 0, rgba.data(), 0, nullptr)) {
-    std::cerr << "make_icon: cannot write " << argv[2] << ": " << image.message << "\n";
+  std::string error;
+  if (!kalvorinth::write_whole_file(argv[2], kalvorinth::png_of_rgba(rgba, size, size), error)) {
+    std::cerr << "make_icon: " << error << "\n";
     return 1;
   }
   return 0;

@@ -6,12 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/audio/synth.h"
+#include "platform/terminal/forms.h"
+
 namespace kalvorinth {
 
 enum class Backend { Automatic, Window, Terminal, Headless };
-// How the terminal shows the picture (--cells) and how many colours it uses (--colours), in
-// the order of the names that app/main.cpp gives them.
-enum class TerminalCells { Automatic, Pixels, Sixel, Kitty, Half, Sextant, Octant, Braille, Fit };
+// How many colours the terminal uses (--colours), in the order of the names that
+// app/main.cpp gives them. How it shows the picture (--cells) is a Form (forms.h).
 enum class TerminalColours { Automatic, TrueColour, Palette256, Palette16, None };
 
 struct Options {
@@ -21,6 +23,8 @@ struct Options {
   std::string shots = ".";
   std::string trace;
   std::string wav;
+  // Every surface: the review of each test (its questions, what was typed, the right answers).
+  std::string review;
   // The window and the terminal: the game written down as a replay script, or a script
   // shown at the speed it was played.
   std::string record;
@@ -30,11 +34,11 @@ struct Options {
   int scale = 0;  // 0: the default window size
   bool integer_scale = false;
   // Terminal.
-  TerminalCells cells = TerminalCells::Automatic;
+  Form cells = Form::Automatic;
   TerminalColours colours = TerminalColours::Automatic;
   // Sound.
   bool mute = false;
-  int volume = 40;  // 0 to 100
+  int volume = audio::default_volume;  // 0 to 100
   // The test clock's start (KALVORINTH_FIXED_CLOCK), hundredths since midnight; nothing for
   // the local time of day. The headless run always has a test clock of its own.
   std::optional<long long> test_clock;

@@ -56,6 +56,9 @@ constexpr std::array<LetterShape, 26> letter_shapes{{
 
 int glyph_index(char c) { return c - 'A'; }
 
+// The letters' own texts, for their labels.
+constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
 }  // namespace
 
 GlyphSet build_glyph_set(Screen& screen) {
@@ -78,23 +81,37 @@ GlyphSet build_glyph_set(Screen& screen) {
   return set;
 }
 
-void AnswerLine::put_cell(const GlyphCell& cell, long double x, PutAction action) {
-  screen_.put_block(Screen::to_point(x, session_.pen_y), cell, action);
+void AnswerLine::put_cell(const GlyphCell& cell, long double x, PutAction action, LabelKind kind,
+                          std::string_view text) {
+  const Point at = Screen::to_point(x, session_.pen_y);
+  screen_.put_block(at, cell, action);
+  if (&cell != &glyphs_.blank)
+    screen_.words().label({at.x, at.y, at.x + glyph_width - 1, at.y + glyph_height - 1}, kind, text);
 }
 
-// The full stop's dot sits on the baseline and the row above it.
+// The full stop's dot sits on the baseline and the row above it; it is labelled while it
+// is drawn.
 void AnswerLine::set_dot(long double x, int colour) {
   const long double r = static_cast<long double>(session_.pen_y) + glyph_height - 1;
-  screen_.set_point(Screen::to_point(x, r), colour);
+  const Point bottom_left = Screen::to_point(x, r);
+  screen_.set_point(bottom_left, colour);
   screen_.set_point(Screen::to_point(x, r - 1), colour);
   screen_.set_point(Screen::to_point(x + 1, r), colour);
   screen_.set_point(Screen::to_point(x + 1, r - 1), colour);
+  const ScreenArea dot{bottom_left.x, bottom_left.y - 1, bottom_left.x + 1, bottom_left.y};
+  if (colour == 0) {
+    screen_.words().erase(dot);
+  } else {
+    screen_.words().label(dot, ".");
+  }
 }
 
 void AnswerLine::show_cursor() {
-  put_cell(glyphs_.cursor, static_cast<long double>(session_.pen_x) + glyph_advance, PutAction::Replace);
+  put_cell(glyphs_.cursor, static_cast<long double>(session_.pen_x) + glyph_advance, PutAction::Replace,
+           LabelKind::Cursor);
 }
 
+// The blank's replacing put takes the cursor's label with it.
 void AnswerLine::hide_cursor() {
   put_cell(glyphs_.blank, static_cast<long double>(session_.pen_x) + glyph_advance, PutAction::Replace);
 }
@@ -113,12 +130,13 @@ void AnswerLine::put_glyph_for_key() {
   session_.pen_x = store(static_cast<long double>(session_.pen_x) + glyph_advance);
   const std::string& key = session_.key_text;
   if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') {
-    put_cell(glyphs_.letters[static_cast<std::size_t>(glyph_index(key[0]))], session_.pen_x, PutAction::Xor);
+    const auto index = static_cast<std::size_t>(glyph_index(key[0]));
+    put_cell(glyphs_.letters[index], session_.pen_x, PutAction::Xor, LabelKind::Text, {alphabet.data() + index, 1});
     session_.answer_text += key;
   } else if (key == ".") {
     put_full_stop();
   } else if (key == " ") {
-    put_cell(glyphs_.space, session_.pen_x, PutAction::Xor);
+    put_cell(glyphs_.space, session_.pen_x, PutAction::Xor, LabelKind::Text, " ");
     session_.answer_text += ' ';
   } else if (key == "\b") {
     erase_last_glyph();

@@ -29,6 +29,9 @@ struct GlyphSet {
 GlyphSet build_glyph_set(Screen& screen);
 
 // The answer line and the spelled words, on the pen position and texts of the session.
+// Each cell put is labelled on the screen with its character (a space too, and the full
+// stop's dot), the cursor cell as the cursor; a cell's label goes when a replacing put
+// covers it.
 class AnswerLine {
  public:
   // The rightmost column a cell of the answer line may reach: the upper-left panel ends there.
@@ -51,7 +54,10 @@ class AnswerLine {
   bool fits_answer_panel() const;
 
  private:
-  void put_cell(const GlyphCell& cell, long double x, PutAction action);
+  // Puts the cell at (x, pen_y) and labels it (but the blank, whose replacing put only
+  // takes the label there away).
+  void put_cell(const GlyphCell& cell, long double x, PutAction action, LabelKind kind = LabelKind::Text,
+                std::string_view text = {});
   void set_dot(long double x, int colour);
 
   Screen& screen_;

@@ -170,8 +170,17 @@ void draw_map_screen(Screen& screen, int quiz_mode) {
     const int mode = heading_steps[i].mode;
     if (mode == 0 || mode == quiz_mode) run_drawing_moves(screen, moves[i]);
   }
+  screen.words().label(heading_area, heading_words(quiz_mode));
 
   draw_outline(screen, map_outline());
+}
+
+void fill_map_region(Screen& screen, const RegionTable& regions, int index, int colour) {
+  if (index == RegionTable::two_part_region)
+    screen.fill_region(Screen::to_point(RegionTable::second_fill_x, RegionTable::second_fill_y), colour,
+                       Screen::foreground);
+  const Region& region = regions[index];
+  screen.fill_region(Screen::to_point(region.label_x, region.label_y), colour, Screen::foreground);
 }
 
 void draw_outline(Screen& screen, const std::vector<OutlineRow>& rows) {

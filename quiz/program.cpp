@@ -2,6 +2,7 @@
 #include "quiz/program.h"
 
 #include <exception>
+#include <utility>
 
 #include "quiz/quiz_game.h"
 #include "services/error.h"
@@ -13,14 +14,14 @@ GameOutcome run_game(Screen& screen, MusicPlayer& music, Platform& platform, Ton
   GameOutcome outcome;
   try {
     QuizGame game(screen, music, platform);
-    outcome.reason = game.run_session() == Ending::Farewell ? "farewell" : "esc";
+    outcome.end = game.run_session() == Ending::Farewell ? GameEnd::Farewell : GameEnd::Esc;
   } catch (const ServiceError& error) {
-    outcome = {1, "error", error.what()};
-  } catch (const StopRun& stop) {
-    outcome = {stop.status, stop.reason, stop.message};
+    outcome = {GameEnd::Error, 1, error.what()};
+  } catch (StopRun& stop) {
+    outcome = std::move(stop.outcome);
   } catch (const std::exception& failure) {
     // A back-end's own failure (its display went away, say) ends the game like a service error.
-    outcome = {1, "error", failure.what()};
+    outcome = {GameEnd::Error, 1, failure.what()};
   } catch (...) {
     music.stop(tone);
     throw;

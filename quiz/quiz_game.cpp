@@ -12,7 +12,6 @@ constexpr int regions_in_table = RegionTable::size;  // also the multiplier of a
 constexpr float run_limit_mode_1 = 53;
 constexpr float run_limit_mode_2 = 48;
 constexpr int fill_colour = 1;
-constexpr int border_colour = 3;
 constexpr int pause_after_correct = 3;
 constexpr char enter_key = 13;
 constexpr char esc_key = 27;
@@ -38,10 +37,14 @@ QuizGame::QuizGame(Screen& screen, MusicPlayer& music, Platform& platform)
 
 int QuizGame::region_index() const { return round_to_int(session_.pick); }
 
-KeyText QuizGame::wait_for_key() {
+KeyText QuizGame::wait_for_key(Prompt prompt) {
+  screen_.words().set_prompt(prompt);
   for (;;) {
     KeyText key = poll_key(platform_);
-    if (!key.empty()) return key;
+    if (!key.empty()) {
+      screen_.words().set_prompt(Prompt::None);
+      return key;
+    }
     platform_.idle();
   }
 }
@@ -74,7 +77,7 @@ void QuizGame::menu() {
   screen_.print_text("", Separator::Semicolon);
   screen_.print_text("ENTER ONE OF THE ABOVE", Separator::Semicolon);
 
-  const KeyText key = wait_for_key();
+  const KeyText key = wait_for_key(Prompt::MenuChoice);
   reseed_from_clock();
   // The key read as a number: a digit gives its digit, anything else 0.
   session_.quiz_mode = (key.size() == 1 && key[0] >= '0' && key[0] <= '9') ? static_cast<float>(key[0] - '0') : 0;
@@ -110,13 +113,12 @@ CycleEnd QuizGame::run_question_cycle() {
   screen_.set_colors(0, 1);
   draw_map_screen(screen_, static_cast<int>(session_.quiz_mode));
   pick_region();
-  if (region_index() == RegionTable::two_part_region) fill_second_part();
   Region& region = regions_[region_index()];
   region.used = 1;
   platform_.record(QuestionEvent{static_cast<int>(session_.quiz_mode), static_cast<int>(session_.test_count),
                                  static_cast<int>(session_.drawn_count), static_cast<int>(session_.asked_count),
                                  region_index(), region.name_text});
-  screen_.fill_region(Screen::to_point(region.label_x, region.label_y), fill_colour, border_colour);
+  fill_map_region(screen_, regions_, region_index(), fill_colour);
   screen_.set_screen_mode(1);  // already in force: the map stays
   session_.pen_x = 8;
   session_.pen_y = 152;
@@ -137,15 +139,10 @@ void QuizGame::pick_region() {
   }
 }
 
-void QuizGame::fill_second_part() {
-  screen_.fill_region(Screen::to_point(RegionTable::second_fill_x, RegionTable::second_fill_y), fill_colour,
-                      border_colour);
-}
-
 bool QuizGame::read_answer() {
   for (;;) {
     answer_line_.show_cursor();
-    session_.key_text = to_upper(wait_for_key());
+    session_.key_text = to_upper(wait_for_key(Prompt::Answer));
     if (session_.key_text.size() == 1 && session_.key_text[0] == esc_key) {
       show_esc_notice();
       return false;
@@ -209,7 +206,7 @@ void QuizGame::pause_seconds(int n) {
   }
 }
 
-void QuizGame::wait_any_key() { (void)wait_for_key(); }
+void QuizGame::wait_any_key() { (void)wait_for_key(Prompt::AnyKey); }
 
 bool QuizGame::show_results() {
   pause_seconds(pause_after_correct);
@@ -242,7 +239,7 @@ bool QuizGame::show_results() {
   screen_.print_text("", Separator::EndOfLine);
   at_column(8);
   screen_.print_text("TRY AGAIN (Y/N)?", Separator::Semicolon);
-  const KeyText key = wait_for_key();
+  const KeyText key = wait_for_key(Prompt::YesOrNo);
   // A lower-case "y" retries too: with the keyboard in its usual state, a player who
   // answers yes would otherwise lose the whole run.
   if (key == "Y" || key == "y") {

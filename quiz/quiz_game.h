@@ -36,7 +36,6 @@ class QuizGame {
 
   CycleEnd run_question_cycle();
   void pick_region();
-  void fill_second_part();
   // False when the player pressed Esc, after the Esc notice has been shown.
   bool read_answer();
   void judge_answer();
@@ -53,7 +52,8 @@ class QuizGame {
   const RandomGenerator& random() const { return random_; }
 
  private:
-  KeyText wait_for_key();
+  // Waits for a key, with the screen's record saying what for until the key is taken.
+  KeyText wait_for_key(Prompt prompt);
   int region_index() const;
   void menu();
 

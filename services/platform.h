@@ -5,8 +5,10 @@
 // back-end is also given the Screen to show and the MusicPlayer whose tick it runs.
 
 #include <string>
+#include <utility>
 #include <variant>
 
+#include "services/game_end.h"
 #include "services/input/input.h"
 
 namespace kalvorinth {
@@ -42,11 +44,11 @@ class Platform : public KeyboardBuffer, public Clock {
   virtual void record(const GameEvent& event) { (void)event; }
 };
 
-// Thrown by a back-end's idle() to end the run at once.
+// Thrown by a back-end's idle() to end the run at once, as outcome says.
 struct StopRun {
-  int status = 0;
-  std::string reason;
-  std::string message;  // for a failure: what went wrong
+  explicit StopRun(GameEnd end, int status = 0, std::string message = {})
+      : outcome{end, status, std::move(message)} {}
+  GameOutcome outcome;
 };
 
 }  // namespace kalvorinth

@@ -2,9 +2,13 @@
 // The glyph font and the answer line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 
+#include "platform/kit/screen_says.h"
 #include "quiz/glyphs.h"
+#include "quiz/map_screen.h"
 #include "screen_rows.h"
 
 namespace kalvorinth {
@@ -173,6 +177,91 @@ TEST_F(AnswerLineTest, GlyphsOverInkCombineByXor) {
   line.put_glyph_for_key();
   EXPECT_EQ(screen_rows(screen, 8, 152, 5, 9),
             (std::vector<std::string>{".###.", ".....", ".....", ".....", ".###.", ".....", ".....", ".....", ".###."}));
+}
+
+// Every label stands on the pixels it names, and every pixel of ink in the panels lies
+// under a label.
+void expect_labels_show_pixels(const Screen& screen, const GlyphSet& glyphs, const std::string& after) {
+  const auto rows_of = [&](const ScreenArea& a) {
+    return screen_rows(screen, a.left, a.top, a.right - a.left + 1, a.bottom - a.top + 1);
+  };
+  for (const ScreenLabel& label : screen.words().labels()) {
+    std::vector<std::string> expected;
+    if (label.kind == LabelKind::Cursor) {
+      expected = cursor_cell;
+    } else if (label.text == ".") {
+      expected = {"##", "##"};
+    } else if (label.text == " ") {
+      expected = empty_cell;
+    } else {
+      ASSERT_EQ(label.text.size(), 1u) << after;
+      expected = cell_rows(glyphs.letters[static_cast<std::size_t>(label.text[0] - 'A')]);
+    }
+    EXPECT_EQ(rows_of(label.area), expected) << "'" << label.text << "' after " << after;
+  }
+  for (const ScreenArea& panel : panel_areas) {
+    for (int y = panel.top; y <= panel.bottom; ++y) {
+      for (int x = panel.left; x <= panel.right; ++x) {
+        if (screen.pixel(x, y) != 3) continue;
+        const ScreenArea pixel{x, y, x, y};
+        const auto& labels = screen.words().labels();
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const ScreenLabel& l) { return l.area.contains(pixel); }))
+            << x << "," << y << " after " << after;
+      }
+    }
+  }
+}
+
+// The answer line's words follow its keys: at every step the labels show the pixels, and
+// they read as the accepted characters with the cursor after them.
+TEST_F(AnswerLineTest, TheLabelsFollowEveryKey) {
+  const std::string arrow("\0H", 2);
+  const std::vector<std::vector<std::string>> sequences = {
+      {"\b"},
+      {"A", "B", "\b"},
+      {"A", " ", "B"},
+      {"A", ".", "B"},
+      {"A", ".", "\b", "B"},
+      {".", ".", "\b"},
+      {"1", "-", "'", "\t", arrow, "A"},
+      {"S", "T", ".", " ", "P", "A", "U", "L", "\b", "\b", "\b", "\b", "\b"},
+      {"S", "A", "L", "T", " ", "L", "A", "K", "E", " ", "C", "I", "T", "Y", "X", " ", "\b", "."},
+      std::vector<std::string>(25, "."),  // the most cells the answer line holds: 19
+  };
+  for (const auto& keys : sequences) {
+    screen.clear_screen();
+    session = QuizSession{};
+    session.pen_x = 8;
+    session.pen_y = 152;
+    std::string after;
+    line.show_cursor();
+    for (const std::string& key : keys) {
+      // The answer loop's steps, looked at before the cursor comes back and after.
+      session.key_text = key;
+      line.hide_cursor();
+      if (line.fits_answer_panel()) line.put_glyph_for_key();
+      after += key == "\b" ? "<BS>" : key;
+      expect_labels_show_pixels(screen, glyphs, after + ", the cursor away");
+      line.show_cursor();
+      expect_labels_show_pixels(screen, glyphs, after);
+      const PanelWords words = panel_words(screen);
+      EXPECT_EQ(words.answer, session.answer_text) << after;
+      EXPECT_EQ(words.cursor, session.answer_text.size()) << after;
+    }
+  }
+}
+
+TEST_F(AnswerLineTest, SpelledWordsKeepTheirBlanksAndFullStops) {
+  session.pen_x = 135;
+  line.spell_word("ST. PAUL");
+  session.pen_x = 135;
+  session.pen_y = 172;
+  line.spell_word(" ");
+  expect_labels_show_pixels(screen, glyphs, "the words");
+  const PanelWords words = panel_words(screen);
+  EXPECT_EQ(words.verdict, "ST. PAUL");
+  EXPECT_EQ(words.lower_right, " ");
+  EXPECT_EQ(words.cursor, std::nullopt);
 }
 
 }  // namespace

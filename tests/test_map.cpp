@@ -82,6 +82,41 @@ TEST(MapScreen, HeadingLettersStandInTheirColumns) {
   EXPECT_EQ(heading_columns(map(2)), capitals);
 }
 
+// The heading's label: its words, over exactly the rows of its ink and from its first
+// column to the last that either mode reaches.
+TEST(MapScreen, TheHeadingIsLabelledWithItsWords) {
+  for (const auto& [mode, words] : {std::pair{1, "NAME THE STATES"}, std::pair{2, "NAME THE CAPITALS"}}) {
+    const Screen screen = map(mode);
+    ASSERT_EQ(screen.words().labels().size(), 1u) << mode;
+    const ScreenLabel& label = screen.words().labels().front();
+    EXPECT_EQ(label.text, words);
+    EXPECT_EQ(heading_words(mode), words);
+    const auto columns = heading_columns(screen);
+    EXPECT_EQ(label.area.left, columns.front().first);
+    EXPECT_GE(label.area.right, columns.back().second);
+    std::set<int> rows;
+    for (int y = 1; y < 20; ++y)
+      for (int x = 1; x < 255; ++x)
+        if (screen.pixel(x, y) == 3) rows.insert(y);
+    EXPECT_EQ(label.area.top, *rows.begin());
+    EXPECT_EQ(label.area.bottom, *rows.rbegin());
+  }
+  EXPECT_EQ(heading_area.right, heading_columns(map(2)).back().second);
+}
+
+// Each panel is the background inside a closed part of the frame.
+TEST(MapScreen, ThePanelsAreTheInsidesOfTheFrame) {
+  const Screen screen = map(1);
+  for (const ScreenArea& panel : panel_areas) {
+    for (int y = panel.top - 1; y <= panel.bottom + 1; ++y) {
+      for (int x = panel.left - 1; x <= panel.right + 1; ++x) {
+        const bool inside = x >= panel.left && x <= panel.right && y >= panel.top && y <= panel.bottom;
+        ASSERT_EQ(screen.pixel(x, y), inside ? 0 : 3) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(MapScreen, FrameAndOutlineStayInTheirBounds) {
   const Screen screen = map(1);
   for (int y = 0; y < 200; ++y) {

@@ -85,7 +85,7 @@ TEST(Menu, TheKeyTwoChoosesCapitalsAndEveryOtherKeyNames) {
     auto g = play(std::string("key ") + key + "\nkey ESC\n");
     ASSERT_EQ(g->questions.size(), 1u) << key;
     EXPECT_EQ(g->questions[0].mode, mode) << key;
-    EXPECT_EQ(g->outcome.reason, "esc");
+    EXPECT_EQ(g->outcome.end, GameEnd::Esc);
   }
 }
 
@@ -94,7 +94,7 @@ TEST(Menu, TheMenuScreenWaitsForItsKey) {
   MusicPlayer music;
   HeadlessPlatform platform(screen, music, parse_script(""), testing::TempDir(), nullptr);
   const GameOutcome outcome = run_game(screen, music, platform, platform);
-  EXPECT_EQ(outcome.reason, "script-ended");
+  EXPECT_EQ(outcome.end, GameEnd::ScriptEnded);
   EXPECT_EQ(screen.text_row(2), std::string(39, '%'));
   EXPECT_EQ(screen.text_row(3), "          KALVORINTH");
   EXPECT_EQ(screen.text_row(7), "         1. NAME THE STATES");
@@ -117,7 +117,7 @@ TEST(Questions, ATestOfTenAndItsResultsScreen) {
   const std::string expected_screen =
       "\n    YOUR TEST IS FINISHED.\n\n     TOTAL QUESTIONS = 10\n\n      YOUR SCORE IS 70 %\n";
   EXPECT_EQ(g->results_screens[0].substr(0, expected_screen.size()), expected_screen);
-  EXPECT_EQ(g->outcome.reason, "farewell");
+  EXPECT_EQ(g->outcome.end, GameEnd::Farewell);
   EXPECT_EQ(g->screen.mode(), ScreenMode::Text);
   EXPECT_EQ(g->row(8), std::string(29, ' ') + "GAME IS OVER.");
   EXPECT_EQ(g->row(10), std::string(27, ' ') + "SEE YOU LATER !!!");
@@ -192,7 +192,7 @@ TEST(Questions, TheAnswerIsComparedExactly) {
     EXPECT_EQ(g->answers[i].text, upper_case(typed[i].text)) << form;
   }
   EXPECT_EQ(g->questions.size(), typed.size() + 1);
-  EXPECT_EQ(g->outcome.reason, "esc");
+  EXPECT_EQ(g->outcome.end, GameEnd::Esc);
 }
 
 struct RunCase {
@@ -220,7 +220,7 @@ TEST(Runs, RetryingAfterEveryTestAsksEachRegionOnce) {
     EXPECT_TRUE(g->results[static_cast<std::size_t>(c.tests - 2)].retry_offered);
     EXPECT_EQ(g->results.back().score, (100 * (c.regions - c.regions / 3)) / c.regions);
     EXPECT_EQ(g->results_screens.back().find("TRY AGAIN"), std::string::npos);
-    EXPECT_EQ(g->outcome.reason, "farewell");
+    EXPECT_EQ(g->outcome.end, GameEnd::Farewell);
   }
 }
 
@@ -242,7 +242,7 @@ TEST(Runs, LowerAndUpperCaseYRetryAndOtherKeysEndTheGame) {
       }
       answering([](int q) { return q <= 15; }, key)(game, event);
     });
-    EXPECT_EQ(g->outcome.reason, "farewell") << key;
+    EXPECT_EQ(g->outcome.end, GameEnd::Farewell) << key;
     if (retries) {
       ASSERT_EQ(g->results.size(), 2u) << key;
       EXPECT_EQ(g->results[1].total, 20);
@@ -283,7 +283,7 @@ TEST(Keys, AnEnterTypedAheadDuringThePauseSubmitsAnEmptyAnswer) {
 TEST(Ending, EscOnTheAnswerLineShowsTheNotice) {
   auto g = play("key 1\ntype NEV\nkey ESC\n");
   EXPECT_EQ(g->outcome.status, 0);
-  EXPECT_EQ(g->outcome.reason, "esc");
+  EXPECT_EQ(g->outcome.end, GameEnd::Esc);
   EXPECT_TRUE(g->results.empty());
   EXPECT_EQ(g->screen.text_columns(), 80);
   for (int r = 1; r <= 4; ++r) {
@@ -303,7 +303,7 @@ TEST(Ending, ABackEndsOwnFailureMidTuneStopsTheTuneAndEndsWithItsMessage) {
     }
   });
   EXPECT_EQ(g->outcome.status, 1);
-  EXPECT_EQ(g->outcome.reason, "error");
+  EXPECT_EQ(g->outcome.end, GameEnd::Error);
   EXPECT_EQ(g->outcome.message, "the display went away");
   EXPECT_FALSE(g->music.playing());
   EXPECT_EQ(g->music.waiting(), 0u);
@@ -341,7 +341,7 @@ TEST(Clock, AClockLineAfterAnAtLineIsTakenWithItsKeyNotDuringThePause) {
   });
   ASSERT_EQ(g->questions.size(), 2u);
   EXPECT_GE(next_question_at - answered_at, 300);
-  EXPECT_EQ(g->outcome.reason, "esc");
+  EXPECT_EQ(g->outcome.end, GameEnd::Esc);
 }
 
 // A game recorded as it is played (here on the test clock, as with KALVORINTH_FIXED_CLOCK):
@@ -366,7 +366,7 @@ TEST(Recording, EachKeyWithItsTickTimeAndTheClockReadAfterItReplaysAsTheSameGame
     }
   }, &recorder);
   GameOutcome outcome = g->outcome;
-  recorder.finish(outcome);
+  recorder.finish(outcome, 0);
   ASSERT_EQ(g->questions.size(), 3u);
   ASSERT_EQ(g->answers.size(), 2u);
   EXPECT_TRUE(g->answers[0].correct);
@@ -392,7 +392,7 @@ TEST(Recording, EachKeyWithItsTickTimeAndTheClockReadAfterItReplaysAsTheSameGame
   EXPECT_EQ(clock_lines, keys - 2) << "every key but the one after the wrong answer and Esc reseeds";
 
   auto again = play(text);
-  EXPECT_EQ(again->outcome.reason, "esc");
+  EXPECT_EQ(again->outcome.end, GameEnd::Esc);
   ASSERT_EQ(again->questions.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(again->questions[i].region, g->questions[i].region);
   ASSERT_EQ(again->answers.size(), 2u);

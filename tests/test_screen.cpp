@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 #include <tuple>
 
@@ -255,6 +256,102 @@ TEST(Text, CharactersReplaceTheirWholeCell) {
   for (int x = 8; x < 16; ++x)
     for (int y = 0; y < 8; ++y) ink += screen.pixel(x, y) == 3;
   EXPECT_GT(ink, 8);
+}
+
+// ---- the record of the words ----
+
+// A label on a 5 x 9 cell at (40, 96), and what each way of drawing over or beside it
+// leaves of it.
+TEST(Words, TheScreenErasesALabelWhereItOverwritesItsPixels) {
+  const ScreenArea cell{40, 96, 44, 104};
+  std::array<std::uint8_t, 22> block{};
+  graphics_screen().capture_block({0, 0}, {4, 8}, block);  // a blank 5 x 9 block
+  struct Case {
+    const char* what;
+    std::function<void(Screen&)> draw;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"a replacing put on the cell", [&](Screen& s) { s.put_block({40, 96}, block, PutAction::Replace); }, false},
+      {"a replacing put over one corner", [&](Screen& s) { s.put_block({44, 104}, block, PutAction::Replace); }, false},
+      {"an inverse put over it", [&](Screen& s) { s.put_block({38, 90}, block, PutAction::Inverse); }, false},
+      {"a replacing put beside it", [&](Screen& s) { s.put_block({45, 96}, block, PutAction::Replace); }, true},
+      {"an xor put on it", [&](Screen& s) { s.put_block({40, 96}, block, PutAction::Xor); }, true},
+      {"an or and an and put on it",
+       [&](Screen& s) {
+         s.put_block({40, 96}, block, PutAction::Or);
+         s.put_block({40, 96}, block, PutAction::And);
+       },
+       true},
+      {"lines, points and a fill", [&](Screen& s) {
+         s.line({0, 100}, {319, 100});
+         s.set_point({42, 98}, 0);
+         s.fill_region({42, 97}, 1, 3);
+       }, true},
+      {"a character printed over it",
+       [&](Screen& s) {
+         s.locate(13, 6);  // the cell of pixels (40..47, 96..103)
+         s.print_text("A", Separator::Semicolon);
+       },
+       false},
+      {"a character printed beside it",
+       [&](Screen& s) {
+         s.locate(13, 7);
+         s.print_text("A", Separator::Semicolon);
+       },
+       true},
+      {"a clear", [&](Screen& s) { s.clear_screen(); }, false},
+      {"the text mode", [&](Screen& s) { s.set_screen_mode(0); }, false},
+      {"the graphics mode again", [&](Screen& s) { s.set_screen_mode(1); }, true},
+  };
+  for (const Case& c : cases) {
+    Screen screen = graphics_screen();
+    screen.words().label(cell, "Q");
+    const auto version = screen.version();
+    c.draw(screen);
+    EXPECT_EQ(screen.words().labels().size(), c.kept ? 1u : 0u) << c.what;
+    if (!c.kept) {
+      EXPECT_GT(screen.version(), version) << c.what;
+    }
+  }
+}
+
+TEST(Words, AScrollCarriesTheLabelsUpAndDropsThoseThatLeave) {
+  Screen screen = graphics_screen();
+  screen.words().label({0, 0, 4, 8}, "T");
+  screen.words().label({40, 96, 44, 104}, "M");
+  screen.locate(25, 1);
+  screen.print_text("", Separator::EndOfLine);
+  ASSERT_EQ(screen.words().labels().size(), 1u);
+  EXPECT_EQ(screen.words().labels().front().area, (ScreenArea{40, 88, 44, 96}));
+}
+
+// A label of the same area replaces the last; a label or the prompt changes the screen's
+// version without changing a pixel.
+TEST(Words, LabelsAndThePromptChangeTheVersionAndNoPixel) {
+  Screen screen = graphics_screen();
+  const auto pixels = screen.pixels();
+  auto version = screen.version();
+  const auto changed = [&] {
+    const bool grew = screen.version() > version;
+    version = screen.version();
+    return grew;
+  };
+  screen.words().label({8, 8, 12, 16}, "A");
+  EXPECT_TRUE(changed());
+  screen.words().label({8, 8, 12, 16}, LabelKind::Cursor, {});
+  EXPECT_TRUE(changed());
+  ASSERT_EQ(screen.words().labels().size(), 1u);
+  EXPECT_EQ(screen.words().labels().front().kind, LabelKind::Cursor);
+  screen.words().set_prompt(Prompt::YesOrNo);
+  EXPECT_TRUE(changed());
+  EXPECT_EQ(prompt_text(screen.words().prompt()).name, "yes or no");
+  screen.words().set_prompt(Prompt::YesOrNo);
+  screen.words().erase({100, 100, 120, 120});
+  EXPECT_FALSE(changed());
+  screen.clear_screen();
+  EXPECT_EQ(screen.words().prompt(), Prompt::YesOrNo);  // the game's wait, not the picture
+  EXPECT_EQ(screen.pixels(), pixels);
 }
 
 // ---- drawing strings ----

@@ -16,7 +16,8 @@
 //   ToneRecording             the same synth driven by (tick, frequency) events that were
 //                             timed elsewhere (the headless run), into 16-bit samples
 //                             handed on as they are made.
-//   wav_header(rate, frames)  the header of a WAV file of those samples.
+//   wav_header(rate, frames)  the header of a WAV file of those samples;
+//   streamed_wav_header(rate) that of a stream whose length is not known when it starts.
 
 #include <atomic>
 #include <cstddef>
@@ -30,6 +31,8 @@
 namespace kalvorinth::audio {
 
 constexpr std::uint32_t wav_rate = 48000;
+// The loudness, 0 to 100, where none is asked for.
+constexpr int default_volume = 40;
 
 std::uint64_t sample_of_tick(std::uint64_t tick, std::uint32_t rate);
 float amplitude_for_volume(int volume);
@@ -104,7 +107,7 @@ class ToneRecording {
   // a time: the recording itself keeps none, however long it runs.
   using Sink = std::function<void(const std::int16_t* samples, std::size_t count)>;
 
-  explicit ToneRecording(Sink sink, std::uint32_t rate = wav_rate, float amplitude = amplitude_for_volume(40));
+  explicit ToneRecording(Sink sink, std::uint32_t rate = wav_rate, float amplitude = amplitude_for_volume(default_volume));
 
   // From tick on, sound hz (0: silence). Ticks must not go backwards.
   void tone_at(std::uint64_t tick, std::uint32_t hz);
@@ -129,5 +132,8 @@ class ToneRecording {
 constexpr std::size_t wav_header_bytes = 44;
 constexpr std::uint64_t max_wav_frames = (0xFFFFFFFFULL - (wav_header_bytes - 8)) / 2;
 std::string wav_header(std::uint32_t rate, std::uint64_t frames);
+// Both sizes the largest there is, as audio tools write into a pipe: readers take the
+// frames up to the end of the stream.
+std::string streamed_wav_header(std::uint32_t rate);
 
 }  // namespace kalvorinth::audio

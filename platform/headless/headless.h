@@ -5,78 +5,54 @@
 // script asks for it.
 
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "platform/kit/platform_kit.h"
+#include "platform/kit/game_loop.h"
 #include "platform/kit/replay_script.h"
+#include "platform/kit/run_output.h"
 #include "platform/kit/script_player.h"
-#include "platform/kit/trace.h"
-#include "quiz/program.h"
 #include "services/music/music.h"
-#include "services/platform.h"
 #include "services/screen/screen.h"
 
 namespace kalvorinth {
 
-// Receives what the tick plays, at the tick it plays it; for instance to render sound.
-class TickListener {
- public:
-  virtual ~TickListener() = default;
-  virtual void entry_started(std::uint64_t tick, const QueueEntry& entry) = 0;
-  virtual void silenced(std::uint64_t tick) = 0;
-  // Called at every wait with the tick reached: a failure's message ends the run.
-  virtual std::string check(std::uint64_t tick) {
-    (void)tick;
-    return {};
-  }
-  // The run has ended at tick; a failure's message, or nothing.
-  virtual std::string end(std::uint64_t tick) { return check(tick); }
-};
-
-class HeadlessPlatform final : public Platform, public ToneGenerator {
+// Nothing to show and no sleep: the script runs as fast as it goes. A shot is written at
+// the wait after its line, and at the end with the final screen, each under temporary
+// names until the run has succeeded; an output that cannot be written ends the run at once.
+class HeadlessPlatform final : public GameLoop, public ToneGenerator {
  public:
   // The virtual time of day when a run starts.
   static constexpr long long start_of_run = ScriptPlayer::start_of_run;
 
-  HeadlessPlatform(Screen& screen, MusicPlayer& music, Script script, std::string shots_folder, TraceSink* trace,
-                   TickListener* listener = nullptr);
+  // outputs hear the game (a trace, a sound file), or nothing. The shots join pending,
+  // where the run gives them their names; without it they take them as the game ends.
+  HeadlessPlatform(Screen& screen, MusicPlayer& music, Script script, std::string shots_folder, RunOutput* outputs,
+                   PendingFiles* pending = nullptr);
 
-  std::optional<Key> take_key() override;
-  ClockReading read_clock() override;
-  void idle() override;
-  void record(const GameEvent& event) override;
-  void start_entry(const QueueEntry& entry) override;
-  void silence() override;
+  void start_entry(const QueueEntry& entry) override { tone_started(entry); }
+  void silence() override { tone_silenced(); }
 
-  // The end of the run: pending shots are written with the final screen, the listener
-  // hears of the end, then the exit event. Returns how the run ended: a shot or a sound
-  // that could not be written makes it a failure (see note_failure).
-  GameOutcome finish(GameOutcome outcome);
-  std::uint64_t ticks() const { return kit_.ticks_done(); }
-  long long elapsed_hundredths() { return kit_.test_clock().elapsed(); }
+  std::uint64_t ticks() const { return kit().ticks_done(); }
+  long long elapsed_hundredths() { return kit().test_clock().elapsed(); }
 
-  // For tests that play along: lines added to the end of the script, and a look at each
-  // event as the game reports it.
-  void add_lines(const Script& lines) { player_.add(lines); }
-  std::function<void(const GameEvent&)> on_event;
+  // For tests that play along: lines added to the end of the script.
+  void add_lines(const Script& lines) { script_player()->add(lines); }
   // For tests: the run is recorded as a live game would be.
-  void record_to(Recorder* recorder) { kit_.set_recorder(recorder); }
+  void record_to(Recorder* recorder) { kit().set_recorder(recorder); }
 
  private:
+  void show() override {}
+  void sleep(int) override {}
+  void script_time_passed() override;
+  // The farewell and the Esc notice are followed by no wait: shots that come next in the
+  // script are written now, with the final screen.
+  void game_over(GameOutcome& outcome) override;
   bool write_pending_shots();
-  void check_outputs();
-  void write_trace(const std::string& json);
 
   Screen& screen_;
   std::string shots_folder_;
-  TraceSink* trace_;
-  TickListener* listener_;
-
-  PlatformKit kit_;
-  ScriptPlayer player_;
+  PendingFiles own_pending_;
+  PendingFiles& pending_;
   std::string shot_error_;
 };
 

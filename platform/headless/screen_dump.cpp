@@ -1,26 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "platform/headless/screen_dump.h"
 
-#include <png.h>
-
-#include <csetjmp>
-#include <new>
+#include <string_view>
+#include <vector>
 
 #include "platform/kit/files.h"
+#include "platform/kit/png.h"
 #include "services/screen/frame.h"
 
 namespace kalvorinth {
-
-namespace {
-
-void append_png_bytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::string*>(png_get_io_ptr(png));
-  out->append(reinterpret_cast<const char*>(data), length);
-}
-
-void flush_nothing(png_structp) {}
-
-}  // namespace
 
 std::string png_bytes(const Screen& screen) {
   Frame frame;
@@ -28,29 +16,10 @@ std::string png_bytes(const Screen& screen) {
   return png_bytes(frame);
 }
 
+std::string png_bytes(const Frame& frame) { return png_of_rgb(frame.rgb, frame.width, frame.height); }
+
 bool write_frame_png(const Frame& frame, const std::string& path, std::string& error) {
   return write_whole_file(path, png_bytes(frame), error);
-}
-
-std::string png_bytes(const Frame& frame) {
-  std::string bytes;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    throw std::bad_alloc();
-  }
-  png_set_write_fn(png, &bytes, append_png_bytes, flush_nothing);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < frame.height; ++y) {
-    auto* row = reinterpret_cast<png_const_bytep>(&frame.rgb[static_cast<std::size_t>(y * frame.width)]);
-    png_write_row(png, row);
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return bytes;
 }
 
 std::string pixels_text(const Screen& screen) {
@@ -72,12 +41,23 @@ std::string grid_text(const Screen& screen) {
   return text;
 }
 
-bool write_shot(const Screen& screen, const std::string& folder, const std::string& name, std::string& error) {
+bool write_shot(const Screen& screen, const std::string& folder, const std::string& name, PendingFiles& pending,
+                std::string& error) {
   const std::string base = (folder.empty() ? std::string(".") : folder) + "/" + name;
-  if (!write_whole_file(base + ".png", png_bytes(screen), error)) return false;
-  if (!write_whole_file(base + ".txt", grid_text(screen), error)) return false;
-  if (screen.mode() == ScreenMode::Graphics && !write_whole_file(base + ".pixels", pixels_text(screen), error))
-    return false;
+  const bool graphics = screen.mode() == ScreenMode::Graphics;
+  std::vector<OutputFile> set;
+  for (const char* extension : {".png", ".txt", ".pixels"}) {
+    const std::string_view kind = extension;
+    if (kind == ".pixels" && !graphics) break;
+    OutputFile& file = set.emplace_back();
+    const std::string bytes = kind == ".png" ? png_bytes(screen) : kind == ".txt" ? grid_text(screen) : pixels_text(screen);
+    if (!file.open(base + extension, Placement::Temporary) || !file.write(bytes) || !file.complete()) {
+      error = file.error();
+      return false;
+    }
+  }
+  for (OutputFile& file : set) pending.add(std::move(file));
+  if (!graphics) pending.remove_at_commit(base + ".pixels");
   return true;
 }
 

@@ -75,12 +75,15 @@ class PlatformKit {
   // Writes the game down from now on (nothing to stop).
   void set_recorder(Recorder* recorder) { recorder_ = recorder; }
   bool music_playing() const { return music_.playing(); }
+  MusicPlayer& music() { return music_; }
+  ToneGenerator& tone() { return tone_; }
   // The tone stops until the tick starts the next entry (while a watched replay holds).
   void hush() { tone_.silence(); }
 
   bool testing() const { return test_.has_value(); }
   bool waiting_for_key() const { return keys_.waiting_for_key(); }
   KeyQueue& keys() { return keys_; }
+  const KeyQueue& keys() const { return keys_; }
   // The test clock; only while testing().
   TestClock& test_clock() { return *test_; }
   std::uint64_t ticks_done() const { return ticks_.done(); }

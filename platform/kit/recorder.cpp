@@ -66,7 +66,7 @@ void Recorder::write(const std::string& lines) {
   if (!write_out(lines)) recording_ = false;
 }
 
-void Recorder::finish(GameOutcome&) {
+void Recorder::finish(GameOutcome&, std::uint64_t) {
   if (recording_) write_pending();
   recording_ = false;
 }

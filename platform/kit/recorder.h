@@ -19,15 +19,15 @@
 #include <string_view>
 
 #include "platform/kit/files.h"
-#include "quiz/program.h"
+#include "platform/kit/run_output.h"
 #include "services/input/input.h"
 
 namespace kalvorinth {
 
-// A recording kept whole in text() (the web page, which saves it when asked).
-class Recorder {
+// A recording kept whole in text() (the web page, which saves it when asked). It is an
+// output of the run, fed by the kit (PlatformKit::set_recorder) rather than by events.
+class Recorder : public RunOutput {
  public:
-  virtual ~Recorder() = default;
   // Starts a recording, afresh; surface names the back-end ("the web page").
   void start(std::string_view surface);
   bool recording() const { return recording_; }
@@ -40,7 +40,7 @@ class Recorder {
 
   // The end of the game: the last key's lines are written. A recording that could not be
   // written makes the outcome a failure with its message.
-  virtual void finish(GameOutcome& outcome);
+  void finish(GameOutcome& outcome, std::uint64_t tick) override;
 
   // Everything recorded so far.
   const std::string& text() const { return text_; }
@@ -62,18 +62,25 @@ class Recorder {
 
 // A recording written into a file at its name, key by key as the game goes, each key's
 // lines reaching the file at once; after a failed write it keeps the whole keys before it.
+// It starts, and takes over an older file of its name, when the game begins.
 // (Not in the web page, which has no files.)
 class RecordingFile final : public Recorder {
  public:
-  // False, with the message, when the file cannot be made.
+  // False, with the message, when the file cannot be made. surface names the back-end.
   bool open(const std::string& path, std::string_view surface, std::string& error);
-  void finish(GameOutcome& outcome) override;
-  std::string error() const { return file_.error(); }
+  bool is_open() const { return file_.is_open(); }
+  void begin() override;
+  void finish(GameOutcome& outcome, std::uint64_t tick) override;
+  std::string check(std::uint64_t tick) override {
+    (void)tick;
+    return file_.error();
+  }
 
  private:
   bool write_out(const std::string& lines) override { return file_.write(lines); }
 
   OutputFile file_;
+  std::string surface_;
 };
 
 }  // namespace kalvorinth

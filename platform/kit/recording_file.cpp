@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "platform/kit/game_end.h"
 #include "platform/kit/recorder.h"
+#include "platform/kit/report.h"
 
 namespace kalvorinth {
 
@@ -9,12 +9,14 @@ bool RecordingFile::open(const std::string& path, std::string_view surface, std:
     error = file_.error();
     return false;
   }
-  start(surface);
+  surface_ = surface;
   return true;
 }
 
-void RecordingFile::finish(GameOutcome& outcome) {
-  Recorder::finish(outcome);
+void RecordingFile::begin() { start(surface_); }
+
+void RecordingFile::finish(GameOutcome& outcome, std::uint64_t tick) {
+  Recorder::finish(outcome, tick);
   if (file_.is_open()) file_.commit();
   if (file_.failed()) note_failure(outcome, file_.error());
 }

@@ -79,8 +79,9 @@ void ScriptPlayer::take_lines() {
   }
 }
 
-bool ScriptPlayer::ended() {
-  if (next_line_ < script_.size() || !wait_for_key_line()) return false;
+bool ScriptPlayer::used_up() const { return next_line_ >= script_.size() && wait_for_key_line(); }
+
+bool ScriptPlayer::play_out_tune() {
   // The last tune plays out, so that the trace holds all of it.
   if (pace_ == Pace::AsFast) {
     while (kit_.music_playing()) kit_.pass(1);
@@ -96,7 +97,10 @@ long long ScriptPlayer::ms_ahead() const {
   return std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()).count();
 }
 
-int ScriptPlayer::wait_ms() const { return static_cast<int>(std::clamp<long long>(ms_ahead(), 0, 1000)); }
+int ScriptPlayer::wait_ms() const {
+  if (pace_ == Pace::AsFast) return 0;
+  return static_cast<int>(std::clamp<long long>(ms_ahead(), 0, 1000));
+}
 
 void ScriptPlayer::forget_lost_time() {
   const long long ahead = ms_ahead();

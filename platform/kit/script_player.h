@@ -41,10 +41,12 @@ class ScriptPlayer {
   void pass_time();
   // The lines due at this wait.
   void take_lines();
-  // Whether the run ends here: the script is used up, the game waits for a key with
-  // nothing typed, and the last tune has played out (at once when as fast; a hundredth a
-  // wait when watched).
-  bool ended();
+  // Whether the script is used up: every line taken, and the game waits for a key with
+  // nothing typed. The run ends there once the last tune has played out.
+  bool used_up() const;
+  // Moves the test clock on while the last tune plays: to its end at once when as fast, a
+  // hundredth a wait when watched. True when no tune plays any more.
+  bool play_out_tune();
   // With Pace::Watched: how long this wait sleeps before its time passes, in milliseconds.
   int wait_ms() const;
   // With Pace::Watched: real time lost outside the game (a suspended terminal) is not

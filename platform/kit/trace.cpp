@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/kit/trace.h"
 
-
 namespace kalvorinth {
 
 std::string json_string(std::string_view text) {
@@ -48,7 +47,7 @@ std::string trace_line(std::uint64_t tick, const QueueEntry& entry) {
 
 std::string trace_line(const GameOutcome& outcome) {
   std::string line =
-      "{\"event\":\"exit\",\"status\":" + std::to_string(outcome.status) + ",\"reason\":" + json_string(outcome.reason);
+      "{\"event\":\"exit\",\"status\":" + std::to_string(outcome.status) + ",\"reason\":" + json_string(game_end_word(outcome.end));
   if (!outcome.message.empty()) line += ",\"message\":" + json_string(outcome.message);
   return line + "}";
 }

@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "platform/kit/files.h"
-#include "quiz/program.h"
+#include "platform/kit/run_output.h"
+#include "services/game_end.h"
 #include "services/music/music.h"
 #include "services/platform.h"
 
@@ -20,16 +21,20 @@ std::string trace_line(const GameEvent& event);
 std::string trace_line(std::uint64_t tick, const QueueEntry& entry);
 std::string trace_line(const GameOutcome& outcome);
 
-// Where a game's trace lines go: the trace file, or a test's own record.
-class TraceSink {
+// The trace as an output of the run: its lines go to the trace file, the page, or a test's
+// own record.
+class TraceSink : public RunOutput {
  public:
-  virtual ~TraceSink() = default;
   // One event's line, without its line end.
   virtual void write(const std::string& line) = 0;
-  // The first failure to write, or nothing.
-  virtual std::string error() const { return {}; }
+
+  void event(const GameEvent& event) override { write(trace_line(event)); }
+  void tone(std::uint64_t tick, const QueueEntry& entry) override { write(trace_line(tick, entry)); }
   // The last line: the exit event of outcome.
-  virtual void finish(GameOutcome& outcome) { write(trace_line(outcome)); }
+  void finish(GameOutcome& outcome, std::uint64_t tick) override {
+    (void)tick;
+    write(trace_line(outcome));
+  }
 };
 
 // The trace file of --trace, written at its name line by line as the game goes (each line
@@ -43,10 +48,13 @@ class TraceFile final : public TraceSink {
   bool open(const std::string& path, std::string& error);
   bool is_open() const { return file_.is_open(); }
   void write(const std::string& line) override;
-  std::string error() const override { return file_.error(); }
+  std::string check(std::uint64_t tick) override {
+    (void)tick;
+    return file_.error();
+  }
   // Writes the exit event and closes the file. A trace that could not be written makes
   // the outcome a failure (status 1) with the trace's message.
-  void finish(GameOutcome& outcome) override;
+  void finish(GameOutcome& outcome, std::uint64_t tick) override;
 
  private:
   OutputFile file_;

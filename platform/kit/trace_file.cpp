@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/kit/game_end.h"
+#include "platform/kit/report.h"
 #include "platform/kit/trace.h"
 
 namespace kalvorinth {
@@ -20,9 +20,9 @@ void TraceFile::write(const std::string& line) {
   file_.write(whole);
 }
 
-void TraceFile::finish(GameOutcome& outcome) {
+void TraceFile::finish(GameOutcome& outcome, std::uint64_t tick) {
   if (file_.is_open()) {
-    write(trace_line(outcome));
+    TraceSink::finish(outcome, tick);
     file_.commit();
   }
   if (file_.failed()) note_failure(outcome, file_.error());

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/sdl/speaker_out.h"
 
-#include <iostream>
+#include <string>
 
+#include "platform/kit/report.h"
 #include "platform/sdl/system.h"
 
 namespace kalvorinth::sdl {
@@ -32,7 +33,7 @@ void SpeakerOut::open() {
     buffer_frames_ = have.samples;
   });
   if (device_ == 0) {
-    std::cerr << "kalvorinth: no sound (" << SDL_GetError() << "); playing on silently\n";
+    report(std::string("no sound (") + SDL_GetError() + "); playing on silently");
     if (started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }

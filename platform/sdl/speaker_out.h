@@ -25,7 +25,7 @@ enum class SpeakerOpening : std::uint8_t {
 
 struct SpeakerSettings {
   bool mute = false;
-  int volume = 40;
+  int volume = audio::default_volume;
   int buffer_frames = 512;  // at most 1024, so that a tune starts within about 20 ms
   SpeakerOpening opening = SpeakerOpening::AtOnce;
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/terminal/colours.h"
+#include "platform/terminal/forms.h"
 #include "services/screen/screen.h"
 
 namespace kalvorinth {
@@ -24,8 +25,6 @@ struct TerminalSize {
   int pixel_height = 0;
   friend constexpr bool operator==(TerminalSize, TerminalSize) = default;
 };
-
-constexpr char32_t full_block = 0x2588;
 
 // One cell: a character in two colours. A block character whose inverse is known can be
 // written either way round, whichever needs fewer colour changes.

@@ -12,13 +12,14 @@ constexpr std::uint32_t palette_256_flag = 0x2000000;
 constexpr std::uint32_t palette_16_flag = 0x3000000;
 
 // The sixteen standard colours in SGR order (black, red, green, yellow, blue, magenta,
-// cyan, white, then the bright forms), in the adapter's shades.
-constexpr std::array<Rgb, 16> standard_colours{{
-    {0x00, 0x00, 0x00}, {0xAA, 0x00, 0x00}, {0x00, 0xAA, 0x00}, {0xAA, 0x55, 0x00},
-    {0x00, 0x00, 0xAA}, {0xAA, 0x00, 0xAA}, {0x00, 0xAA, 0xAA}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0xFF, 0x55, 0x55}, {0x55, 0xFF, 0x55}, {0xFF, 0xFF, 0x55},
-    {0x55, 0x55, 0xFF}, {0xFF, 0x55, 0xFF}, {0x55, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF},
-}};
+// cyan, white, then the bright forms), in the adapter's shades: SGR's bits are red,
+// green, blue from the lowest, the adapter's blue, green, red.
+constexpr std::array<Rgb, 16> standard_colours = [] {
+  std::array<Rgb, 16> colours{};
+  for (unsigned n = 0; n < 16; ++n) colours[n] = adapter_colours[((n & 1) << 2) | (n & 0xA) | ((n & 4) >> 2)];
+  return colours;
+}();
+static_assert(standard_colours[3] == Rgb{0xAA, 0x55, 0x00}, "SGR's yellow is the adapter's brown");
 
 constexpr std::array<int, 6> cube_levels{0, 95, 135, 175, 215, 255};
 

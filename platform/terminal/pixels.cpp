@@ -2,8 +2,8 @@
 #include "platform/terminal/pixels.h"
 
 #include <algorithm>
-#include <png.h>
 
+#include "platform/kit/png.h"
 #include "platform/terminal/colours.h"
 
 namespace kalvorinth {
@@ -23,10 +23,6 @@ void append_run(std::string& out, char sixel, int count) {
   } else {
     out.append(static_cast<std::size_t>(count), sixel);
   }
-}
-
-void write_to_string(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
 }
 
 void move_cursor(int row, int column, std::string& out) {
@@ -87,42 +83,6 @@ void append_sixel(const std::uint8_t* pixels, int width, int height, const std::
     }
   }
   out += "\x1b\\";
-}
-
-namespace {
-
-// The PNG itself; libpng reports its errors by longjmp, so this frame holds nothing that
-// needs destroying.
-bool encode_png(png_structp png, png_infop info, const std::uint8_t* pixels, int width, int height,
-                const png_color* palette, png_byte* row, std::string* data) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_write_fn(png, data, write_to_string, nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 2, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, palette, 4);
-  png_write_info(png, info);
-  const int row_bytes = (width + 3) / 4;
-  for (int y = 0; y < height; ++y) {
-    for (int i = 0; i < row_bytes; ++i) row[i] = 0;
-    for (int x = 0; x < width; ++x) row[x / 4] |= static_cast<png_byte>((pixels[y * width + x] & 3) << (6 - 2 * (x % 4)));
-    png_write_row(png, row);
-  }
-  png_write_end(png, nullptr);
-  return true;
-}
-
-}  // namespace
-
-std::string png_of(const std::uint8_t* pixels, int width, int height, const std::array<Rgb, 4>& colours) {
-  std::string data;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  std::vector<png_byte> row(static_cast<std::size_t>((width + 3) / 4));
-  png_color palette[4];
-  for (std::size_t n = 0; n < 4; ++n) palette[n] = {colours[n].r, colours[n].g, colours[n].b};
-  const bool written = png && info && encode_png(png, info, pixels, width, height, palette, row.data(), &data);
-  png_destroy_write_struct(&png, &info);
-  return written ? data : std::string();
 }
 
 void append_base64(std::string_view data, std::string& out) {
@@ -209,8 +169,8 @@ void PixelPicture::send_tile(int tile_x, int tile_y, const std::array<Rgb, 4>& c
   append_number(out, id);
   out += "\x1b\\";
   std::string encoded;
-  append_base64(png_of(tile_pixels_.data(), width, height, colours), encoded);
-  for (std::size_t at = 0; at < encoded.size() || at == 0; at += kitty_chunk) {
+  append_base64(png_of_colours(tile_pixels_, width, height, colours), encoded);
+  for (std::size_t at = 0; at < encoded.size(); at += kitty_chunk) {
     const bool more = at + kitty_chunk < encoded.size();
     out += "\x1b_G";
     if (at == 0) {
@@ -221,7 +181,6 @@ void PixelPicture::send_tile(int tile_x, int tile_y, const std::array<Rgb, 4>& c
     out += more ? "m=1;" : "m=0;";
     out.append(encoded, at, kitty_chunk);
     out += "\x1b\\";
-    if (encoded.empty()) break;
   }
 }
 

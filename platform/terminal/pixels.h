@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/forms.h"
 #include "services/screen/palette.h"
 #include "services/screen/screen.h"
 
 namespace kalvorinth {
-
-enum class PixelProtocol : std::uint8_t { Sixel, Kitty };
 
 struct PixelPlacement {
   int column = 0;  // the picture's top-left cell
@@ -63,10 +62,9 @@ class PixelPicture {
 };
 
 // The encodings, for the tests and the benchmark: a sixel image of colour numbers 0 to 3
-// (one register each), and a PNG of them with a four-colour palette.
+// (one register each; kitty's are PNGs of them, platform/kit/png.h), and base64.
 void append_sixel(const std::uint8_t* pixels, int width, int height, const std::array<Rgb, 4>& colours,
                   std::string& out);
-std::string png_of(const std::uint8_t* pixels, int width, int height, const std::array<Rgb, 4>& colours);
 void append_base64(std::string_view data, std::string& out);
 
 }  // namespace kalvorinth

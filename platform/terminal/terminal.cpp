@@ -1,53 +1,40 @@
 // SPDX-License-Identifier: MIT
 // The terminal back-end's run: enter the terminal, play the game, and leave the terminal
-// as it was, with the last text screen printed into it.
+// as it was, with the last text screen printed into it (the order is the kit's, run.h).
 
 #include <cstdlib>
-#include <exception>
-#include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
-#include "platform/kit/game_end.h"
-#include "platform/kit/trace.h"
+#include "platform/kit/printable.h"
+#include "platform/kit/report.h"
+#include "platform/kit/run.h"
 #include "platform/options.h"
 #include "platform/terminal/painter.h"
 #include "platform/terminal/terminal_platform.h"
+#include "platform/terminal/terminfo.h"
 #include "platform/terminal/tty.h"
-#include "quiz/program.h"
 
 namespace kalvorinth {
 namespace {
 
 const char* environment(const char* name) { return std::getenv(name); }
 
-bool wants_pixels(TerminalCells cells) {
-  return cells == TerminalCells::Automatic || cells == TerminalCells::Pixels || cells == TerminalCells::Sixel ||
-         cells == TerminalCells::Kitty;
-}
-
 // What the painter needs to know of the terminal: it is asked only where the answers
-// can change the form.
-PainterSettings settings_for(const Options& options, Tty& tty, std::string& early_input) {
+// can change the form. What it typed meanwhile, and answers still to come, stay in the
+// parser.
+PainterSettings settings_for(const Options& options, Tty& tty, KeyParser& parser) {
   PainterSettings settings;
   settings.cells = options.cells;
   settings.colours = choose_colours(options.colours, environment);
   settings.abilities.octants = draws_octants(environment);
-  if (wants_pixels(options.cells) && worth_asking(environment)) {
-    const TerminalAnswers answers = tty.ask(terminal_questions, answer_wait_ms, early_input);
-    settings.abilities.sixel = answers.sixel;
-    settings.abilities.kitty = answers.kitty;
-    settings.abilities.sixel_width = answers.sixel_width;
-    settings.abilities.sixel_height = answers.sixel_height;
-    if (answers.cell_width > 0 && answers.cell_height > 0) {
-      settings.abilities.cell_width = answers.cell_width;
-      settings.abilities.cell_height = answers.cell_height;
-    } else if (answers.text_width > 0 && answers.text_height > 0) {
-      const TerminalSize size = tty.size();
-      settings.abilities.cell_width = answers.text_width / size.columns;
-      settings.abilities.cell_height = answers.text_height / size.rows;
-    }
+  if (asks_terminal(options.cells)) {
+    tty.ask(questions_for(environment), answer_wait_ms, parser);
+    learn_abilities(parser.answers(), tty.size(), settings.abilities);
+    parser.take_new_answers();
   }
   return settings;
 }
@@ -55,64 +42,69 @@ PainterSettings settings_for(const Options& options, Tty& tty, std::string& earl
 }  // namespace
 
 bool terminal_available() {
-  const char* term = std::getenv("TERM");
-  if (term != nullptr && std::string(term) == "dumb") return false;
-  return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
+  return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1 && terminal_can_draw(environment);
 }
 
-int run_terminal(const Options& options) {
-  std::string error;
-  std::optional<Script> watch;
-  if (!options.replay.empty()) {
-    int status = 0;
-    if (!load_script(options.replay, watch.emplace(), error, status)) {
-      std::cerr << "kalvorinth: " << error << "\n";
-      return status;
-    }
-  }
-  if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) {
-    std::cerr << "kalvorinth: playing in the terminal needs a terminal on standard input and output\n";
-    return 1;
-  }
-  TraceFile trace;
-  RecordingFile recorder;
-  if (!trace.open(options.trace, error) ||
-      (!options.record.empty() && !recorder.open(options.record, "the terminal", error))) {
-    std::cerr << "kalvorinth: " << error << "\n";
-    return 1;
-  }
-  std::cerr << "kalvorinth: no speaker in the terminal; the tunes keep their time in silence\n";
+namespace {
 
-  Screen screen;
-  MusicPlayer music;
-  Tty tty(STDIN_FILENO, STDOUT_FILENO);
-  if (!tty.enter(error)) {
-    std::cerr << "kalvorinth: " << error << "\n";
-    return 1;
+// The terminal: entered once the outputs are made, left as it was at the end.
+class TerminalSurface final : public Surface {
+ public:
+  Pace script_pace() const override { return Pace::Watched; }
+  std::string_view name() const override { return "the terminal"; }
+
+  std::optional<Refusal> prepare(const Options&, const Script*) override {
+    if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1)
+      return Refusal{1, "playing in the terminal needs a terminal on standard input and output"};
+    if (!terminal_can_draw(environment))
+      return Refusal{1, "playing in the terminal needs a terminal that can draw; TERM=" +
+                            printable(environment("TERM")) + " cannot move its cursor"};
+    return std::nullopt;
   }
-  std::string early_input;
-  TerminalPainter painter(settings_for(options, tty, early_input));
-  GameOutcome outcome;
-  {
-    TerminalPlatform platform(screen, music, tty, painter, options.test_clock, trace, &recorder, std::move(watch));
-    platform.feed_early_input(early_input);
-    try {
-      outcome = run_game(screen, music, platform, platform);
-    } catch (const std::exception& failure) {
-      outcome = {1, "error", failure.what()};
+
+  GameLoop& open(Screen& screen, MusicPlayer& music, const Options& options, GameLoop::Run run) override {
+    report("no speaker in the terminal; the tunes keep their time in silence");
+    tty_.emplace(STDIN_FILENO, STDOUT_FILENO);
+    if (std::string error; !tty_->enter(error)) throw std::runtime_error(error);
+    KeyParser parser;
+    painter_.emplace(settings_for(options, *tty_, parser));
+    platform_.emplace(screen, music, *tty_, *painter_, std::move(parser), options.test_clock, std::move(run));
+    return *platform_;
+  }
+
+  // A watched recording played to its end keeps its last screen until a key.
+  void after(Screen&, const GameOutcome& outcome) override {
+    if (watched_to_its_end(*platform_, outcome))
+      platform_->hold(recording_held);
+  }
+
+  void close() override {
+    platform_.reset();
+    if (!tty_) return;
+    gone_ = tty_->gone();
+    if (painter_) {
+      std::string release;
+      painter_->release(release);
+      tty_->write_all(release);
     }
+    tty_->leave();
   }
-  // A signal that came after the game's last wait still ends the run as that signal.
-  const int signal = tty.stop_signal();
-  const bool gone = tty.gone();
-  std::string release;
-  painter.release(release);
-  tty.write_all(release);
-  tty.leave();
-  if (signal != 0 && outcome.status == 0) outcome.status = 128 + signal;
-  recorder.finish(outcome);
-  trace.finish(outcome);
-  return report_game_end(outcome, screen, gone ? TextEcho::Skip : TextEcho::Print, std::cout, std::cerr);
+
+  // The last text screen is printed into the terminal, unless it went away.
+  TextEcho echo(const GameOutcome&) const override { return gone_ ? TextEcho::Skip : TextEcho::Print; }
+
+ private:
+  std::optional<Tty> tty_;
+  std::optional<TerminalPainter> painter_;
+  std::optional<TerminalPlatform> platform_;
+  bool gone_ = false;
+};
+
+}  // namespace
+
+int run_terminal(const Options& options) {
+  TerminalSurface surface;
+  return run_surface(surface, options);
 }
 
 }  // namespace kalvorinth

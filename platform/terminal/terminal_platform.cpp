@@ -6,41 +6,33 @@
 #include <csignal>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kalvorinth {
-namespace {
-
-// A wait for a key wakes for the key itself, a signal or a resize; the timeout only
-// bounds how long a missed wake-up could last.
-constexpr int key_wait_ms = 500;
-// Other waits (the pauses, a full note queue) look at the clock this often; with the test
-// clock they do not sleep at all, since its time runs only as the game goes.
-constexpr int clock_wait_ms = 10;
-
-}  // namespace
 
 TerminalPlatform::TerminalPlatform(Screen& screen, MusicPlayer& music, Tty& tty, TerminalPainter& painter,
-                                   std::optional<long long> test_clock, TraceFile& trace, Recorder* recorder,
-                                   std::optional<Script> watch)
-    : screen_(screen),
+                                   KeyParser parser, std::optional<long long> test_clock, Run run)
+    : GameLoop(music, *this, test_clock, std::move(run)),
+      screen_(screen),
       tty_(tty),
       painter_(painter),
-      trace_(trace),
-      kit_(music, *this, watch ? ScriptPlayer::start_of_run : test_clock) {
+      parser_(std::move(parser)) {
   painter_.reset(tty_.size());
-  if (watch) player_.emplace(kit_, std::move(*watch), Pace::Watched);
-  kit_.set_recorder(recorder);
+  const Steady::time_point now = Steady::now();
+  escape_deadline_ = now + std::chrono::milliseconds(parser_.wait_ms());
+  answers_deadline_ = now + std::chrono::milliseconds(answer_wait_ms);
+  take_parsed_input();
 }
 
-std::optional<Key> TerminalPlatform::take_key() { return kit_.take_key(); }
-
-ClockReading TerminalPlatform::read_clock() { return kit_.read_clock(); }
-
 void TerminalPlatform::check_stop() {
-  if ((parser_.interrupted() || stopped_) && player_) throw StopRun{0, "stopped", {}};
-  if (parser_.interrupted()) throw StopRun{128 + SIGINT, "interrupt", {}};
-  if (const int signal = tty_.stop_signal()) throw StopRun{128 + signal, "signal", {}};
-  if (tty_.gone()) throw StopRun{128 + SIGHUP, "hangup", {}};
+  if ((parser_.interrupted() || stop_asked()) && watching()) throw StopRun{GameEnd::Stopped};
+  if (parser_.interrupted()) throw StopRun{GameEnd::Interrupt, 128 + SIGINT};
+  if (const int signal = tty_.stop_signal()) throw StopRun{GameEnd::Signal, 128 + signal};
+  if (tty_.gone()) throw StopRun{GameEnd::Hangup, 128 + SIGHUP};
+}
+
+void TerminalPlatform::game_over(GameOutcome& outcome) {
+  if (const int signal = tty_.stop_signal(); signal != 0 && outcome.status == 0) outcome.status = 128 + signal;
 }
 
 void TerminalPlatform::check_suspend() {
@@ -60,12 +52,7 @@ void TerminalPlatform::check_suspend() {
   }
   painter_.reset(tty_.size());
   repaint_ = true;
-  if (player_) player_->forget_lost_time();
-}
-
-void TerminalPlatform::feed_early_input(std::string_view bytes) {
-  parser_.feed(bytes);
-  take_parsed_keys();
+  if (ScriptPlayer* player = script_player()) player->forget_lost_time();
 }
 
 void TerminalPlatform::present() {
@@ -83,66 +70,64 @@ void TerminalPlatform::present() {
   tty_.write_all(frame_);
 }
 
-// A watched script: the picture stays while real time catches up with the script's, then
-// its time passes and its lines are taken.
-void TerminalPlatform::watch_idle() {
-  int ms = player_->wait_ms();
-  do {
-    wait_for_input(ms);
-    check_stop();
-    check_suspend();
-    present();
-  } while ((ms = player_->wait_ms()) > 0);
-  player_->pass_time();
-  player_->take_lines();
-  if (player_->ended()) throw StopRun{0, "script-ended", {}};
-}
-
-void TerminalPlatform::idle() {
-  check_stop();
-  check_suspend();
-  present();
-  if (player_) return watch_idle();
-  kit_.at_wait();
-  const bool for_key = kit_.waiting_for_key();
-  // While the game waits for a key nothing needs the tick: it catches up on waking.
-  wait_for_input(for_key ? key_wait_ms : kit_.testing() ? 0 : clock_wait_ms);
-  kit_.run_real_ticks();
-  check_stop();
-}
-
 void TerminalPlatform::wait_for_input(int timeout_ms) {
+  const auto answers_overdue = [&] {
+    if (parser_.expecting_answers() && Steady::now() >= answers_deadline_) parser_.expect_answers(false);
+  };
+  answers_overdue();
   if (parser_.pending()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(escape_deadline_ - Steady::now()).count();
-    timeout_ms = std::clamp(static_cast<int>(left), 0, timeout_ms);
+    const int rest_ms = static_cast<int>(std::clamp<long long>(left, 0, parser_.wait_ms()));
+    timeout_ms = timeout_ms == WaitPlan::until_input ? rest_ms : std::min(rest_ms, timeout_ms);
   }
   pollfd fds[2] = {{tty_.input_fd(), POLLIN, 0}, {tty_.wake_fd(), POLLIN, 0}};
   const int ready = ::poll(fds, 2, timeout_ms);
+  // A sleep without a timeout may outlast the wait for the terminal's answers.
+  answers_overdue();
   if (ready > 0 && (fds[1].revents & POLLIN)) tty_.drain_wake();
   if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
     char bytes[4096];
     const ssize_t n = ::read(tty_.input_fd(), bytes, sizeof bytes);
     if (n > 0) {
-      const bool was_pending = parser_.pending();
       parser_.feed(std::string_view(bytes, static_cast<std::size_t>(n)));
-      if (parser_.pending() && !was_pending)
-        escape_deadline_ = Steady::now() + std::chrono::milliseconds(escape_wait_ms);
+      // An unfinished sequence waits from its last piece.
+      if (parser_.pending()) escape_deadline_ = Steady::now() + std::chrono::milliseconds(parser_.wait_ms());
     } else if ((n < 0 && errno != EINTR && errno != EAGAIN) || (fds[0].revents & (POLLHUP | POLLERR))) {
       tty_.mark_gone();
     }
   }
-  if (parser_.pending() && Steady::now() >= escape_deadline_) parser_.expire();
-  take_parsed_keys();
+  if (parser_.pending() && Steady::now() >= escape_deadline_) {
+    parser_.expire();
+    // A sequence that may be the first piece of an answer waits longer for the rest.
+    if (parser_.pending()) escape_deadline_ = Steady::now() + std::chrono::milliseconds(parser_.wait_ms());
+  }
+  take_parsed_input();
 }
 
-void TerminalPlatform::take_parsed_keys() {
+void TerminalPlatform::hold(std::string_view note) {
+  painter_.set_note(note);
+  repaint_ = true;
+  const std::uint64_t keys_before = keys_seen_;
+  while (keys_seen_ == keys_before && !parser_.interrupted() && tty_.stop_signal() == 0 && !tty_.gone()) {
+    check_suspend();
+    present();
+    wait_for_input(WaitPlan::until_input);
+  }
+}
+
+void TerminalPlatform::take_parsed_input() {
+  if (parser_.take_new_answers()) {
+    TerminalAbilities abilities = painter_.settings().abilities;
+    learn_abilities(parser_.answers(), tty_.size(), abilities);
+    painter_.set_abilities(abilities);
+    repaint_ = true;
+  }
   auto& keys = parser_.keys();
+  keys_seen_ += keys.size();
   // Keys typed while the message stands in for the picture were typed blind: the game
-  // never sees them.
-  if (player_) {
-    for (const Key key : keys) stopped_ |= key == Key{27, 0};
-  } else if (!painter_.hiding()) {
-    for (const Key key : keys) kit_.push_key(key);
+  // never sees them. (Ctrl-C is no key here: the parser takes it as an interrupt.)
+  if (watching() || !painter_.hiding()) {
+    for (const Key key : keys) key_typed(key);
   }
   keys.clear();
 }

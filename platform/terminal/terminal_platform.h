@@ -10,68 +10,67 @@
 #include <string>
 #include <string_view>
 
-#include "platform/kit/platform_kit.h"
-#include "platform/kit/recorder.h"
-#include "platform/kit/script_player.h"
-#include "platform/kit/trace.h"
+#include "platform/kit/game_loop.h"
 #include "platform/terminal/key_parser.h"
 #include "platform/terminal/painter.h"
 #include "platform/terminal/tty.h"
 #include "services/music/music.h"
-#include "services/platform.h"
 #include "services/screen/screen.h"
 
 namespace kalvorinth {
 
-class TerminalPlatform final : public Platform, public ToneGenerator {
+class TerminalPlatform final : public GameLoop, public ToneGenerator {
  public:
-  // How long an Esc waits for the rest of an escape sequence.
-  static constexpr int escape_wait_ms = 50;
+  // parser: what the terminal sent while it was asked about itself (keys typed then, and
+  // answers still to come). run: the outputs, the recorder and a script to watch, which
+  // plays on the test clock from the start of a replay.
+  TerminalPlatform(Screen& screen, MusicPlayer& music, Tty& tty, TerminalPainter& painter, KeyParser parser,
+                   std::optional<long long> test_clock, Run run);
 
-  // A recorder writes the game down; a script to watch (--replay) plays instead of the
-  // player's keys, on the test clock from the start of a replay, and only Esc or Ctrl-C
-  // of the player's keys reach it: they stop the watching.
-  TerminalPlatform(Screen& screen, MusicPlayer& music, Tty& tty, TerminalPainter& painter,
-                   std::optional<long long> test_clock, TraceFile& trace, Recorder* recorder = nullptr,
-                   std::optional<Script> watch = std::nullopt);
-
-  std::optional<Key> take_key() override;
-  ClockReading read_clock() override;
-  void idle() override;
-  void record(const GameEvent& event) override { trace_.write(trace_line(event)); }
   // No speaker: the entries are taken at their ticks, on the game's thread, and make no
   // sound; the trace has them.
-  void start_entry(const QueueEntry& entry) override { trace_.write(trace_line(kit_.ticks_done(), entry)); }
-  void silence() override {}
+  void start_entry(const QueueEntry& entry) override { tone_started(entry); }
+  void silence() override { tone_silenced(); }
 
   // Writes the frame when the screen changed since the last one, or the terminal did.
   void present();
-  // Bytes the terminal sent before the game began (typed while it was asked about itself).
-  void feed_early_input(std::string_view bytes);
   // The bytes of the last frame written, for measurements.
   std::size_t last_frame_bytes() const { return last_frame_bytes_; }
+  // After the game: the last frame stays, with the note on a row beside it where the
+  // terminal has one, until a key, Ctrl-C, a signal that ends the program or a hang-up.
+  void hold(std::string_view note);
 
  private:
   using Steady = std::chrono::steady_clock;
 
-  void check_stop();
+  void show() override {
+    check_suspend();
+    present();
+  }
+  // A wait until input sleeps without a timeout: a key, a signal or a resize wakes it.
+  void sleep(int ms) override { wait_for_input(ms); }
+  void check_stop() override;
+  // A signal that came after the game's last wait still ends the run as that signal.
+  void game_over(GameOutcome& outcome) override;
+
   // Ctrl-Z or SIGTSTP: the terminal put back and the program stopped; on SIGCONT the
   // terminal is entered again and the picture drawn anew.
   void check_suspend();
+  // Sleeps until input, a signal or a resize, or at most timeout_ms (WaitPlan::until_input:
+  // no timeout but a pending escape sequence's).
   void wait_for_input(int timeout_ms);
-  void watch_idle();
-  void take_parsed_keys();
+  // The keys read so far to the game, and answers that came late to the painter.
+  void take_parsed_input();
 
   Screen& screen_;
   Tty& tty_;
   TerminalPainter& painter_;
-  TraceFile& trace_;
-  PlatformKit kit_;
-  std::optional<ScriptPlayer> player_;
-  bool stopped_ = false;  // the player stopped the watching
   KeyParser parser_;
   Steady::time_point escape_deadline_{};
+  // Until then an answer still to come may be cut after its Esc (KeyParser::expect_answers).
+  Steady::time_point answers_deadline_{};
 
+  std::uint64_t keys_seen_ = 0;  // every key parsed, the game's or not
   std::uint64_t presented_version_ = ~std::uint64_t{0};
   bool repaint_ = true;
   std::string frame_;

@@ -3,8 +3,9 @@
 // game yields to the browser (Asyncify unwinds the game's stack and rewinds it when the
 // wait is over). A wait for a key, with no tune to keep in time, lasts until the page has
 // a key: the page sleeps meanwhile. The page's side, in page.js, holds the keys, draws
-// the frames and owns the audio nodes; this side shows the screen when it changed, reads
-// the clock, and renders the speaker's samples with the shared synthesiser.
+// the frames and owns the audio nodes; this side shows the screen when it changed, with
+// what it says in words (the kit's readers) and the review of the last test, reads the
+// clock, and renders the speaker's samples with the shared synthesiser.
 
 #include <emscripten.h>
 
@@ -18,10 +19,14 @@
 #include <vector>
 
 #include "platform/audio/synth.h"
+#include "platform/kit/game_loop.h"
 #include "platform/kit/platform_kit.h"
 #include "platform/kit/recorder.h"
+#include "platform/kit/review.h"
+#include "platform/kit/run_output.h"
+#include "platform/kit/screen_says.h"
 #include "platform/kit/trace.h"
-#include "quiz/program.h"
+#include "services/game_end.h"
 #include "services/music/music.h"
 #include "services/platform.h"
 #include "services/screen/frame.h"
@@ -41,6 +46,12 @@ EM_JS(void, page_present, (const std::uint8_t* rgba, int width, int height),
 EM_JS(void, page_waiting, (int for_key), { KalvorinthPage.waiting(for_key); });
 // One line of the game's trace (the events of docs/replay.md, tones left out).
 EM_JS(void, page_event, (const char* line), { KalvorinthPage.event(UTF8ToString(line)); });
+// What the screen says, one line after another; the keys its prompt alone takes (one
+// character each); the picture's label.
+EM_JS(void, page_says, (const char* lines, const char* keys, const char* label),
+      { KalvorinthPage.says(UTF8ToString(lines), UTF8ToString(keys), UTF8ToString(label)); });
+// The review of the last test, one line after another; empty while a test goes on.
+EM_JS(void, page_review, (const char* lines), { KalvorinthPage.review(UTF8ToString(lines)); });
 EM_JS(void, page_game_started, (), { KalvorinthPage.gameStarted(); });
 EM_JS(void, page_game_ended, (int status, const char* reason, const char* message),
       { KalvorinthPage.gameEnded(status, UTF8ToString(reason), UTF8ToString(message)); });
@@ -57,11 +68,8 @@ EM_JS(void, page_sound_due, (), { KalvorinthPage.soundDue(); });
 namespace kalvorinth::web {
 namespace {
 
-// How long a wait of the game lasts when it waits for the clock (a pause, the note queue)
-// or keeps a tune in time on the wall clock; keys typed meanwhile wait in the page.
-constexpr int idle_sleep_ms = 10;
 // A wait that lasts until the page has something for the game.
-constexpr int until_woken = -1;
+constexpr int until_woken = WaitPlan::until_input;
 // With the test clock, how many waits on the clock or the music run between two turns of
 // the browser.
 constexpr unsigned test_waits_per_turn = 25;
@@ -70,7 +78,6 @@ constexpr unsigned test_waits_per_turn = 25;
 constexpr double audio_stopped_ms = 250;
 constexpr std::size_t most_frames_per_call = 16384;
 constexpr std::uint32_t default_rate = 48000;
-constexpr int default_volume = 40;
 
 // The speaker of the page: the shared synthesiser, which runs the music tick at the exact
 // frames of its samples. While the page's audio runs, its node asks for the samples and so
@@ -83,7 +90,7 @@ class PageSound final : public ToneGenerator {
   void start_game(MusicPlayer& music, audio::SpeakerTicks ticks) {
     music_ = &music;
     ticks_ = ticks;
-    speaker_ = std::make_unique<audio::Speaker>(music, rate_, audio::amplitude_for_volume(default_volume), ticks);
+    speaker_ = std::make_unique<audio::Speaker>(music, rate_, audio::amplitude_for_volume(audio::default_volume), ticks);
     tone_hz_ = 0;
     wall_clock_drives_ = false;
   }
@@ -193,48 +200,64 @@ ClockSetting clock_from_page() {
   return {start, !start.has_value()};
 }
 
-class WebPlatform final : public Platform {
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  return text;
+}
+
+// The page's outputs: the trace's lines go to the page (the events of docs/replay.md; the
+// tick runs in the audio node, so the tones are left out), and the recording is finished
+// before the exit event. The review of a test goes to the page with its results, or with
+// the end of the game, and stays until the next test begins.
+class PageOutputs final : public RunOutput {
+ public:
+  explicit PageOutputs(Recorder& recording) : recording_(recording) {}
+
+  void event(const GameEvent& event) override {
+    page_event(trace_line(event).c_str());
+    review_.see(event);
+    const auto* question = std::get_if<QuestionEvent>(&event);
+    if (question && question->test == 1) page_review("");
+    if (std::holds_alternative<ResultsEvent>(event)) show_review();
+  }
+  void finish(GameOutcome& outcome, std::uint64_t tick) override {
+    recording_.finish(outcome, tick);
+    show_review();
+    page_event(trace_line(outcome).c_str());
+  }
+
+ private:
+  void show_review() { page_review(joined(review_.lines()).c_str()); }
+
+  Recorder& recording_;
+  TestReview review_;
+};
+
+class WebPlatform final : public LiveLoop {
  public:
   WebPlatform(const Screen& screen, MusicPlayer& music, PageSound& sound, std::optional<long long> test_clock,
-              Recorder& recorder)
-      : screen_(screen), sound_(sound), kit_(music, sound, test_clock, RealTicks::ByDevice) {
-    kit_.set_recorder(&recorder);
-  }
+              RunOutput& outputs, Recorder& recorder)
+      : LiveLoop(music, sound, test_clock, &outputs, &recorder, RealTicks::ByDevice), screen_(screen), sound_(sound) {}
 
-  std::optional<Key> take_key() override {
-    take_page_keys();
-    return kit_.take_key();
-  }
-
-  ClockReading read_clock() override { return kit_.read_clock(); }
-
-  void record(const GameEvent& event) override { page_event(trace_line(event).c_str()); }
-
-  void idle() override {
+ private:
+  // Draws the screen on the canvas when it changed since the last frame, tells the page
+  // what it says, and takes the keys the page has gathered.
+  void show() override {
     present();
-    take_page_keys();
-    kit_.at_wait();
-    const bool for_key = kit_.waiting_for_key();
-    page_waiting(for_key ? 1 : 0);
-    const bool wall_clock_drives = sound_.at_wait(kit_.testing());
-    // A wait for a key lasts until a key comes, unless a tune keeps time on the wall clock.
-    // (With the test clock, time runs only as the game goes, so no tune waits for it.)
-    if (for_key && kit_.keys().empty() && !wall_clock_drives) {
-      page_wait(until_woken);
-    } else if (!kit_.testing()) {
-      page_wait(idle_sleep_ms);
-    } else if (!for_key && ++test_waits_ % test_waits_per_turn == 0) {
-      // The other waits of the test clock must not sleep: they give the browser a turn now
-      // and then.
-      page_wait(0);
-    }
+    collect_keys();
   }
 
-  // Draws the screen on the canvas when it changed since the last frame.
+  // The picture when its pixels changed; the words when they or the prompt did.
   void present() {
-    if (shown_ && screen_.version() == shown_version_) return;
+    tell_words();
+    const std::uint64_t pixels = screen_.version() - screen_.words().changes();
+    if (shown_ && pixels == shown_version_) return;
     shown_ = true;
-    shown_version_ = screen_.version();
+    shown_version_ = pixels;
     render_frame(screen_, frame_);
     rgba_.resize(frame_.rgb.size() * 4);
     for (std::size_t i = 0; i < frame_.rgb.size(); ++i) {
@@ -246,19 +269,54 @@ class WebPlatform final : public Platform {
     page_present(rgba_.data(), frame_.width, frame_.height);
   }
 
- private:
-  // The keys the page has gathered since the last look, into the kit's buffer.
-  void take_page_keys() {
-    for (int key = page_take_key(); key >= 0; key = page_take_key())
-      kit_.push_key(Key{static_cast<std::uint8_t>(key & 0xFF), static_cast<std::uint8_t>((key >> 8) & 0xFF)});
+  // Only what the screen shows is said, so the lit region's names only once its answer
+  // has been judged. The picture's label says which quiz it is.
+  void tell_words() {
+    if (told_ && screen_.version() == told_version_) return;
+    told_ = true;
+    told_version_ = screen_.version();
+    const ScreenSays says = screen_says(screen_);
+    std::string lines = joined(said_lines(says));
+    if (lines == said_) return;
+    said_ = std::move(lines);
+    const std::string label = says.heading.empty() ? "The game's screen" : "The map: " + says.heading;
+    page_says(said_.c_str(), std::string(prompt_text(says.prompt).keys).c_str(), label.c_str());
   }
+
+  // The keys the page has gathered since the last look, into the kit's buffer.
+  void collect_keys() override {
+    for (int key = page_take_key(); key >= 0; key = page_take_key())
+      key_typed(Key{static_cast<std::uint8_t>(key & 0xFF), static_cast<std::uint8_t>((key >> 8) & 0xFF)});
+  }
+
+  // The page's audio hears that there is something to sound; without it a tune keeps its
+  // time on the wall clock.
+  TuneCare at_wait() override {
+    page_waiting(kit().waiting_for_key() ? 1 : 0);
+    return sound_.at_wait(kit().testing()) ? TuneCare::WallClock : TuneCare::None;
+  }
+
+  // A wait gives the browser its turn. With the test clock, time runs only as the game
+  // goes: the waits that do not sleep give it a turn now and then.
+  void sleep(int ms) override {
+    if (ms != 0) {
+      page_wait(ms);
+    } else if (!kit().waiting_for_key() && ++test_waits_ % test_waits_per_turn == 0) {
+      page_wait(0);
+    }
+  }
+
+  // The final screen is on the canvas before the page hears of the end.
+  void game_over(GameOutcome&) override { present(); }
 
   const Screen& screen_;
   PageSound& sound_;
-  PlatformKit kit_;
   unsigned test_waits_ = 0;
   bool shown_ = false;
   std::uint64_t shown_version_ = 0;
+  bool told_ = false;
+  std::uint64_t told_version_ = 0;
+  std::string said_;
   Frame frame_;
   std::vector<std::uint8_t> rgba_;
 };
@@ -272,6 +330,7 @@ struct Game {
 PageSound page_sound;
 // The recording of the game that plays, or of the last one, which the page saves when asked.
 Recorder page_recording;
+PageOutputs page_outputs(page_recording);
 
 // The tests' probe: a music string played by a player and speaker of its own, rendered
 // through the page's audio node into an offline context.
@@ -313,7 +372,7 @@ EMSCRIPTEN_KEEPALIVE int web_probe_start(int length, int rate) {
   probe.speaker.reset();
   probe.music = std::make_unique<MusicPlayer>();
   probe.speaker = std::make_unique<audio::Speaker>(*probe.music, static_cast<std::uint32_t>(rate),
-                                                   audio::amplitude_for_volume(default_volume));
+                                                   audio::amplitude_for_volume(audio::default_volume));
   try {
     probe.music->play_music_string(std::string_view(probe.text.data(), static_cast<std::size_t>(length)),
                                    [] { throw QueueFull{}; });
@@ -337,7 +396,8 @@ EMSCRIPTEN_KEEPALIVE const float* web_probe_render(int frames) {
 int main() {
   const ClockSetting clock = clock_from_page();
   if (clock.bad) {
-    page_game_ended(2, "error", "?clock= takes a time of day HH:MM:SS or HH:MM:SS.CC");
+    page_game_ended(2, std::string(game_end_word(GameEnd::Error)).c_str(),
+                    "?clock= takes a time of day HH:MM:SS or HH:MM:SS.CC");
     return 2;
   }
   for (;;) {
@@ -346,13 +406,10 @@ int main() {
     // Each game starts the test clock and its recording afresh, as a new run of the
     // program would.
     page_recording.start("the web page");
-    WebPlatform platform(game->screen, game->music, page_sound, clock.start, page_recording);
+    WebPlatform platform(game->screen, game->music, page_sound, clock.start, page_outputs, page_recording);
     page_game_started();
-    GameOutcome outcome = run_game(game->screen, game->music, platform, page_sound);
-    page_recording.finish(outcome);
-    platform.present();
-    page_event(trace_line(outcome).c_str());
-    page_game_ended(outcome.status, outcome.reason.c_str(), outcome.message.c_str());
+    const GameOutcome outcome = platform.play(game->screen);
+    page_game_ended(outcome.status, std::string(game_end_word(outcome.end)).c_str(), outcome.message.c_str());
     while (!page_take_new_game_request()) page_wait(until_woken);
     page_sound.end_game();
   }

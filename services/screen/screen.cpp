@@ -49,9 +49,22 @@ Point Screen::to_point(long double x, long double y) {
   return {round_to_int(x), round_to_int(y)};
 }
 
+namespace {
+
+// A block image: a header of four bytes (its width in bits, its height), then its rows of
+// two bits a pixel, each row whole bytes.
+constexpr std::size_t block_header = 4;
+std::size_t block_row_size(int width_px) { return (static_cast<std::size_t>(width_px) * 2 + 7) / 8; }
+// Where the pixel at column col of row row lies, and its shift within the byte.
+std::size_t block_byte(std::size_t row_size, int row, int col) {
+  return block_header + static_cast<std::size_t>(row) * row_size + static_cast<std::size_t>(col) / 4;
+}
+int block_shift(int col) { return 6 - 2 * (col % 4); }
+
+}  // namespace
+
 std::size_t Screen::block_size(int width_px, int height_rows) {
-  const std::size_t row_size = (static_cast<std::size_t>(width_px) * 2 + 7) / 8;
-  return 4 + static_cast<std::size_t>(height_rows) * row_size;
+  return block_header + static_cast<std::size_t>(height_rows) * block_row_size(width_px);
 }
 
 void Screen::refuse() { raise(ErrorKind::IllegalFunctionCall); }
@@ -61,6 +74,7 @@ void Screen::refuse() { raise(ErrorKind::IllegalFunctionCall); }
 void Screen::blank_text_and_pixels() {
   pixels_.fill(0);
   text_.fill(' ');
+  words_.clear();
   cursor_row_ = 1;
   cursor_column_ = 1;
   changed();
@@ -138,6 +152,7 @@ void Screen::new_line() {
   if (mode_ == ScreenMode::Graphics) {
     std::copy(pixels_.begin() + width * 8, pixels_.end(), pixels_.begin());
     std::fill(pixels_.end() - width * 8, pixels_.end(), 0);
+    words_.scroll_up(8);
   }
   changed();
 }
@@ -150,6 +165,7 @@ void Screen::put_character(unsigned char c) {
     const FontGlyph& glyph = font_glyph(c);
     const int left = 8 * (cursor_column_ - 1);
     const int top = 8 * (cursor_row_ - 1);
+    words_.erase({left, top, left + 7, top + 7});
     for (int row = 0; row < 8; ++row) {
       for (int col = 0; col < 8; ++col) {
         const bool ink = (glyph[static_cast<std::size_t>(row)] >> (7 - col)) & 1;
@@ -397,7 +413,7 @@ void Screen::capture_block(Point p1, Point p2, std::span<std::uint8_t> store) {
   const int w = std::abs(p2.x - p1.x) + 1;
   const int h = std::abs(p2.y - p1.y) + 1;
   if (store.size() < block_size(w, h)) raise(ErrorKind::IllegalFunctionCall);
-  const std::size_t row_size = (static_cast<std::size_t>(w) * 2 + 7) / 8;
+  const std::size_t row_size = block_row_size(w);
   std::fill(store.begin(), store.begin() + static_cast<std::ptrdiff_t>(block_size(w, h)), 0);
   const unsigned bits = static_cast<unsigned>(w) * 2;
   store[0] = static_cast<std::uint8_t>(bits & 0xFF);
@@ -409,8 +425,8 @@ void Screen::capture_block(Point p1, Point p2, std::span<std::uint8_t> store) {
       const int x = left + col, y = top + row;
       // Outside the screen a block reads background.
       const int colour = on_screen(x, y) ? pixel(x, y) : 0;
-      const std::size_t at = 4 + static_cast<std::size_t>(row) * row_size + static_cast<std::size_t>(col) / 4;
-      store[at] = static_cast<std::uint8_t>(store[at] | (colour << (6 - 2 * (col % 4))));
+      const std::size_t at = block_byte(row_size, row, col);
+      store[at] = static_cast<std::uint8_t>(store[at] | (colour << block_shift(col)));
     }
   }
   last_point_ = p2;
@@ -424,11 +440,10 @@ void Screen::put_block(Point p, std::span<const std::uint8_t> block, PutAction a
   if (p.x < 0 || p.y < 0 || p.x + w - 1 > width - 1 || p.y + h - 1 > height - 1)
     raise(ErrorKind::IllegalFunctionCall);
   if (block.size() < block_size(w, h)) raise(ErrorKind::IllegalFunctionCall);
-  const std::size_t row_size = (static_cast<std::size_t>(w) * 2 + 7) / 8;
+  const std::size_t row_size = block_row_size(w);
   for (int row = 0; row < h; ++row) {
     for (int col = 0; col < w; ++col) {
-      const std::size_t at = 4 + static_cast<std::size_t>(row) * row_size + static_cast<std::size_t>(col) / 4;
-      const int b = (block[at] >> (6 - 2 * (col % 4))) & 3;
+      const int b = (block[block_byte(row_size, row, col)] >> block_shift(col)) & 3;
       std::uint8_t& s = pixels_[static_cast<std::size_t>((p.y + row) * width + p.x + col)];
       switch (action) {
         case PutAction::Or: s = static_cast<std::uint8_t>(s | b); break;
@@ -439,6 +454,9 @@ void Screen::put_block(Point p, std::span<const std::uint8_t> block, PutAction a
       }
     }
   }
+  // Replace and Inverse set every pixel of the block whatever was there: the words there go.
+  if ((action == PutAction::Replace || action == PutAction::Inverse) && w > 0 && h > 0)
+    words_.erase({p.x, p.y, p.x + w - 1, p.y + h - 1});
   last_point_ = p;
   changed();
 }

@@ -2,7 +2,9 @@
 #pragma once
 // The screen as the game sees it: a 320 x 200 four-colour graphics mode and a text mode of
 // 40 or 80 columns, text at a cursor, lines, points, a flood fill and block images, all
-// sharing one last point referenced. Every pixel rule of the system lives here, once.
+// sharing one last point referenced. Every pixel rule of the system lives here, once. Beside
+// the pixels it keeps the record of the words they show (ScreenWords), which its own
+// clears, scrolls and overwrites keep right.
 
 #include <array>
 #include <cstdint>
@@ -10,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "services/screen/screen_words.h"
 
 namespace kalvorinth {
 
@@ -97,8 +101,12 @@ class Screen {
   // The character printed at a text cell (1-based), a blank where nothing was printed.
   unsigned char text_at(int row, int column) const;
   std::string text_row(int row) const;  // trailing blanks removed
-  // Grows by one at every change of what the screen shows.
-  std::uint64_t version() const { return version_; }
+  // The words the graphics screen shows and what the game waits for; the routines that
+  // draw words label them here.
+  ScreenWords& words() { return words_; }
+  const ScreenWords& words() const { return words_; }
+  // Grows at every change of what the screen shows, its words and prompt included.
+  std::uint64_t version() const { return version_ + words_.changes(); }
 
  private:
   // "Illegal function call".
@@ -136,6 +144,7 @@ class Screen {
   std::uint64_t version_ = 0;
   std::array<std::uint8_t, width * height> pixels_{};
   std::array<unsigned char, text_rows * max_text_columns> text_{};
+  ScreenWords words_;
 };
 
 }  // namespace kalvorinth

@@ -25,7 +25,9 @@
 
 #include "platform/headless/headless.h"
 #include "platform/kit/recorder.h"
+#include "platform/kit/trace.h"
 #include "quiz/region_table.h"
+#include "tests/support/screens.h"
 
 namespace kalvorinth {
 namespace {
@@ -39,14 +41,6 @@ std::uint64_t env_number(const char* name, std::uint64_t fallback) {
   return std::strtoull(text, nullptr, 10);
 }
 
-const RegionTable& region_table() {
-  static const RegionTable table = [] {
-    RegionTable t;
-    load_region_table(t);
-    return t;
-  }();
-  return table;
-}
 
 enum class KeyKind { Upper, Lower, Digit, Punctuation, CodePage850, Control, Enter, Esc, Backspace, Tab, Space, Extended };
 
@@ -118,7 +112,7 @@ class Player {
     if (chance(style_.clock_jump)) lines.push_back(clock_line());
     if (chance(style_.sleep)) lines.push_back(sleep_line());
     if (const auto* q = std::get_if<QuestionEvent>(&event)) {
-      const Region& region = region_table()[q->region];
+      const Region& region = regions()[q->region];
       type(lines, chance(style_.right) ? right_answer(q->mode == 2 ? region.capital_text : region.name_text)
                                        : wrong_answer());
     } else if (const auto* a = std::get_if<AnswerEvent>(&event)) {
@@ -254,12 +248,12 @@ class Referee {
 
   void end(const GameOutcome& outcome, const std::string& trace) {
     check(outcome.status == 0, "exit status " + std::to_string(outcome.status) + " (" + outcome.message + ")");
-    check(outcome.reason == "farewell" || outcome.reason == "esc" || outcome.reason == "script-ended",
-          "the game ended by '" + outcome.reason + "'");
-    if (outcome.reason == "farewell") check(last_ == Last::Results, "a farewell that no results screen led to");
-    if (outcome.reason == "esc") check(last_ == Last::Question, "an Esc notice outside the answer line");
-    if (run_over_) check(outcome.reason == "farewell", "the run was over but the game went on");
-    const std::string exit = "{\"event\":\"exit\",\"status\":0,\"reason\":\"" + outcome.reason + "\"}\n";
+    check(outcome.end == GameEnd::Farewell || outcome.end == GameEnd::Esc || outcome.end == GameEnd::ScriptEnded,
+          "the game ended by '" + std::string(game_end_word(outcome.end)) + "'");
+    if (outcome.end == GameEnd::Farewell) check(last_ == Last::Results, "a farewell that no results screen led to");
+    if (outcome.end == GameEnd::Esc) check(last_ == Last::Question, "an Esc notice outside the answer line");
+    if (run_over_) check(outcome.end == GameEnd::Farewell, "the run was over but the game went on");
+    const std::string exit = "{\"event\":\"exit\",\"status\":0,\"reason\":\"" + std::string(game_end_word(outcome.end)) + "\"}\n";
     check(trace.size() >= exit.size() && trace.compare(trace.size() - exit.size(), exit.size(), exit) == 0,
           "the trace does not end with the exit");
   }
@@ -287,7 +281,7 @@ class Referee {
     check(q.region >= 1 && q.region <= limit_, "region " + std::to_string(q.region) + " in mode " + std::to_string(mode_));
     check(asked_regions_.insert(q.region).second, "region " + std::to_string(q.region) + " asked twice");
     if (q.region >= 1 && q.region <= RegionTable::size)
-      check(q.name == region_table()[q.region].name_text, "the question names another region");
+      check(q.name == regions()[q.region].name_text, "the question names another region");
     asked_ = q.asked;
     in_test_ = q.test;
     region_ = q.region;
@@ -297,7 +291,7 @@ class Referee {
   void answer(const AnswerEvent& a) {
     check(last_ == Last::Question, "an answer to no question");
     if (region_ >= 1 && region_ <= RegionTable::size) {
-      const Region& region = region_table()[region_];
+      const Region& region = regions()[region_];
       check(a.expected == (mode_ == 2 ? region.capital_text : region.name_text), "judged against the wrong text");
     }
     check(a.correct == (a.text == a.expected), "judged '" + a.text + "' against '" + a.expected + "' wrongly");
@@ -367,9 +361,9 @@ std::string play_game(std::uint64_t seed, Tally& tally) {
   referee.end(outcome, trace.text);
 
   ++tally.games;
-  tally.farewell += outcome.reason == "farewell";
-  tally.esc += outcome.reason == "esc";
-  tally.script_ended += outcome.reason == "script-ended";
+  tally.farewell += outcome.end == GameEnd::Farewell;
+  tally.esc += outcome.end == GameEnd::Esc;
+  tally.script_ended += outcome.end == GameEnd::ScriptEnded;
   tally.full_runs += referee.asked() == referee.limit();
   tally.questions += referee.asked();
   tally.correct += referee.correct();
@@ -395,7 +389,7 @@ RecordedRun recorded_run(const std::optional<std::uint64_t>& seed, const std::st
   platform.record_to(&recorder);
   if (player) platform.on_event = [&](const GameEvent& event) { platform.add_lines(player->respond(event)); };
   GameOutcome outcome = run_game(screen, music, platform, platform);
-  recorder.finish(outcome);
+  recorder.finish(outcome, 0);
   platform.finish(outcome);
   const std::string& text = recorder.text();
   return {trace.text, text.substr(text.find('\n', text.find('\n') + 1) + 1)};

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/kit/game_end.h"
+#include "platform/kit/report.h"
 #include "platform/kit/platform_kit.h"
 #include "platform/kit/script_player.h"
 #include "services/input/key_queue.h"
@@ -196,7 +196,7 @@ TEST(ScriptPlayer, WatchedAKeyOfAScriptWithoutTimesComesAfterAHoldInRealTime) {
   EXPECT_EQ(kit.test_clock().elapsed(), 1) << "virtual time stood still while the key was held";
 }
 
-TEST(GameEnd, TheLastTextScreenGoesToTheTerminalAndAFailureToStandardError) {
+TEST(GameEnd, TheLastTextScreenAndTheReviewGoToTheTerminalAndAFailureToStandardError) {
   Screen text;
   text.set_screen_mode(0);
   text.set_text_width(80);
@@ -206,25 +206,32 @@ TEST(GameEnd, TheLastTextScreenGoesToTheTerminalAndAFailureToStandardError) {
   text.print_text(std::string("\x81") + "BER\x07", Separator::Semicolon);  // a code-page-850 letter, a control code
   Screen graphics;
   graphics.set_screen_mode(1);
+  // The outcome in plain fields: MinGW's optimised g++ 12 warns falsely (-Wmaybe-uninitialized)
+  // on a table of them.
   struct Case {
     const char* what;
-    GameOutcome outcome;
+    GameEnd end;
+    int exit;
+    const char* message;
     const Screen* screen;
     TextEcho echo;
-    std::string out, err;
+    std::string review, out, err;
     int status;
   };
   const std::string notice = "\n\n\n\n\n\n\n                             GAME IS OVER.\n\n                           " "\xC3\xBC" "BER \n";
+  const std::string review = "Test 1, NAME THE STATES: 1 of 1 right\n 1. OHIO  right\n";
   const Case cases[] = {
-      {"the farewell", {0, "farewell", ""}, &text, TextEcho::Print, notice, "", 0},
-      {"a closed window", {0, "closed", ""}, &text, TextEcho::Skip, "", "", 0},
-      {"a failure in the graphics mode", {1, "error", "Illegal function call"}, &graphics, TextEcho::Print, "",
-       "kalvorinth: Illegal function call\n", 1},
-      {"an interrupt", {130, "interrupt", ""}, &graphics, TextEcho::Print, "", "", 130},
+      {"the farewell", GameEnd::Farewell, 0, "", &text, TextEcho::Print, "", notice, "", 0},
+      {"the farewell after a test", GameEnd::Farewell, 0, "", &text, TextEcho::Print, review,
+       notice + "\n" + review, "", 0},
+      {"a closed window", GameEnd::Closed, 0, "", &text, TextEcho::Skip, review, "", "", 0},
+      {"a failure in the graphics mode", GameEnd::Error, 1, "Illegal function call", &graphics, TextEcho::Print, "",
+       "", "kalvorinth: Illegal function call\n", 1},
+      {"an interrupt mid-test", GameEnd::Interrupt, 130, "", &graphics, TextEcho::Print, review, review, "", 130},
   };
   for (const Case& c : cases) {
     std::ostringstream out, err;
-    EXPECT_EQ(report_game_end(c.outcome, *c.screen, c.echo, out, err), c.status) << c.what;
+    EXPECT_EQ(report_game_end({c.end, c.exit, c.message}, *c.screen, c.echo, c.review, out, err), c.status) << c.what;
     EXPECT_EQ(out.str(), c.out) << c.what;
     EXPECT_EQ(err.str(), c.err) << c.what;
   }

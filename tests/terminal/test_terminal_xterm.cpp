@@ -14,7 +14,8 @@
 
 #include "services/screen/palette.h"
 #include "services/screen/screen.h"
-#include "tests/terminal/processes.h"
+#include "tests/support/processes.h"
+#include "tests/support/screens.h"
 
 namespace kalvorinth {
 namespace {
@@ -98,55 +99,40 @@ class SixelInXterm : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xterm", "xdotool", "import"}) {
-      if (run({"sh", "-c", std::string("command -v ") + tool}).status != 0) GTEST_SKIP() << tool << " is not installed";
+      if (!have_program(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     char pattern[] = "/tmp/kalvorinth-xterm-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    int pipe_fds[2];
-    ASSERT_EQ(::pipe(pipe_fds), 0);
-    xvfb_ = start_process({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
-                          pipe_fds[1]);
-    ::close(pipe_fds[1]);
-    std::string number;
-    char c = 0;
-    while (::read(pipe_fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-    ::close(pipe_fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display_ = ":" + number;
+    ASSERT_TRUE(display_.start()) << "Xvfb did not start";
   }
   void TearDown() override {
-    stop_process(xterm_);
-    stop_process(xvfb_);
+    xterm_.stop();
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
   Ran x(std::vector<std::string> args) {
-    args.insert(args.begin(), {"env", "DISPLAY=" + display_});
+    args.insert(args.begin(), {"env", "DISPLAY=" + display_.name()});
     return run(args);
   }
   std::string shot_picture() {
     const Ran r = x({"import", "-window", window_, "-depth", "8", "ppm:-"});
     Shot shot;
     if (r.status != 0 || !read_ppm(r.out, shot)) return {};
-    Screen screen;
-    screen.set_screen_mode(1);
-    screen.set_colors(0, 1);
-    return picture_of(shot, {colour_rgb(screen, 0), colour_rgb(screen, 1), colour_rgb(screen, 2), colour_rgb(screen, 3)});
+    return picture_of(shot, game_colours());
   }
   void expect_picture(const std::string& expected, const std::string& what) {
     ASSERT_FALSE(expected.empty());
     int count = 0;
     // The picture is scaled by whole source pixels: read back at each screen pixel's first
     // image pixel it gives every pixel exactly (the colours within the sixel's rounding).
-    const bool equal = wait_for([&] { return (count = differences(shot_picture(), expected)) == 0; });
+    const bool equal = eventually([&] { return (count = differences(shot_picture(), expected)) == 0; });
     EXPECT_TRUE(equal) << what << ": " << count << " pixels differ";
   }
 
   std::filesystem::path dir_;
-  std::string display_;
+  VirtualDisplay display_;
   std::string window_;
-  int xvfb_ = -1;
-  int xterm_ = -1;
+  Child xterm_;
 };
 
 TEST_F(SixelInXterm, PlaysWithRealPixels) {
@@ -154,11 +140,11 @@ TEST_F(SixelInXterm, PlaysWithRealPixels) {
   std::ofstream(script) << "shot menu\nkey 1\ntype TEX\nshot question\nkey ESC\n";
   ASSERT_EQ(run({KALVORINTH_BINARY, "--headless", "--script", script.string(), "--shots", (dir_ / "shots").string()}).status, 0);
   const std::string command = "'" KALVORINTH_BINARY "' --terminal; echo $? > '" + (dir_ / "status").string() + "'";
-  xterm_ = start_process({"xterm", "-ti", "vt340", "-class", "KalvorinthSixel", "-geometry", "100x40+0+0", "-bw", "0",
-                          "-bg", "#203040", "-fg", "white", "-e", "/bin/sh", "-c", command},
-                         {"DISPLAY=" + display_, "KALVORINTH_FIXED_CLOCK=12:00:00.00"});
-  ASSERT_GT(xterm_, 0);
-  ASSERT_TRUE(wait_for([&] {
+  xterm_ = Child::start({"xterm", "-ti", "vt340", "-class", "KalvorinthSixel", "-geometry", "100x40+0+0", "-bw", "0",
+                         "-bg", "#203040", "-fg", "white", "-e", "/bin/sh", "-c", command},
+                        {"DISPLAY=" + display_.name(), "KALVORINTH_FIXED_CLOCK=12:00:00.00"});
+  ASSERT_GT(xterm_.pid(), 0);
+  ASSERT_TRUE(eventually([&] {
     const Ran r = x({"xdotool", "search", "--class", "KalvorinthSixel"});
     window_ = r.out.substr(0, r.out.find('\n'));
     return r.status == 0 && !window_.empty();
@@ -170,7 +156,7 @@ TEST_F(SixelInXterm, PlaysWithRealPixels) {
   x({"xdotool", "type", "--delay", "20", "TEX"});
   expect_picture(read_file(dir_ / "shots" / "question.pixels"), "the question with TEX typed");
   x({"xdotool", "key", "Escape"});
-  EXPECT_TRUE(wait_for([&] { return read_file(dir_ / "status") == "0\n"; }));
+  EXPECT_TRUE(eventually([&] { return read_file(dir_ / "status") == "0\n"; }));
 }
 
 }  // namespace

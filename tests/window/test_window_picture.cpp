@@ -14,7 +14,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/kit/replay_script.h"
-#include "platform/kit/game_end.h"
+#include "platform/kit/report.h"
 #include "platform/sdl/window.h"
 #include "window_fixture.h"
 
@@ -57,11 +57,11 @@ class WindowPicture : public OffscreenWindow {
         display.draw(screen);
         shot.pixels = display.read_pixels(shot.width, shot.height);
         shot.layout = display.current_layout();
-        throw StopRun{0, "shot", {}};
+        throw StopRun{GameEnd::Stopped};
       }
     };
     const GameOutcome outcome = run_game(screen, music, platform, speaker.tone());
-    EXPECT_EQ(outcome.reason, "shot");
+    EXPECT_EQ(outcome.end, GameEnd::Stopped);
     return shot;
   }
 };
@@ -136,7 +136,7 @@ TEST_F(WindowPicture, FinalTextScreenFillsTheFrameAndWaitsForAKey) {
   SpeakerOut speaker(music, {.mute = true});
   SdlPlatform platform(screen, display, music, speaker, noon);
   const GameOutcome outcome = run_game(screen, music, platform, speaker.tone());
-  EXPECT_EQ(outcome.reason, "esc");
+  EXPECT_EQ(outcome.end, GameEnd::Esc);
   ASSERT_EQ(screen.mode(), ScreenMode::Text);
 
   Frame frame;
@@ -196,7 +196,7 @@ TEST_F(WindowPicture, ClosingTheWindowMidTuneEndsTheGameInSilence) {
   const GameOutcome outcome = run_game(screen, music, platform, speaker.tone());
   EXPECT_TRUE(closed_mid_tune);
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.reason, "closed");
+  EXPECT_EQ(outcome.end, GameEnd::Closed);
   EXPECT_FALSE(music.playing());
   EXPECT_EQ(music.waiting(), 0u);
 }
@@ -252,7 +252,12 @@ TEST_F(WindowPicture, ASilentWaitForAKeyLetsTheSoundDeviceSleepAndKeepsTheTick) 
 
   std::atomic<std::uint64_t> early{0};
   std::atomic<std::uint64_t> late{0};
+  // The first look is taken a while after the game's wait has begun, however long a loaded
+  // machine takes to get there.
+  std::atomic<bool> waiting{false};
+  platform.on_idle = [&] { waiting = true; };
   std::thread typist([&] {
+    while (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     early = speaker.speaker()->frames_rendered();
     std::this_thread::sleep_for(std::chrono::milliseconds(400));

@@ -22,10 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "child_process.h"
 #include "platform/audio/synth.h"
 #include "platform/options.h"
 #include "platform/sdl/window.h"
+#include "tests/support/processes.h"
 #include "window_fixture.h"
 
 // Last: Xlib's macros (None, Status, ...) would clash with names above.
@@ -36,20 +36,12 @@ namespace kalvorinth::sdl {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::Child;
-using testing_support::have_program;
-using testing_support::VirtualDisplay;
 
 std::filesystem::path scratch_folder(const std::string& name) {
   const auto folder = std::filesystem::temp_directory_path() / ("kalvorinth-window-" + name + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A display name with no X server behind it, as a stale DISPLAY over SSH names.
@@ -59,16 +51,6 @@ std::string display_without_server() {
     if (!std::filesystem::exists("/tmp/.X11-unix/X" + number) && !std::filesystem::exists("/tmp/.X" + number + "-lock"))
       return ":" + number;
   }
-}
-
-// Polls until the condition holds or the time is up.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
 }
 
 // Pitch of a stretch of samples from its rising zero crossings.
@@ -152,7 +134,7 @@ TEST_F(X11Window, ClosingTheWindowMidTuneEndsTheProgramAtOnceWithStatus0) {
   Child game = Child::start({KALVORINTH_PROGRAM, "--window"},
                             {xdotool_env(), "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound.string(),
                              "KALVORINTH_FIXED_CLOCK=12:00:00.00", "ASAN_OPTIONS=detect_leaks=0"},
-                            -1, (folder / "stderr.txt").string());
+                            (folder / "stderr.txt").string());
   // The menu choice, a wrong answer: the wrong-answer tune (3.4 s) starts.
   Child typist = Child::start({"sh", "-c",
                                "xdotool search --sync --onlyvisible --name Kalvorinth windowfocus --sync %1 && "
@@ -163,16 +145,16 @@ TEST_F(X11Window, ClosingTheWindowMidTuneEndsTheProgramAtOnceWithStatus0) {
   // Wait until the tune sounds on the device: the disk driver writes 32-bit floats, mono.
   std::vector<float> samples;
   std::size_t first_sound = 0;
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const std::string raw = read_file(sound);
-    samples.resize(raw.size() / sizeof(float));
-    if (!samples.empty()) std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
-    const auto it = std::find_if(samples.begin(), samples.end(), [](float s) { return s != 0.0F; });
-    first_sound = static_cast<std::size_t>(it - samples.begin());
-    if (it != samples.end() && samples.size() - first_sound > 48000 / 4) break;
-    std::this_thread::sleep_for(20ms);
-  }
+  eventually(
+      [&] {
+        const std::string raw = read_file(sound);
+        samples.resize(raw.size() / sizeof(float));
+        if (!samples.empty()) std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
+        const auto it = std::find_if(samples.begin(), samples.end(), [](float s) { return s != 0.0F; });
+        first_sound = static_cast<std::size_t>(it - samples.begin());
+        return it != samples.end() && samples.size() - first_sound > 48000 / 4;
+      },
+      10s);
   ASSERT_GT(samples.size() - first_sound, 48000u / 4) << "the tune never reached the sound device";
   // The first note is C of octave 2.
   EXPECT_NEAR(pitch_of(samples, first_sound, first_sound + 48000 / 5, 48000), 262, 1);
@@ -186,10 +168,28 @@ TEST_F(X11Window, ClosingTheWindowMidTuneEndsTheProgramAtOnceWithStatus0) {
   std::filesystem::remove_all(folder);
 }
 
+TEST_F(X11Window, AWatchedRecordingSaysSoInTheTitleAndHoldsItsEndUntilAKey) {
+  const auto folder = scratch_folder("watched");
+  // Long enough to be seen while it plays.
+  std::ofstream(folder / "game.script") << "key 1\ntype TE\nsleep 2\n";
+  Child game = Child::start({KALVORINTH_PROGRAM, "--window", "--mute", "--replay", (folder / "game.script").string()},
+                            {xdotool_env(), "ASAN_OPTIONS=detect_leaks=0"}, (folder / "stderr.txt").string());
+  // The title says that a recording is watched, then that it has ended; a key ends it.
+  Child typist = Child::start({"sh", "-c",
+                               "xdotool search --sync --onlyvisible --name 'Kalvorinth: watching a recording' && "
+                               "xdotool search --sync --onlyvisible --name 'Kalvorinth: the recording has ended; press "
+                               "a key' windowfocus --sync %1 && xdotool key space"},
+                              {xdotool_env()});
+  EXPECT_EQ(typist.wait_for(20s), 0);
+  EXPECT_EQ(game.wait_for(10s), 0);
+  EXPECT_NE(read_file(folder / "stderr.txt").find("kalvorinth: the recording has ended\n"), std::string::npos);
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(X11Window, DestroyingTheWindowFromOutsideEndsTheProgramLikeAClose) {
   const auto folder = scratch_folder("destroyed");
   Child game = Child::start({KALVORINTH_PROGRAM, "--window", "--mute"},
-                            {xdotool_env(), "KALVORINTH_FIXED_CLOCK=12:00:00.00", "ASAN_OPTIONS=detect_leaks=0"}, -1,
+                            {xdotool_env(), "KALVORINTH_FIXED_CLOCK=12:00:00.00", "ASAN_OPTIONS=detect_leaks=0"},
                             (folder / "stderr.txt").string());
   // The menu choice first, so that the game draws and waits on a window that then goes.
   Child closer = Child::start({"sh", "-c",
@@ -364,7 +364,7 @@ TEST(WindowProgram, AskedForAWindowWithoutADisplayServerItSaysSoAtOnce) {
   const std::string nowhere = display_without_server();
   Child game = Child::start({KALVORINTH_PROGRAM, "--window"},
                             {"DISPLAY=" + nowhere, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "ASAN_OPTIONS=detect_leaks=0"},
-                            -1, (folder / "stderr.txt").string());
+                            (folder / "stderr.txt").string());
   EXPECT_EQ(game.wait_for(3s), 1);
   EXPECT_EQ(read_file(folder / "stderr.txt"),
             "kalvorinth: cannot open a window on DISPLAY=" + nowhere + ": no display server there accepts a connection\n");
@@ -379,9 +379,7 @@ TEST(WindowProgram, WithoutADisplayServerAPlainStartPlaysInTheTerminal) {
   const std::string socket = "kalvorinth-window-" + std::to_string(::getpid());
   const auto tmux = [&](std::vector<std::string> args) {
     args.insert(args.begin(), {"tmux", "-L", socket});
-    Child run = Child::start(args, {}, -1, (folder / "tmux.txt").string());
-    run.wait_for(10s);
-    return read_file(folder / "tmux.txt");
+    return run(args).out;
   };
   const std::string command = "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + display_without_server() +
                               " KALVORINTH_FIXED_CLOCK=12:00:00.00 ASAN_OPTIONS=detect_leaks=0 '" KALVORINTH_PROGRAM

@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+#include "platform/kit/game_loop.h"
+
+#include <utility>
+
+namespace kalvorinth {
+
+int WaitPlan::sleep_ms(const PlatformKit& kit, TuneCare care) {
+  if (kit.waiting_for_key() && kit.keys().empty()) {
+    switch (care) {
+      case TuneCare::None: return until_input;
+      case TuneCare::EndLook: return !kit.testing() && kit.music_playing() ? tune_end_look_ms : until_input;
+      case TuneCare::WallClock: return clock_wait_ms;
+    }
+  }
+  return kit.testing() ? 0 : clock_wait_ms;
+}
+
+LiveLoop::~LiveLoop() = default;
+
+std::optional<Key> LiveLoop::take_key() {
+  collect_keys();
+  return kit_.take_key();
+}
+
+ClockReading LiveLoop::read_clock() { return kit_.read_clock(); }
+
+void LiveLoop::record(const GameEvent& event) {
+  if (outputs_) outputs_->event(event);
+  if (on_event) on_event(event);
+}
+
+void LiveLoop::idle() {
+  begin_wait();
+  if (scripted_wait()) return;
+  sleep(plan_live_wait());
+  end_live_wait();
+}
+
+void LiveLoop::begin_wait() {
+  check_stop();
+  show();
+}
+
+int LiveLoop::plan_live_wait() {
+  kit_.at_wait();
+  if (on_idle) on_idle();
+  return WaitPlan::sleep_ms(kit_, at_wait());
+}
+
+void LiveLoop::end_live_wait() {
+  kit_.run_real_ticks();
+  check_stop();
+}
+
+void LiveLoop::key_typed(Key key) {
+  if (watching()) {
+    stop_asked_ |= key == Key{27, 0} || key == Key{3, 0};  // Esc, Ctrl-C
+  } else {
+    kit_.push_key(key);
+  }
+}
+
+void LiveLoop::tone_started(const QueueEntry& entry) {
+  if (outputs_) outputs_->tone(kit_.ticks_done(), entry);
+}
+
+void LiveLoop::tone_silenced() {
+  if (outputs_) outputs_->silenced(kit_.ticks_done());
+}
+
+GameOutcome LiveLoop::finish(GameOutcome outcome) {
+  game_over(outcome);
+  if (outputs_) outputs_->finish(outcome, kit_.ticks_done());
+  return outcome;
+}
+
+GameOutcome LiveLoop::play(Screen& screen) { return finish(run_game(screen, kit_.music(), *this, tone())); }
+
+GameLoop::GameLoop(MusicPlayer& music, ToneGenerator& tone, std::optional<long long> test_clock, Run run,
+                   RealTicks real_ticks)
+    : LiveLoop(music, tone, run.script ? ScriptPlayer::start_of_run : test_clock, run.outputs, run.recorder,
+               real_ticks),
+      pace_(run.pace) {
+  if (run.script) player_.emplace(kit(), std::move(*run.script), run.pace);
+}
+
+bool GameLoop::scripted_wait() {
+  if (!player_) return false;
+  int ms = player_->wait_ms();
+  do {
+    sleep(ms);
+    begin_wait();
+  } while ((ms = player_->wait_ms()) > 0);
+  player_->pass_time();
+  script_time_passed();
+  player_->take_lines();
+  if (on_idle) on_idle();
+  if (player_->used_up() && player_->play_out_tune()) throw StopRun{GameEnd::ScriptEnded};
+  return true;
+}
+
+}  // namespace kalvorinth

@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: MIT
+// The kit's run of a game: how long a wait sleeps, the ways a game ends and their words,
+// the outputs in their order, and a person watching a script.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/kit/game_loop.h"
+#include "platform/kit/report.h"
+#include "platform/kit/run_output.h"
+#include "platform/kit/trace.h"
+
+namespace kalvorinth {
+namespace {
+
+struct Silent final : ToneGenerator {
+  void start_entry(const QueueEntry&) override {}
+  void silence() override {}
+};
+
+TEST(WaitPlan, HowLongAWaitOfTheGameSleeps) {
+  enum class Waits { OnTheClock, ForAKey, ForAKeyTypedAhead };
+  enum class Clock { Real, Test };
+  enum class Tune { Silent, Plays };
+  struct Case {
+    const char* what;
+    Waits waits;
+    Clock clock;
+    Tune tune;
+    TuneCare care;
+    int ms;
+  };
+  constexpr int until_input = WaitPlan::until_input;
+  const Case cases[] = {
+      {"a pause", Waits::OnTheClock, Clock::Real, Tune::Silent, TuneCare::None, WaitPlan::clock_wait_ms},
+      {"a pause on the test clock", Waits::OnTheClock, Clock::Test, Tune::Silent, TuneCare::None, 0},
+      {"a full note queue", Waits::OnTheClock, Clock::Real, Tune::Plays, TuneCare::EndLook, WaitPlan::clock_wait_ms},
+      {"a wait for a key", Waits::ForAKey, Clock::Real, Tune::Silent, TuneCare::None, until_input},
+      {"a wait for a key on the test clock", Waits::ForAKey, Clock::Test, Tune::Plays, TuneCare::None, until_input},
+      {"a key typed ahead", Waits::ForAKeyTypedAhead, Clock::Real, Tune::Silent, TuneCare::None,
+       WaitPlan::clock_wait_ms},
+      {"a key typed ahead on the test clock", Waits::ForAKeyTypedAhead, Clock::Test, Tune::Silent, TuneCare::None, 0},
+      {"a tune on a device", Waits::ForAKey, Clock::Real, Tune::Plays, TuneCare::EndLook, WaitPlan::tune_end_look_ms},
+      {"a device with no tune", Waits::ForAKey, Clock::Real, Tune::Silent, TuneCare::EndLook, until_input},
+      {"a device's tune on the test clock", Waits::ForAKey, Clock::Test, Tune::Plays, TuneCare::EndLook, until_input},
+      {"a tune on the wall clock", Waits::ForAKey, Clock::Real, Tune::Plays, TuneCare::WallClock,
+       WaitPlan::clock_wait_ms},
+  };
+  for (const Case& c : cases) {
+    MusicPlayer music;
+    Silent tone;
+    PlatformKit kit(music, tone, c.clock == Clock::Test ? std::optional<long long>(0) : std::nullopt);
+    if (c.tune == Tune::Plays) music.play_music_string("MBL4C", [] {});
+    if (c.waits != Waits::OnTheClock) {
+      EXPECT_FALSE(kit.take_key().has_value());
+    }
+    if (c.waits == Waits::ForAKeyTypedAhead) kit.push_key(Key{'A', 0});
+    EXPECT_EQ(WaitPlan::sleep_ms(kit, c.care), c.ms) << c.what;
+  }
+}
+
+TEST(GameEnd, EveryWayAGameEndsIsAWordOfTheTraceThatTheDocsExplain) {
+  std::ifstream file(KALVORINTH_SOURCE_DIR "/docs/replay.md");
+  const std::string docs{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const std::size_t at = docs.find("- `exit`:");
+  ASSERT_NE(at, std::string::npos) << "docs/replay.md explains the exit event";
+  const std::string exit_event = docs.substr(at, docs.find("\n\n", at) - at);
+  std::set<std::string_view> words;
+  for (std::size_t i = 0; i < std::size(game_ends); ++i) {
+    const GameEndRow& row = game_ends[i];
+    EXPECT_EQ(static_cast<std::size_t>(row.end), i) << row.word;
+    EXPECT_TRUE(words.insert(row.word).second) << row.word << " twice";
+    const std::string word(row.word);
+    EXPECT_NE(trace_line(GameOutcome{row.end, 0, {}}).find("\"reason\":\"" + word + "\""), std::string::npos) << word;
+    EXPECT_NE(exit_event.find("`" + word + "`"), std::string::npos) << "docs/replay.md does not explain " << word;
+  }
+}
+
+// The trace's lines, kept in memory.
+struct TraceText final : TraceSink {
+  void write(const std::string& line) override { lines.push_back(line); }
+  std::vector<std::string> lines;
+};
+
+// An output that fails at the end, as a full disk would make a sound file fail.
+struct FailsAtTheEnd final : RunOutput {
+  void finish(GameOutcome& outcome, std::uint64_t) override { note_failure(outcome, "cannot write a.wav: full"); }
+};
+
+TEST(RunOutputs, TheTraceFinishesLastSoItsExitEventTellsTheFailuresOfTheOthers) {
+  RunOutputs outputs;
+  FailsAtTheEnd wav;
+  TraceText trace;
+  outputs.add(wav);
+  outputs.add(trace);
+  outputs.event(ResultsEvent{10, 70, true});
+  outputs.tone(72, QueueEntry{.ticks = 63, .frequency = 523});
+  GameOutcome outcome{GameEnd::Farewell, 0, {}};
+  outputs.finish(outcome, 80);
+  EXPECT_EQ(outcome.end, GameEnd::Error);
+  EXPECT_EQ(outcome.status, 1);
+  const std::vector<std::string> expected = {
+      R"({"event":"results","total":10,"score":70,"retry_offered":true})",
+      R"({"event":"tone","tick":72,"hz":523,"ticks":63})",
+      R"({"event":"exit","status":1,"reason":"error","message":"cannot write a.wav: full"})"};
+  EXPECT_EQ(trace.lines, expected);
+}
+
+// A back-end with nothing to show: at its first sleep the person types the given keys.
+class Typist final : public GameLoop, public ToneGenerator {
+ public:
+  Typist(MusicPlayer& music, const char* script, std::vector<Key> keys)
+      : GameLoop(music, *this, std::nullopt, {nullptr, nullptr, parse_script(script), Pace::Watched}),
+        keys_(std::move(keys)) {}
+  void start_entry(const QueueEntry&) override {}
+  void silence() override {}
+
+ private:
+  void show() override {}
+  void sleep(int) override {
+    for (const Key key : keys_) key_typed(key);
+    keys_.clear();
+  }
+  void check_stop() override {
+    if (stop_asked()) throw StopRun{GameEnd::Stopped};
+  }
+  std::vector<Key> keys_;
+};
+
+TEST(GameLoop, APersonWatchingAScriptOnlyStopsItWithEscOrCtrlC) {
+  struct Case {
+    const char* what;
+    Key typed;
+    GameEnd end;
+  };
+  const Case cases[] = {
+      {"the key 2 would ask the capitals", Key{'2', 0}, GameEnd::ScriptEnded},
+      {"Esc", Key{27, 0}, GameEnd::Stopped},
+      {"Ctrl-C", Key{3, 0}, GameEnd::Stopped},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    MusicPlayer music;
+    Typist typist(music, "at 0.01\nkey 1\n", {c.typed});
+    std::vector<int> modes;
+    typist.on_event = [&](const GameEvent& event) {
+      if (const auto* q = std::get_if<QuestionEvent>(&event)) modes.push_back(q->mode);
+    };
+    const GameOutcome outcome = typist.play(screen);
+    EXPECT_EQ(outcome.end, c.end) << c.what;
+    if (c.end == GameEnd::ScriptEnded) {
+      EXPECT_EQ(modes, std::vector<int>{1}) << "the script's key, not the person's";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kalvorinth

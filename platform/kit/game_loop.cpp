@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "platform/kit/report.h"
+
 namespace kalvorinth {
 
 int WaitPlan::sleep_ms(const PlatformKit& kit, TuneCare care) {
@@ -33,19 +35,50 @@ void LiveLoop::record(const GameEvent& event) {
 void LiveLoop::idle() {
   begin_wait();
   if (scripted_wait()) return;
-  sleep(plan_live_wait());
+  sleep_holding_sound(plan_live_wait());
   end_live_wait();
 }
 
 void LiveLoop::begin_wait() {
   check_stop();
   show();
+  look_for_sound();
 }
+
+void LiveLoop::look_for_sound() {
+  if (!sound_ || sound_settled_) return;
+  if (!sound_sought_) {
+    sound_sought_ = true;
+    sound_->seek();
+  }
+  // With the test clock (a watched script runs on it too) the tick runs on it, as in a
+  // headless replay, whether or not a device plays.
+  const DeviceTicks ticks = kit_.testing() ? DeviceTicks::Follows : DeviceTicks::Runs;
+  if (sound_->start_if_found([this] { return kit_.ticks_done(); }, ticks)) {
+    sound_playing_ = sound_settled_ = true;
+    if (ticks == DeviceTicks::Runs) {
+      kit_.set_real_ticks(RealTicks::ByDevice);
+      kit_.set_device_ticks([device = sound_] { return device->ticks_run(); });
+    }
+  } else if (std::string why = sound_->missing(); !why.empty()) {
+    sound_settled_ = true;
+    sound_missing(why);
+  }
+}
+
+void LiveLoop::sound_missing(const std::string& why) { report("no sound (" + why + "); playing on silently"); }
 
 int LiveLoop::plan_live_wait() {
   kit_.at_wait();
   if (on_idle) on_idle();
-  return WaitPlan::sleep_ms(kit_, at_wait());
+  return WaitPlan::sleep_ms(kit_, sound_playing_ ? TuneCare::EndLook : at_wait());
+}
+
+void LiveLoop::sleep_holding_sound(int ms) {
+  const bool hold = sound_playing_ && ms == WaitPlan::until_input && !kit_.music_playing() && sound_->quiet();
+  if (hold) sound_->hold();
+  sleep(ms);
+  if (hold) sound_->release();
 }
 
 void LiveLoop::end_live_wait() {
@@ -70,6 +103,8 @@ void LiveLoop::tone_silenced() {
 }
 
 GameOutcome LiveLoop::finish(GameOutcome outcome) {
+  if (sound_) sound_->close();
+  sound_playing_ = false;
   game_over(outcome);
   if (outputs_) outputs_->finish(outcome, kit_.ticks_done());
   return outcome;

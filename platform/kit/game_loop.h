@@ -8,8 +8,11 @@
 // here, once.
 //
 // At every wait of the game, idle():
-//   check_stop(), show()        the run may end here; the frame is shown
-//   live:    the kit's clock and tick move; at_wait(); sleep(the wait plan); the tick
+//   check_stop(), show()        the run may end here; the frame is shown; a sound device
+//                               (sound_device.h) is sought after the first, and started
+//                               once it is found
+//   live:    the kit's clock and tick move; at_wait(); sleep(the wait plan), the sound
+//            device held still while a wait for a key has nothing to sound; the tick
 //            catches up; check_stop()
 //   script:  sleep(), check_stop(), show() until real time has caught up with the
 //            script (at once when played headless); the script's time passes;
@@ -20,12 +23,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/kit/platform_kit.h"
 #include "platform/kit/recorder.h"
 #include "platform/kit/replay_script.h"
 #include "platform/kit/run_output.h"
 #include "platform/kit/script_player.h"
+#include "platform/kit/sound_device.h"
 #include "quiz/program.h"
 #include "services/game_end.h"
 #include "services/music/music.h"
@@ -113,8 +118,12 @@ class LiveLoop : public Platform {
   // Before the game takes a key: keys the system holds for it, into the buffer (the
   // page's). Other back-ends take theirs as they sleep.
   virtual void collect_keys() {}
-  // The back-end's own end of the game, before the outputs are finished.
+  // The back-end's own end of the game, before the outputs are finished (the sound device
+  // is closed before it).
   virtual void game_over(GameOutcome& outcome) { (void)outcome; }
+  // The sound device was sought and none plays: by default the program says so at once
+  // and plays on.
+  virtual void sound_missing(const std::string& why);
   // Takes this wait in place of a live one (GameLoop: a script's); false when it does not.
   virtual bool scripted_wait() { return false; }
 
@@ -127,6 +136,9 @@ class LiveLoop : public Platform {
   void tone_silenced();
   // The start of every wait, and of every look at the system while a script is watched.
   void begin_wait();
+  // The back-end's sound device, sought after the first frame (sound_device.h).
+  void use_sound_device(SoundDevice& device) { sound_ = &device; }
+  bool sound_playing() const { return sound_playing_; }
 
   PlatformKit& kit() { return kit_; }
   const PlatformKit& kit() const { return kit_; }
@@ -136,10 +148,19 @@ class LiveLoop : public Platform {
   // A live wait: the kit's clock and tick move; returns how long it sleeps.
   int plan_live_wait();
   void end_live_wait();
+  // After a frame is shown: the sound device sought the first time, started once found.
+  void look_for_sound();
+  // Sleeps as the back-end does, the sound device held still meanwhile where nothing is
+  // left to sound and only input ends the wait.
+  void sleep_holding_sound(int ms);
 
   PlatformKit kit_;
   RunOutput* outputs_;
   bool stop_asked_ = false;
+  SoundDevice* sound_ = nullptr;
+  bool sound_sought_ = false;
+  bool sound_playing_ = false;
+  bool sound_settled_ = false;  // playing, or known to be missing
 };
 
 // A live game, or a script played at its waits: the headless run's as fast as it goes, or

@@ -5,6 +5,8 @@
 
 #ifdef KALVORINTH_HAVE_CHAFA
 #include <chafa.h>
+
+#include "platform/terminal/chafa_library.h"
 #endif
 
 namespace kalvorinth {
@@ -97,6 +99,17 @@ void fitted_half_blocks(const Screen& screen, const std::array<std::uint32_t, 4>
   }
 }
 
+namespace {
+
+void own_fitted_picture(const Screen& screen, const std::array<Rgb, 4>& colours, ColourDepth depth, int columns,
+                        int rows, std::vector<Cell>& cells) {
+  std::array<std::uint32_t, 4> written{};
+  for (std::size_t n = 0; n < 4; ++n) written[n] = terminal_colour(colours[n], depth);
+  fitted_half_blocks(screen, written, columns, rows, cells);
+}
+
+}  // namespace
+
 #ifdef KALVORINTH_HAVE_CHAFA
 
 struct FittedPicture::Chafa {
@@ -131,12 +144,22 @@ struct FittedPicture::Chafa {
   }
 };
 
-FittedPicture::FittedPicture() : chafa_(new Chafa) { chafa_set_n_threads(1); }
+// libchafa is opened when the picture is first drawn; where it cannot be, our own half
+// blocks draw it.
+FittedPicture::FittedPicture() = default;
 FittedPicture::~FittedPicture() { delete chafa_; }
-bool FittedPicture::uses_chafa() { return true; }
+bool FittedPicture::uses_chafa() { return chafa_ready(); }
 
 void FittedPicture::paint(const Screen& screen, const std::array<Rgb, 4>& colours, ColourDepth depth, int columns,
                           int rows, std::vector<Cell>& cells) {
+  if (!chafa_) {
+    if (!chafa_ready()) {
+      own_fitted_picture(screen, colours, depth, columns, rows, cells);
+      return;
+    }
+    chafa_set_n_threads(1);
+    chafa_ = new Chafa;
+  }
   chafa_->make(columns, rows);
   std::uint8_t* p = chafa_->rgba.data();
   for (const std::uint8_t pixel : screen.pixels()) {
@@ -173,9 +196,7 @@ bool FittedPicture::uses_chafa() { return false; }
 
 void FittedPicture::paint(const Screen& screen, const std::array<Rgb, 4>& colours, ColourDepth depth, int columns,
                           int rows, std::vector<Cell>& cells) {
-  std::array<std::uint32_t, 4> written{};
-  for (std::size_t n = 0; n < 4; ++n) written[n] = terminal_colour(colours[n], depth);
-  fitted_half_blocks(screen, written, columns, rows, cells);
+  own_fitted_picture(screen, colours, depth, columns, rows, cells);
 }
 
 #endif

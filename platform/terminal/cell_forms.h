@@ -35,7 +35,7 @@ class FittedPicture {
 
   void paint(const Screen& screen, const std::array<Rgb, 4>& colours, ColourDepth depth, int columns, int rows,
              std::vector<Cell>& cells);
-  // Whether libchafa draws it in this build.
+  // Whether libchafa draws it: the build has it and it opens here.
   static bool uses_chafa();
 
  private:

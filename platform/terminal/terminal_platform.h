@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The terminal back-end: keys from the raw-mode terminal, the picture drawn in the form
-// the terminal can show, and no speaker: the note queue's tick runs silently on the kit's
-// clock.
+// the terminal can show, and the window's speaker where the build has it (the kit's sound
+// device); without a device the note queue's tick runs silently on the kit's clock.
 
 #include <chrono>
 #include <cstdint>
@@ -32,10 +32,24 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
   TerminalPlatform(Screen& screen, MusicPlayer& music, Tty& tty, TerminalPainter& painter,
                    std::optional<long long> test_clock, Run run);
 
-  // No speaker: the entries are taken at their ticks, on the game's thread, and make no
-  // sound; the trace has them.
-  void start_entry(const QueueEntry& entry) override { tone_started(entry); }
-  void silence() override { tone_silenced(); }
+  // The entries the kit's tick takes, on the game's thread: the trace has them, and the
+  // speaker sounds them (a speaker whose device runs the tick itself takes its own).
+  void start_entry(const QueueEntry& entry) override {
+    tone_started(entry);
+    if (speaker_tone_) speaker_tone_->start_entry(entry);
+  }
+  void silence() override {
+    tone_silenced();
+    if (speaker_tone_) speaker_tone_->silence();
+  }
+  // The speaker, sought once the first frame is out (platform/kit/sound_device.h).
+  void use_speaker(SoundDevice& device, ToneGenerator& tone) {
+    use_sound_device(device);
+    speaker_tone_ = &tone;
+  }
+  // Why no sound device plays, once it was sought and none found: said on leaving the
+  // terminal, not over the picture.
+  const std::string& sound_missing() const { return sound_missing_; }
 
   // Writes the frame when the screen changed since the last one, or the terminal did.
   void present();
@@ -55,6 +69,7 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
   void check_stop() override;
   // A signal that came after the game's last wait still ends the run as that signal.
   void game_over(GameOutcome& outcome) override;
+  void sound_missing(const std::string& why) override { sound_missing_ = why; }
 
   // Ctrl-Z or SIGTSTP: the terminal put back and the program stopped; on SIGCONT the
   // terminal is entered again and the picture drawn anew.
@@ -72,6 +87,8 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
   bool repaint_ = true;
   std::string frame_;
   std::size_t last_frame_bytes_ = 0;
+  ToneGenerator* speaker_tone_ = nullptr;
+  std::string sound_missing_;
 };
 
 }  // namespace kalvorinth

@@ -106,7 +106,7 @@ class TerminalInTmux : public ::testing::Test {
       return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind("STATUS=", 0) == 0; }) !=
              lines.end();
     });
-    EXPECT_TRUE(ended) << "the program did not end";
+    EXPECT_TRUE(ended) << "the program did not end; the pane shows:\n" << capture(false);
     EXPECT_NE(std::find(lines.begin(), lines.end(), wanted), lines.end()) << "expected " << wanted;
     return lines;
   }
@@ -224,6 +224,8 @@ TEST_F(TerminalInTmux, SmallTerminalShowsTheRegionInItsColour) {
   const std::vector<std::string> question = lines_of(shot("question.pixels"));
   ASSERT_EQ(question.size(), 200u);
   start({80, 24, 1, 1});
+  // Typed once the program has the terminal (a key typed before would be echoed by it).
+  ASSERT_TRUE(eventually([&] { return tmux({"display-message", "-p", "-t", "t", "#{alternate_on}"}).out == "1\n"; }));
   keys({"1"});
   // Some cell of the picture, where the region lies, shows the region's colour.
   const std::uint32_t region = packed_game_colours()[1];

@@ -237,6 +237,15 @@ TEST_F(WindowPicture, AWaitForAKeyWakesOnlyForAnEvent) {
   }
 }
 
+// Whether the speaker's device renders beyond `frames` within a second.
+bool eventually_rendered(const SpeakerOut& speaker, std::uint64_t frames) {
+  for (int ms = 0; ms < 1000; ++ms) {
+    if (speaker.speaker()->frames_rendered() > frames) return true;
+    SDL_Delay(1);
+  }
+  return false;
+}
+
 // While the game waits for a key and nothing sounds, the sound device sleeps too; after
 // the key the speaker has passed over the silence, so the tick kept the time meanwhile.
 TEST_F(WindowPicture, ASilentWaitForAKeyLetsTheSoundDeviceSleepAndKeepsTheTick) {
@@ -263,8 +272,9 @@ TEST_F(WindowPicture, ASilentWaitForAKeyLetsTheSoundDeviceSleepAndKeepsTheTick) 
   while (platform.keys_waiting() == 0) platform.idle();
   const auto waited = std::chrono::steady_clock::now() - opened;
   typist.join();
-  EXPECT_GT(early, 0u);
   EXPECT_EQ(late, early) << "the device made sound while the game waited in silence";
+  // Let go, it plays on.
+  EXPECT_TRUE(eventually_rendered(speaker, late));
 
   const auto ticks_in = [](auto duration) {
     return ticks_in_microseconds(
@@ -301,12 +311,14 @@ TEST_F(WindowPicture, WithoutASoundDeviceTheTickRunsFromTheClock) {
   MusicPlayer music;
   testing::internal::CaptureStderr();
   SpeakerOut speaker(music, {});
-  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(speaker.has_device());
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   Screen screen;
   WindowDisplay display({});
   SdlPlatform platform(screen, display, music, speaker, std::nullopt);
+  // The first wait says so, in one line.
+  platform.idle();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   music.play_music_string("MBT250O2L2CP55L5CC", [] {});
   const std::size_t queued = music.waiting();
   SDL_Delay(30);  // more than a tick: the first entry is due

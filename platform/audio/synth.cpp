@@ -80,9 +80,10 @@ void Speaker::follow_ticks(std::uint32_t buffer_frames) {
   ticks_ = SpeakerTicks::Follows;
   tone_hz_.store(0, std::memory_order_relaxed);
   // A tone handed on reaches a render() that has not begun yet; the game's thread runs the
-  // tick up to a hundredth late, and the device renders a buffer at a time.
+  // tick up to a hundredth late, and later still on a busy machine, and the device renders
+  // a buffer at a time.
   margin_ = buffer_frames;
-  delay_ = 3ULL * buffer_frames + rate_ / 50;
+  delay_ = 3ULL * buffer_frames + rate_ / 10;
 }
 
 void Speaker::follow(std::uint64_t tick, std::uint32_t hz) {

@@ -77,9 +77,9 @@ class Speaker final : public ToneGenerator {
   void follow_ticks(std::uint32_t buffer_frames);
   // While it follows, on the thread that runs the tick: from `tick` on, sound hz (0:
   // silence). The first tone, and any that would come too late for the frames the device
-  // has rendered, set how far behind the tick the sound runs (about three buffers); the
-  // others keep their distance to it, so that the sound is the tick's, frame for frame,
-  // as in the headless run's WAV file.
+  // has rendered, set how far behind the tick the sound runs (about a sixth of a second);
+  // the others keep their distance to it, so that the sound is the tick's, frame for
+  // frame, as in the headless run's WAV file.
   void follow(std::uint64_t tick, std::uint32_t hz);
   // Whether it has nothing left to sound: silent, with no tone waiting for its frame.
   bool quiet() const;

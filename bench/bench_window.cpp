@@ -183,12 +183,14 @@ BENCHMARK_CAPTURE(BM_Start, first_frame, Reading::FirstFrame)->UseManualTime()->
 BENCHMARK_CAPTURE(BM_Start, first_key_wait, Reading::FirstKeyWait)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // Key to photon: from a key event to the return of the present that shows it, in the game
-// at its first question (a letter, then a Backspace over it, in turn) and in a bare SDL
-// window of the same size that only clears and presents on each key, both with the
-// game's renderer flags but vsync, whose wait is the display's. On an X server of the benchmark's own (Xvfb) where it is
+// at its first question (a letter, then a Backspace over it, in turn), against a bare SDL
+// window of the same size that only clears and presents on each event, timed at the same
+// moments (in turn with the game's keys), both with the game's renderer flags but vsync,
+// whose wait is the display's. On an X server of the benchmark's own (Xvfb) where it is
 // installed, else on the offscreen driver; with SDL's choice of renderer and with its
-// software renderer. The key is pushed at the wait, so neither includes a thread's wake-up.
-enum class Painter { Game, BareRepaint };
+// software renderer. The event is pushed at the wait, so neither includes a thread's
+// wake-up. The time is the game's; the counters are the medians of both in microseconds
+// and their ratio.
 enum class Renderer { Chosen, Software };
 
 // The video the key-to-photon benchmarks draw on, started once.
@@ -217,82 +219,91 @@ SDL_Event backspace_event() {
   return event;
 }
 
-void photon_label(benchmark::State& state, SDL_Renderer* renderer) {
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(renderer, &info);
-  state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + ", " + info.name);
-}
-
-void game_key_to_photon(benchmark::State& state) {
-  Screen screen;
-  MusicPlayer music;
-  WindowDisplay display({.vsync = false});
-  photon_label(state, SDL_GetRenderer(display.window()));
-  SpeakerOut speaker(music, {.mute = true});
-  SdlPlatform platform(screen, display, music, speaker, std::nullopt);
-  bool asked = false;
-  bool in_flight = false;
-  bool typed = false;
-  std::chrono::steady_clock::time_point sent;
-  platform.on_event = [&](const GameEvent& event) { asked |= std::holds_alternative<QuestionEvent>(event); };
-  platform.on_idle = [&] {
-    if (!asked || !platform.waiting_for_key() || platform.keys_waiting() > 0) return;
-    // Here the frame that shows the last key has been presented.
-    if (in_flight) state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count());
-    if (!state.KeepRunning()) throw StopRun{GameEnd::Stopped};
-    SDL_Event key = typed ? backspace_event() : text_event("a");
-    typed = !typed;
-    sent = std::chrono::steady_clock::now();
-    SDL_PushEvent(&key);
-    in_flight = true;
-  };
-  SDL_Event menu = text_event("1");
-  SDL_PushEvent(&menu);
-  run_game(screen, music, platform, speaker.tone());
-}
-
-void bare_key_to_photon(benchmark::State& state) {
-  SDL_Window* window = SDL_CreateWindow("Kalvorinth", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        WindowDisplay::default_width, WindowDisplay::default_height,
-                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
-  photon_label(state, renderer);
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) {
+// A window of the game's size that only clears and presents, on an event of its own.
+class BareWindow {
+ public:
+  BareWindow() {
+    window_ = SDL_CreateWindow("Bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WindowDisplay::default_width,
+                               WindowDisplay::default_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    event_ = SDL_RegisterEvents(1);
   }
-  for (auto _ : state) {
-    SDL_Event key = text_event("a");
+  ~BareWindow() {
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+  }
+  BareWindow(const BareWindow&) = delete;
+  BareWindow& operator=(const BareWindow&) = delete;
+
+  // Seconds from its event to the return of the present.
+  double repaint() {
+    SDL_Event event{};
+    event.type = event_;
     const auto sent = std::chrono::steady_clock::now();
-    SDL_PushEvent(&key);
-    SDL_WaitEvent(&event);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderPresent(renderer);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count());
+    SDL_PushEvent(&event);
+    SDL_PeepEvents(&event, 1, SDL_GETEVENT, event_, event_);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
   }
-  SDL_DestroyRenderer(renderer);
-  SDL_DestroyWindow(window);
-}
 
-void BM_KeyToPhoton(benchmark::State& state, Painter painter, Renderer renderer) {
+ private:
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  Uint32 event_ = 0;
+};
+
+void BM_KeyToPhoton(benchmark::State& state, Renderer renderer) {
   setenv("SDL_VIDEODRIVER", photon_video(), 1);
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, renderer == Renderer::Software ? "software" : "");
   SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-  if (painter == Painter::Game) {
-    game_key_to_photon(state);
-  } else {
-    bare_key_to_photon(state);
+  {
+    Screen screen;
+    MusicPlayer music;
+    WindowDisplay display({.vsync = false});
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(SDL_GetRenderer(display.window()), &info);
+    state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + ", " + info.name);
+    BareWindow bare;
+    SpeakerOut speaker(music, {.mute = true});
+    SdlPlatform platform(screen, display, music, speaker, std::nullopt);
+    bool asked = false;
+    bool in_flight = false;
+    bool typed = false;
+    std::vector<double> game, repaint;
+    std::chrono::steady_clock::time_point sent;
+    platform.on_event = [&](const GameEvent& event) { asked |= std::holds_alternative<QuestionEvent>(event); };
+    platform.on_idle = [&] {
+      if (!asked || !platform.waiting_for_key() || platform.keys_waiting() > 0) return;
+      // Here the frame that shows the last key has been presented.
+      if (in_flight) {
+        game.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count());
+        state.SetIterationTime(game.back());
+        repaint.push_back(bare.repaint());
+      }
+      if (!state.KeepRunning()) throw StopRun{GameEnd::Stopped};
+      SDL_Event key = typed ? backspace_event() : text_event("a");
+      typed = !typed;
+      sent = std::chrono::steady_clock::now();
+      SDL_PushEvent(&key);
+      in_flight = true;
+    };
+    SDL_Event menu = text_event("1");
+    SDL_PushEvent(&menu);
+    run_game(screen, music, platform, speaker.tone());
+    state.counters["game_us"] = median_of(game) * 1e6;
+    state.counters["bare_us"] = median_of(repaint) * 1e6;
+    state.counters["game/bare"] = median_of(game) / median_of(repaint);
   }
   SDL_Quit();
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
 }
 
-BENCHMARK_CAPTURE(BM_KeyToPhoton, game, Painter::Game, Renderer::Chosen)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_KeyToPhoton, bare_repaint, Painter::BareRepaint, Renderer::Chosen)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_KeyToPhoton, game_software, Painter::Game, Renderer::Software)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_KeyToPhoton, bare_repaint_software, Painter::BareRepaint, Renderer::Software)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_KeyToPhoton, chosen_renderer, Renderer::Chosen)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1);
+BENCHMARK_CAPTURE(BM_KeyToPhoton, software_renderer, Renderer::Software)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1);
 
 BENCHMARK(BM_FrameGraphicsSharpBilinear960x720)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameGraphicsWholeNumber1600x1200)->Unit(benchmark::kMicrosecond);

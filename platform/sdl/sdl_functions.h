@@ -52,8 +52,6 @@
   X(SDL_Renderer*, SDL_CreateRenderer, (SDL_Window * window, int index, Uint32 flags), (window, index, flags)) \
   X(void, SDL_DestroyRenderer, (SDL_Renderer * renderer), (renderer))                                         \
   X(int, SDL_GetRendererOutputSize, (SDL_Renderer * renderer, int* w, int* h), (renderer, w, h))              \
-  X(SDL_bool, SDL_RenderTargetSupported, (SDL_Renderer * renderer), (renderer))                               \
-  X(int, SDL_SetRenderTarget, (SDL_Renderer * renderer, SDL_Texture* texture), (renderer, texture))           \
   X(int, SDL_SetRenderDrawColor, (SDL_Renderer * renderer, Uint8 r, Uint8 g, Uint8 b, Uint8 a),               \
     (renderer, r, g, b, a))                                                                                   \
   X(int, SDL_RenderClear, (SDL_Renderer * renderer), (renderer))                                              \

@@ -12,9 +12,11 @@ option(KALVORINTH_LATE_LIBRARIES "Open SDL, Xlib and libchafa when a surface fir
        ${kalvorinth_late_default})
 
 # Sets `out` to the name under which the shared library `file` is opened (its SONAME), and
-# notes the library for the package's dependencies (packaging/packaging.cmake). Leaves
-# `out` empty where that name cannot be read; the library is then linked as usual.
-function(kalvorinth_late_library out file)
+# notes the library, the table of its functions (SDL, XLIB, CHAFA) and the folders of its
+# headers (the rest of the arguments) for the package's dependencies
+# (packaging/packaging.cmake). Leaves `out` empty where that name cannot be read; the
+# library is then linked as usual.
+function(kalvorinth_late_library out table file)
   set(${out} "" PARENT_SCOPE)
   if(NOT file OR NOT EXISTS "${file}" OR NOT CMAKE_OBJDUMP)
     return()
@@ -27,4 +29,6 @@ function(kalvorinth_late_library out file)
   endif()
   set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
   set_property(GLOBAL APPEND PROPERTY KALVORINTH_LATE_LIBRARY_FILES "${real}")
+  set_property(GLOBAL APPEND PROPERTY KALVORINTH_LATE_TABLES "${table}")
+  set_property(GLOBAL APPEND PROPERTY KALVORINTH_LATE_INCLUDE_DIRS ${ARGN})
 endfunction()

@@ -54,6 +54,8 @@ void LiveLoop::look_for_sound() {
   // With the test clock (a watched script runs on it too) the tick runs on it, as in a
   // headless replay, whether or not a device plays.
   const DeviceTicks ticks = kit_.testing() ? DeviceTicks::Follows : DeviceTicks::Runs;
+  // On the real clock the device takes the tick over from the clock, where it is now.
+  kit_.run_real_ticks();
   if (sound_->start_if_found([this] { return kit_.ticks_done(); }, ticks)) {
     sound_playing_ = sound_settled_ = true;
     if (ticks == DeviceTicks::Runs) {

@@ -61,7 +61,7 @@ void SpeakerOut::find() {
     missing_ = SDL_GetError();
     if (missing_.empty()) missing_ = "no sound device opens";
     // Shutting SDL's audio down waits for its hot-plug thread, here and not in the game.
-    if (audio_started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (audio_started_) quit_audio();
     audio_started_ = false;
   } else {
     speaker_ = std::make_unique<audio::Speaker>(music_, static_cast<std::uint32_t>(rate_),
@@ -136,6 +136,10 @@ void SpeakerOut::close() {
   }
   if (!audio_started_) return;
   audio_started_ = false;
+  quit_audio();
+}
+
+void SpeakerOut::quit_audio() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   // Where SDL was started for the sound alone (the terminal), it is stopped whole.
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();

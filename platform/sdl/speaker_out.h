@@ -73,6 +73,7 @@ class SpeakerOut final : public SoundDevice {
   // The search itself: SDL's audio started and the device opened, paused; on any thread.
   void find();
   bool found() const { return found_.load(std::memory_order_acquire); }
+  void quit_audio();
 
   class Tone final : public ToneGenerator {
    public:

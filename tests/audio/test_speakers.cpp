@@ -173,7 +173,9 @@ class Speakers : public ::testing::Test {
     for (const std::string& e : env) command += " '" + e + "'";
     for (const std::string& a : args) command += " '" + a + "'";
     command += " 2>'" + (dir_ / "stderr.txt").string() + "'; echo \"STATUS=$?\"; exec sleep 300";
+    // A server of its own for each run, so that one still going away is never reused.
     if (tmux_started_) run({"tmux", "-L", socket_, "kill-server"});
+    socket_ = "kalvorinth-speakers-" + std::to_string(::getpid()) + "-" + std::to_string(++runs_);
     tmux_started_ = true;
     if (run({"tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-s", "t", "-x", "200", "-y", "60",
              "/bin/sh", "-c", command})
@@ -194,7 +196,8 @@ class Speakers : public ::testing::Test {
   }
 
   fs::path dir_;
-  std::string socket_ = "kalvorinth-speakers-" + std::to_string(::getpid());
+  std::string socket_;
+  int runs_ = 0;
   bool tmux_started_ = false;
   VirtualDisplay display_;
 };

@@ -7,10 +7,14 @@ TEST_DEPS = build window terminal fuzz web browser clang package
 # builds; STRICT=ON does that for the web page and the package, which have no such preset.
 STRICT ?= OFF
 
-.PHONY: play install test deps build build-asan build-clang package bench soak fuzz web serve clean
+.PHONY: play install test deps play-deps build build-asan build-clang package bench soak fuzz web serve clean
 
 deps:
 	@tools/install-deps build window
+
+# The game alone: no test libraries or tools.
+play-deps:
+	@tools/install-deps play
 
 build: deps
 	cmake --preset dev >/dev/null
@@ -26,7 +30,7 @@ build-clang: deps
 	cmake --build --preset clang -j $(JOBS)
 
 # Only the game, in a user's optimised build (build/play): one line, then the game.
-play: deps
+play: play-deps
 	@echo "Building the game in build/play (the log is build/play.log) ..."
 	@mkdir -p build
 	@{ cmake --preset play && cmake --build --preset play -j $(JOBS); } >build/play.log 2>&1 \
@@ -36,7 +40,7 @@ play: deps
 # What the package holds (the program, its manual page, the desktop entry, the icons, the
 # metainfo and the docs), installed from build/play under PREFIX (in DESTDIR where given).
 PREFIX ?= /usr/local
-install: deps
+install: play-deps
 	@echo "Building the game and what goes with it in build/play (the log is build/play.log) ..."
 	@mkdir -p build
 	@{ cmake --preset play -DCMAKE_INSTALL_PREFIX="$(PREFIX)" && cmake --build build/play -j $(JOBS); } \

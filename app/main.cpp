@@ -122,13 +122,16 @@ constexpr Flag flags[] = {
      .backends = headless, .text = &Options::shots},
     {.name = "--trace", .value = "FILE", .help = "write what happened as JSON Lines", .text = &Options::trace,
      .role = FileRole::Output},
+    {.name = "--review", .value = "FILE", .help = "write a review of each test: its questions, what was typed, the right answers",
+     .text = &Options::review, .role = FileRole::Output},
     {.name = "--record", .value = "FILE", .help = "write the game as a replay script, to replay or send with a fault",
      .backends = window | terminal, .text = &Options::record, .role = FileRole::Output, .excludes = "--replay"},
     {.name = "--replay", .value = "FILE", .help = "watch a replay script at the speed it was played (Esc stops)",
      .backends = window | terminal, .text = &Options::replay, .role = FileRole::Input},
     {.name = "--wav", .value = "FILE", .help = "write the tunes as a 48 kHz 16-bit mono WAV file",
      .backends = headless, .text = &Options::wav, .role = FileRole::Output},
-    {.name = "--help", .letter = 'h', .help = "show this help and exit", .action = Action::Help},
+    {.name = "--help", .letter = 'h', .help = "show this help and exit", .action = Action::Help,
+     .excludes = "--version"},
     {.name = "--version", .letter = 'V', .help = "show the version and exit", .action = Action::Version},
 };
 
@@ -240,7 +243,7 @@ std::string help_text() {
       "  0       the game ended: the farewell, Esc, the end of the script, the window closed\n"
       "  1       the game failed, or a file could not be written (the message says which)\n"
       "  2       a usage error, or a script that cannot be read or does not parse\n"
-      "  128+N   the game in the terminal was stopped by signal N\n";
+      "  128+N   the game in the terminal, or a headless run, was stopped by signal N\n";
   return text;
 }
 
@@ -268,10 +271,12 @@ const Flag* find_flag(std::string_view name) {
   return nullptr;
 }
 
-// The flags given, in order, and the one that picked the back-end where none was named.
+// The flags given, in order, the one that picked the back-end where none was named, and
+// what the program is to do instead of a game.
 struct Given {
   std::vector<const Flag*> flags;
   const Flag* picker = nullptr;
+  Action action = Action::None;
 
   bool has(std::string_view name) const {
     return std::ranges::any_of(flags, [&](const Flag* flag) { return flag->name == name; });
@@ -343,13 +348,10 @@ int set_text(const Flag& flag, std::string_view value, Options& options) {
   return go_on;
 }
 
-// Does what one flag says: sets its field, or ends the program (help, version, a bad value).
+// Sets what one flag says, or ends the program with a usage error (a bad value). Help and
+// the version are shown only once every flag has been checked.
 int apply(const Flag& flag, std::string_view value, Options& options) {
-  switch (flag.action) {
-    case Action::Help: return print(help_text());
-    case Action::Version: return print("kalvorinth " KALVORINTH_VERSION "\n");
-    case Action::None: break;
-  }
+  if (flag.action != Action::None) return go_on;
   if (flag.choose != Backend::Automatic) return choose_backend(flag, options);
   if (flag.on) {
     options.*(flag.on) = true;
@@ -381,6 +383,7 @@ int read_flags(Arguments arguments, Options& options, Given& given) {
         status != go_on)
       return status;
     if (const int status = apply(*flag, value, options); status != go_on) return status;
+    if (flag->action != Action::None) given.action = flag->action;
     given.flags.push_back(flag);
   }
   return go_on;
@@ -450,8 +453,8 @@ int refuse_same_files(const Options& options, const Given& given) {
   return go_on;
 }
 
-// Reads the flags into options. Returns an exit status when the program ends here (help,
-// version, a usage error), or go_on.
+// Reads the flags into options, all of them checked before any is acted on. Returns an
+// exit status when the program ends here (help, version, a usage error), or go_on.
 int parse_flags(int argc, char** argv, Options& options) {
   Given given;
   if (const int status = read_flags(Arguments(argc, argv), options, given); status != go_on) return status;
@@ -459,12 +462,18 @@ int parse_flags(int argc, char** argv, Options& options) {
   for (int (*check)(const Options&, const Given&) : {refuse_ignored, require_partners, refuse_same_files}) {
     if (const int status = check(options, given); status != go_on) return status;
   }
+  switch (given.action) {
+    case Action::Help: return print(help_text());
+    case Action::Version: return print("kalvorinth " KALVORINTH_VERSION "\n");
+    case Action::None: break;
+  }
   return go_on;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  kalvorinth::treat_closed_pipes_as_errors();
   kalvorinth::Options options;
   if (const int status = parse_flags(argc, argv, options); status >= 0) return status;
 

@@ -7,26 +7,11 @@
 
 #include <string>
 
-#include "platform/terminal/cell_forms.h"
 #include "platform/terminal/painter.h"
-#include "quiz/glyphs.h"
-#include "quiz/quiz_session.h"
 #include "tests/support/screens.h"
 
 namespace kalvorinth {
 namespace {
-
-Screen with_letter(Screen screen) {
-  Screen scratch;
-  scratch.set_screen_mode(1);
-  const GlyphSet glyphs = build_glyph_set(scratch);
-  QuizSession session;
-  session.pen_x = 135;
-  session.pen_y = 172;
-  AnswerLine line(screen, glyphs, session);
-  line.spell_word("T");
-  return screen;
-}
 
 struct FormCase {
   Form cells;
@@ -36,7 +21,7 @@ struct FormCase {
 
 // Each form that draws the picture, in a terminal it fits: the pixels in one of 160 x 50
 // cells of 8 x 16 pixels, the exact cells in one of their own size, the fitted picture
-// in the smallest.
+// in the usual 80 x 24.
 FormCase form_case(Form form) {
   const FormRow& row = form_row(form);
   switch (row.drawing) {
@@ -48,7 +33,7 @@ FormCase form_case(Form form) {
     case Drawing::Cells: return {form, {picture_columns(row), picture_rows(row)}, {}};
     default: break;
   }
-  return {form, {least_columns, least_rows}, {}};
+  return {form, {80, 24}, {}};
 }
 
 // One frame in a form: from `before` (or a blank terminal) to `after`; the bytes written
@@ -73,8 +58,7 @@ void frame(benchmark::State& state, const Screen* before, const Screen& after) {
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["bytes"] = static_cast<double>(bytes);
-  state.SetLabel(std::string(form_name(painter.layout().form)) +
-                 (painter.layout().form == Form::Fit && FittedPicture::uses_chafa() ? " (libchafa)" : ""));
+  state.SetLabel(std::string(form_name(painter.layout().form)));
 }
 
 void BM_TerminalWholeQuestion(benchmark::State& state) { frame(state, nullptr, question_screen(20)); }
@@ -84,7 +68,7 @@ void BM_TerminalNextQuestion(benchmark::State& state) {
 }
 void BM_TerminalTypedLetter(benchmark::State& state) {
   const Screen before = question_screen(20);
-  frame(state, &before, with_letter(before));
+  frame(state, &before, spelled(before, Spot::LowerRight, "T"));
 }
 
 void forms(benchmark::internal::Benchmark* b) {

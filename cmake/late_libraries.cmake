@@ -1,18 +1,17 @@
 # SPDX-License-Identifier: MIT
 # The libraries the program opens only when a surface first needs them, not at start-up
-# (platform/kit/late_library.h): SDL for the window and the speaker, Xlib for the window,
-# libchafa for the terminal's fitted picture. Where it is off (Windows, macOS, or asked)
-# they are linked as usual.
+# (platform/kit/late_library.h): SDL for the window and the speaker, Xlib for the window.
+# Where it is off (Windows, macOS, or asked) they are linked as usual.
 if(UNIX AND NOT APPLE AND NOT EMSCRIPTEN)
   set(kalvorinth_late_default ON)
 else()
   set(kalvorinth_late_default OFF)
 endif()
-option(KALVORINTH_LATE_LIBRARIES "Open SDL, Xlib and libchafa when a surface first needs them, not at start-up"
+option(KALVORINTH_LATE_LIBRARIES "Open SDL and Xlib when a surface first needs them, not at start-up"
        ${kalvorinth_late_default})
 
 # Sets `out` to the name under which the shared library `file` is opened (its SONAME), and
-# notes the library, the table of its functions (SDL, XLIB, CHAFA) and the folders of its
+# notes the library, the table of its functions (SDL, XLIB) and the folders of its
 # headers (the rest of the arguments) for the package's dependencies
 # (packaging/packaging.cmake). Leaves `out` empty where that name cannot be read; the
 # library is then linked as usual.

@@ -8,9 +8,6 @@
 #ifdef KALVORINTH_LATE_SDL
 #include "platform/sdl/sdl_functions.h"
 #endif
-#ifdef KALVORINTH_LATE_CHAFA
-#include "platform/terminal/chafa_functions.h"
-#endif
 
 #define KALVORINTH_ADDRESS(result, name, parameters, arguments) reinterpret_cast<const void*>(&name),
 
@@ -21,9 +18,6 @@ int main(int argc, char**) {
 #endif
 #ifdef KALVORINTH_XLIB_FUNCTIONS
       KALVORINTH_XLIB_FUNCTIONS(KALVORINTH_ADDRESS)
-#endif
-#ifdef KALVORINTH_LATE_CHAFA
-      KALVORINTH_CHAFA_FUNCTIONS(KALVORINTH_ADDRESS)
 #endif
       nullptr,
   };

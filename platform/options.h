@@ -23,6 +23,8 @@ struct Options {
   std::string shots = ".";
   std::string trace;
   std::string wav;
+  // Every surface: the review of each test (its questions, what was typed, the right answers).
+  std::string review;
   // The window and the terminal: the game written down as a replay script, or a script
   // shown at the speed it was played.
   std::string record;

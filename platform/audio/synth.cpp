@@ -201,8 +201,9 @@ void ToneRecording::end_at(std::uint64_t tick) {
   synth_.set_frequency(0);
 }
 
-std::string wav_header(std::uint32_t rate, std::uint64_t frames) {
-  const auto data_bytes = static_cast<std::uint32_t>(std::min(frames, max_wav_frames) * 2);
+namespace {
+
+std::string wav_header_of_sizes(std::uint32_t rate, std::uint32_t riff_bytes, std::uint32_t data_bytes) {
   std::string header;
   auto u32 = [&](std::uint32_t v) {
     for (int i = 0; i < 4; ++i) header += static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -212,7 +213,7 @@ std::string wav_header(std::uint32_t rate, std::uint64_t frames) {
     header += static_cast<char>((v >> 8) & 0xFF);
   };
   header += "RIFF";
-  u32(static_cast<std::uint32_t>(wav_header_bytes - 8) + data_bytes);
+  u32(riff_bytes);
   header += "WAVEfmt ";
   u32(16);
   u16(1);  // PCM
@@ -225,5 +226,14 @@ std::string wav_header(std::uint32_t rate, std::uint64_t frames) {
   u32(data_bytes);
   return header;
 }
+
+}  // namespace
+
+std::string wav_header(std::uint32_t rate, std::uint64_t frames) {
+  const auto data_bytes = static_cast<std::uint32_t>(std::min(frames, max_wav_frames) * 2);
+  return wav_header_of_sizes(rate, static_cast<std::uint32_t>(wav_header_bytes - 8) + data_bytes, data_bytes);
+}
+
+std::string streamed_wav_header(std::uint32_t rate) { return wav_header_of_sizes(rate, 0xFFFFFFFF, 0xFFFFFFFF); }
 
 }  // namespace kalvorinth::audio

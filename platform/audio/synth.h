@@ -19,7 +19,8 @@
 //   ToneRecording             the same synth driven by (tick, frequency) events that were
 //                             timed elsewhere (the headless run), into 16-bit samples
 //                             handed on as they are made.
-//   wav_header(rate, frames)  the header of a WAV file of those samples.
+//   wav_header(rate, frames)  the header of a WAV file of those samples;
+//   streamed_wav_header(rate) that of a stream whose length is not known when it starts.
 
 #include <atomic>
 #include <cstddef>
@@ -165,5 +166,8 @@ class ToneRecording {
 constexpr std::size_t wav_header_bytes = 44;
 constexpr std::uint64_t max_wav_frames = (0xFFFFFFFFULL - (wav_header_bytes - 8)) / 2;
 std::string wav_header(std::uint32_t rate, std::uint64_t frames);
+// Both sizes the largest there is, as audio tools write into a pipe: readers take the
+// frames up to the end of the stream.
+std::string streamed_wav_header(std::uint32_t rate);
 
 }  // namespace kalvorinth::audio

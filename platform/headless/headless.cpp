@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/headless/headless.h"
 
+#include <csignal>
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,22 +19,44 @@
 namespace kalvorinth {
 namespace {
 
-// A shot must not land on another output of the run. Only a name that could be the same
-// is looked at, so that a script of many shots is checked quickly.
+// The signals that end a headless run (Ctrl-C, SIGTERM, SIGHUP) are noted, and the run
+// ends at the game's next wait as a failure, so that its files under temporary names are
+// removed; a second one ends the program at once (a write that waits on a full pipe). A
+// signal ignored where the program was started stays ignored.
+constexpr int stop_signals[] = {
+    SIGINT, SIGTERM,
+#ifdef SIGHUP
+    SIGHUP,
+#endif
+};
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void note_stop_signal(int signal) {
+  stop_signal = signal;
+  std::signal(signal, SIG_DFL);
+}
+
+// A shot must not land on another output of the run, whatever names lead there (a
+// symbolic link, another way to the same folder). Each shot's name is looked at once.
 std::string shot_clash(const Script& script, const Options& options) {
-  const std::pair<const char*, const std::string*> outputs[] = {
-      {"--trace", &options.trace}, {"--wav", &options.wav}, {"--script", &options.script}};
-  for (std::size_t i = 0; i < script.size(); ++i) {
-    if (script.kind(i) != ScriptLine::Kind::Shot) continue;
+  std::vector<std::pair<const char*, const std::string*>> outputs;
+  std::vector<FileIdentity> identities;
+  for (const auto& [flag, path] : {std::pair{"--trace", &options.trace}, std::pair{"--review", &options.review},
+                                   std::pair{"--wav", &options.wav}, std::pair{"--script", &options.script}}) {
+    if (path->empty()) continue;
+    outputs.emplace_back(flag, path);
+    identities.push_back(file_identity(*path));
+  }
+  std::set<std::string_view> seen;
+  for (std::size_t i = 0; i < script.size() && !outputs.empty(); ++i) {
+    if (script.kind(i) != ScriptLine::Kind::Shot || !seen.insert(script.name(i)).second) continue;
     for (const char* extension : {".png", ".txt", ".pixels"}) {
       const std::string file = std::string(script.name(i)) + extension;
-      for (const auto& [flag, path] : outputs) {
-        const std::string_view whole = *path;
-        const std::size_t slash = whole.find_last_of('/');
-        const std::string_view base = slash == std::string_view::npos ? whole : whole.substr(slash + 1);
-        if (base == file && same_file(options.shots + "/" + file, *path))
-          return "script line " + std::to_string(script.line(i)) + ": the shot '" + file + "' would overwrite " + flag +
-                 " " + printable_path(*path);
+      const FileIdentity identity = file_identity(options.shots + "/" + file);
+      for (std::size_t o = 0; o < outputs.size(); ++o) {
+        if (identity == identities[o])
+          return "script line " + std::to_string(script.line(i)) + ": the shot '" + file + "' would overwrite " +
+                 outputs[o].first + " " + printable_path(*outputs[o].second);
       }
     }
   }
@@ -41,12 +66,14 @@ std::string shot_clash(const Script& script, const Options& options) {
 }  // namespace
 
 HeadlessPlatform::HeadlessPlatform(Screen& screen, MusicPlayer& music, Script script, std::string shots_folder,
-                                   RunOutput* outputs)
+                                   RunOutput* outputs, PendingFiles* pending)
     : GameLoop(music, *this, std::nullopt, {outputs, nullptr, std::move(script), Pace::AsFast}),
       screen_(screen),
-      shots_folder_(std::move(shots_folder)) {}
+      shots_folder_(std::move(shots_folder)),
+      pending_(pending ? *pending : own_pending_) {}
 
 void HeadlessPlatform::script_time_passed() {
+  if (const int signal = stop_signal) throw StopRun{GameEnd::Signal, 128 + signal};
   if (RunOutput* out = outputs()) {
     if (std::string error = out->check(kit().ticks_done()); !error.empty())
       throw StopRun{GameEnd::Error, 1, std::move(error)};
@@ -57,7 +84,7 @@ void HeadlessPlatform::script_time_passed() {
 bool HeadlessPlatform::write_pending_shots() {
   std::vector<std::string>& shots = script_player()->shots();
   for (const std::string& name : shots) {
-    if (!write_shot(screen_, shots_folder_, name, shot_error_)) return false;
+    if (!write_shot(screen_, shots_folder_, name, pending_, shot_error_)) return false;
   }
   shots.clear();
   return true;
@@ -66,6 +93,7 @@ bool HeadlessPlatform::write_pending_shots() {
 void HeadlessPlatform::game_over(GameOutcome& outcome) {
   script_player()->take_final_shots();
   if (!shot_error_.empty() || !write_pending_shots()) note_failure(outcome, shot_error_);
+  if (&pending_ == &own_pending_) own_pending_.finish(outcome, ticks());
 }
 
 namespace {
@@ -82,17 +110,30 @@ class HeadlessSurface final : public Surface {
     std::error_code ec;
     std::filesystem::create_directories(options.shots, ec);
     if (ec) return Refusal{1, "cannot make the shots folder " + printable_path(options.shots) + ": " + ec.message()};
+    for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
+      saved_[i] = std::signal(stop_signals[i], note_stop_signal);
+      if (saved_[i] == SIG_IGN) std::signal(stop_signals[i], SIG_IGN);
+    }
+    caught_ = true;
     return std::nullopt;
   }
 
+  void close() override {
+    if (!caught_) return;
+    for (std::size_t i = 0; i < std::size(stop_signals); ++i) std::signal(stop_signals[i], saved_[i]);
+    caught_ = false;
+  }
+
   GameLoop& open(Screen& screen, MusicPlayer& music, const Options& options, GameLoop::Run run) override {
-    return platform_.emplace(screen, music, std::move(*run.script), options.shots, run.outputs);
+    return platform_.emplace(screen, music, std::move(*run.script), options.shots, run.outputs, run.pending);
   }
 
   TextEcho echo(const GameOutcome&) const override { return TextEcho::Skip; }
 
  private:
   std::optional<HeadlessPlatform> platform_;
+  bool caught_ = false;
+  void (*saved_[std::size(stop_signals)])(int) = {};
 };
 
 }  // namespace

@@ -17,15 +17,17 @@
 namespace kalvorinth {
 
 // Nothing to show and no sleep: the script runs as fast as it goes. A shot is written at
-// the wait after its line, and at the end with the final screen; an output that cannot be
-// written ends the run at once.
+// the wait after its line, and at the end with the final screen, each under temporary
+// names until the run has succeeded; an output that cannot be written ends the run at once.
 class HeadlessPlatform final : public GameLoop, public ToneGenerator {
  public:
   // The virtual time of day when a run starts.
   static constexpr long long start_of_run = ScriptPlayer::start_of_run;
 
-  // outputs hear the game (a trace, a sound file), or nothing.
-  HeadlessPlatform(Screen& screen, MusicPlayer& music, Script script, std::string shots_folder, RunOutput* outputs);
+  // outputs hear the game (a trace, a sound file), or nothing. The shots join pending,
+  // where the run gives them their names; without it they take them as the game ends.
+  HeadlessPlatform(Screen& screen, MusicPlayer& music, Script script, std::string shots_folder, RunOutput* outputs,
+                   PendingFiles* pending = nullptr);
 
   void start_entry(const QueueEntry& entry) override { tone_started(entry); }
   void silence() override { tone_silenced(); }
@@ -49,6 +51,8 @@ class HeadlessPlatform final : public GameLoop, public ToneGenerator {
 
   Screen& screen_;
   std::string shots_folder_;
+  PendingFiles own_pending_;
+  PendingFiles& pending_;
   std::string shot_error_;
 };
 

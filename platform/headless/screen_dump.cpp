@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/headless/screen_dump.h"
 
+#include <string_view>
+#include <vector>
+
 #include "platform/kit/files.h"
 #include "platform/kit/png.h"
 #include "services/screen/frame.h"
@@ -38,12 +41,23 @@ std::string grid_text(const Screen& screen) {
   return text;
 }
 
-bool write_shot(const Screen& screen, const std::string& folder, const std::string& name, std::string& error) {
+bool write_shot(const Screen& screen, const std::string& folder, const std::string& name, PendingFiles& pending,
+                std::string& error) {
   const std::string base = (folder.empty() ? std::string(".") : folder) + "/" + name;
-  if (!write_whole_file(base + ".png", png_bytes(screen), error)) return false;
-  if (!write_whole_file(base + ".txt", grid_text(screen), error)) return false;
-  if (screen.mode() == ScreenMode::Graphics && !write_whole_file(base + ".pixels", pixels_text(screen), error))
-    return false;
+  const bool graphics = screen.mode() == ScreenMode::Graphics;
+  std::vector<OutputFile> set;
+  for (const char* extension : {".png", ".txt", ".pixels"}) {
+    const std::string_view kind = extension;
+    if (kind == ".pixels" && !graphics) break;
+    OutputFile& file = set.emplace_back();
+    const std::string bytes = kind == ".png" ? png_bytes(screen) : kind == ".txt" ? grid_text(screen) : pixels_text(screen);
+    if (!file.open(base + extension, Placement::Temporary) || !file.write(bytes) || !file.complete()) {
+      error = file.error();
+      return false;
+    }
+  }
+  for (OutputFile& file : set) pending.add(std::move(file));
+  if (!graphics) pending.remove_at_commit(base + ".pixels");
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/kit/run_output.h"
 #include "services/screen/frame.h"
 #include "services/screen/screen.h"
 
@@ -18,9 +19,11 @@ bool write_frame_png(const Frame& frame, const std::string& path, std::string& e
 std::string pixels_text(const Screen& screen);
 std::string grid_text(const Screen& screen);
 
-// Writes NAME.png, NAME.txt and, in the graphics mode, NAME.pixels under folder, each
-// under a temporary name until it is whole. Returns false, with a message in error, when
-// one cannot be written.
-bool write_shot(const Screen& screen, const std::string& folder, const std::string& name, std::string& error);
+// Writes NAME.png, NAME.txt and, in the graphics mode, NAME.pixels under folder as one
+// set: each under a temporary name, all whole before the set joins pending, which gives
+// them their names (and removes an older NAME.pixels beside a shot of the text mode).
+// Returns false, with a message in error, when one cannot be written; then none is kept.
+bool write_shot(const Screen& screen, const std::string& folder, const std::string& name, PendingFiles& pending,
+                std::string& error);
 
 }  // namespace kalvorinth

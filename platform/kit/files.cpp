@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "platform/kit/printable.h"
 
@@ -52,9 +55,23 @@ bool write_fully(int fd, std::string_view bytes, std::optional<std::uint64_t> of
   return true;
 }
 
-bool is_regular(int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+// path with its symbolic links followed to the name the bytes land at, whether or not a
+// file is there; a loop of links is followed no further than the system would.
+std::string followed(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) break;
+    target.resize(static_cast<std::size_t>(n));
+    if (target[0] != '/') {
+      const std::size_t slash = path.find_last_of('/');
+      if (slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+    }
+    path = std::move(target);
+  }
+  return path;
 }
 
 std::string size_in_words(std::size_t bytes) {
@@ -65,6 +82,27 @@ std::string size_in_words(std::size_t bytes) {
 
 }  // namespace
 
+void treat_closed_pipes_as_errors() { std::signal(SIGPIPE, SIG_IGN); }
+
+OutputFile::OutputFile(OutputFile&& other) noexcept { *this = std::move(other); }
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this == &other) return *this;
+  if (fd_ >= 0 || !temporary_.empty()) abandon();
+  path_ = std::move(other.path_);
+  target_ = std::move(other.target_);
+  temporary_ = std::exchange(other.temporary_, {});
+  placement_ = other.placement_;
+  fd_ = std::exchange(other.fd_, -1);
+  through_ = other.through_;
+  made_ = std::exchange(other.made_, false);
+  taken_over_ = other.taken_over_;
+  completed_ = other.completed_;
+  written_ = other.written_;
+  error_ = std::move(other.error_);
+  return *this;
+}
+
 OutputFile::~OutputFile() {
   if (fd_ >= 0 || !temporary_.empty()) abandon();
 }
@@ -72,19 +110,32 @@ OutputFile::~OutputFile() {
 bool OutputFile::open(const std::string& path, Placement placement) {
   if (fd_ >= 0 || !temporary_.empty()) abandon();
   path_ = path;
+  target_ = path;
   placement_ = placement;
+  through_ = false;
+  made_ = false;
+  taken_over_ = false;
+  completed_ = false;
   written_ = 0;
   error_.clear();
   struct stat st {};
-  const bool exists = ::lstat(path.c_str(), &st) == 0;
+  const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
     errno = EISDIR;
     fail_with_errno();
     return false;
   }
-  if (placement == Placement::Temporary && (!exists || S_ISREG(st.st_mode))) {
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A pipe, a terminal or a device: nothing to keep back.
+    through_ = true;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) fail_with_errno();
+    return fd_ >= 0;
+  }
+  target_ = followed(path);
+  if (placement == Placement::Temporary) {
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-      temporary_ = temporary_name(path);
+      temporary_ = temporary_name(target_);
       fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ < 0 && errno != EEXIST) break;
     }
@@ -97,8 +148,21 @@ bool OutputFile::open(const std::string& path, Placement placement) {
     if (exists) (void)::fchmod(fd_, st.st_mode & 07777);
     return true;
   }
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // In place: an older file stays as it was until the first write.
+  fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) {
+    fail_with_errno();
+    return false;
+  }
+  made_ = !exists;
+  return true;
+}
+
+bool OutputFile::take_over() {
+  if (taken_over_ || through_ || placement_ != Placement::InPlace) return true;
+  taken_over_ = true;
+  made_ = false;
+  if (::ftruncate(fd_, 0) != 0) {
     fail_with_errno();
     return false;
   }
@@ -106,11 +170,11 @@ bool OutputFile::open(const std::string& path, Placement placement) {
 }
 
 bool OutputFile::write(std::string_view bytes) {
-  if (failed() || fd_ < 0) return false;
+  if (failed() || fd_ < 0 || !take_over()) return false;
   if (!write_fully(fd_, bytes)) {
     const int reason = errno;
     // Only whole writes stay in a file written in place.
-    if (placement_ == Placement::InPlace && is_regular(fd_)) cut_back(fd_, written_);
+    if (placement_ == Placement::InPlace && !through_) cut_back(fd_, written_);
     errno = reason;
     fail_with_errno();
     return false;
@@ -120,8 +184,9 @@ bool OutputFile::write(std::string_view bytes) {
 }
 
 bool OutputFile::write_at(std::uint64_t offset, std::string_view bytes) {
-  if (failed() || fd_ < 0) return false;
-  if (!write_fully(fd_, bytes, offset)) {
+  if (failed() || fd_ < 0 || !take_over()) return false;
+  if (through_) errno = ESPIPE;
+  if (through_ || !write_fully(fd_, bytes, offset)) {
     fail_with_errno();
     return false;
   }
@@ -129,21 +194,28 @@ bool OutputFile::write_at(std::uint64_t offset, std::string_view bytes) {
   return true;
 }
 
-bool OutputFile::commit() {
+bool OutputFile::complete() {
   if (failed()) return false;
+  if (completed_) return true;
   if (fd_ < 0) {
     fail("cannot write " + printable_path(path_) + ": the file was not opened");
     return false;
   }
-  const int fd = fd_;
-  fd_ = -1;
+  if (!take_over()) return false;
+  const int fd = std::exchange(fd_, -1);
+  completed_ = true;
   // A file system may report a failed write only when the file is closed.
   if (::close(fd) != 0 && errno != EINTR) {
     fail_with_errno();
     return false;
   }
+  return true;
+}
+
+bool OutputFile::commit() {
+  if (!complete()) return false;
   if (!temporary_.empty()) {
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
       fail_with_errno();
       return false;
     }
@@ -154,12 +226,12 @@ bool OutputFile::commit() {
 
 void OutputFile::abandon() {
   if (fd_ >= 0) {
-    // A file written through a link that will not be finished is emptied, so it does not
-    // pass for whole; a file written in place keeps its whole writes.
-    if (placement_ == Placement::Temporary && temporary_.empty() && is_regular(fd_)) cut_back(fd_, 0);
     ::close(fd_);
     fd_ = -1;
+    // A file that open() made for nothing is not left behind.
+    if (made_) ::unlink(target_.c_str());
   }
+  made_ = false;
   if (!temporary_.empty()) {
     ::unlink(temporary_.c_str());
     temporary_.clear();
@@ -235,33 +307,27 @@ bool read_input_file(const std::string& path, const char* what, std::size_t limi
   return true;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-  struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::string name;  // for a file not made yet: its name in the folder
-    bool operator==(const Identity&) const = default;
-  };
-  const auto identity = [](const std::string& path) {
-    Identity id;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-      id.device = st.st_dev;
-      id.inode = st.st_ino;
-      return id;
-    }
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    id.name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (::stat(folder.c_str(), &st) == 0) {
-      id.device = st.st_dev;
-      id.inode = st.st_ino;
-    } else {
-      id.name = path;
-    }
+FileIdentity file_identity(const std::string& path) {
+  FileIdentity id;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.file = static_cast<std::uint64_t>(st.st_ino);
     return id;
-  };
-  return identity(a) == identity(b);
+  }
+  // Not made yet: where it would be made, at the end of its links.
+  const std::string target = followed(path);
+  const std::size_t slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  if (::stat(folder.c_str(), &st) == 0) {
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.file = static_cast<std::uint64_t>(st.st_ino);
+    id.name = slash == std::string::npos ? target : target.substr(slash + 1);
+  } else {
+    std::error_code ec;
+    id.name = std::filesystem::absolute(target, ec).lexically_normal().string();
+  }
+  return id;
 }
 
 }  // namespace kalvorinth

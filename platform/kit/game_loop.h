@@ -168,13 +168,15 @@ class LiveLoop : public Platform {
 class GameLoop : public LiveLoop {
  public:
   // What the run gives the game: the outputs that hear it, the recorder the kit feeds,
-  // and a script to play (the headless run, as fast as it goes) or watch (--replay: only
-  // Esc or Ctrl-C of the person's keys reach it, and they stop the watching).
+  // a script to play (the headless run, as fast as it goes) or watch (--replay: only
+  // Esc or Ctrl-C of the person's keys reach it, and they stop the watching), and the
+  // files that take their names when the run has succeeded (the headless run's shots).
   struct Run {
     RunOutput* outputs = nullptr;
     Recorder* recorder = nullptr;
     std::optional<Script> script;
     Pace pace = Pace::Watched;
+    PendingFiles* pending = nullptr;
   };
 
   // A script always runs on the test clock from the start of a replay.

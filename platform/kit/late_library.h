@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A shared library that the program opens only when a surface first needs it, not at
-// start-up: SDL for the window and the speaker, Xlib for the window, libchafa for the
-// terminal's fitted picture. The headless run and a muted terminal then never load them,
-// and a start costs what its surface uses. Each library's functions are one table,
-// X(result, name, parameters, arguments), that its file expands twice:
-//   KALVORINTH_LATE_NAMES(X)    the functions' names, for LateLibrary
+// start-up: SDL for the window and the speaker, Xlib for the window. The headless run and
+// a muted terminal then never load them, and a start costs what its surface uses. Each
+// library's functions are one table, X(result, name, parameters, arguments), that its
+// file expands three times:
+//   KALVORINTH_LATE_INDEX       the functions' places in the table
+//   KALVORINTH_LATE_NAME        their names, for LateLibrary
 //   KALVORINTH_LATE_FORWARD     a definition of each function under its own name, which
 //                               calls the library's: the callers are written as for a
 //                               library linked as usual. The first call opens the library.

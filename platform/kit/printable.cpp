@@ -8,9 +8,11 @@ namespace {
 
 constexpr char hex_digits[] = "0123456789abcdef";
 
-// Characters that change the order or the lines in which a terminal shows a text.
+// Characters that change the order or the lines in which a terminal shows a text, or that
+// show nothing at all (a byte-order mark, the zero-width spaces and joiners).
 bool reorders(char32_t c) {
-  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+  return c == 0x061C || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) ||
+         c == 0xFEFF;
 }
 
 void append_escape(std::string& out, unsigned char byte) {

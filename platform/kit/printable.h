@@ -10,8 +10,9 @@
 namespace kalvorinth {
 
 // text with control bytes, bytes that make no UTF-8 character and the characters that
-// reorder a line shown escaped (\t, \r, \n, \xNN, \u{NNNN}), and a backslash doubled. At
-// most longest characters are shown; a longer text is cut and ends with "...".
+// reorder a line or show nothing (a byte-order mark) shown escaped (\t, \r, \n, \xNN,
+// \u{NNNN}), and a backslash doubled. At most longest characters are shown; a longer text
+// is cut and ends with "...".
 std::string printable(std::string_view text, std::size_t longest = 60);
 // A file's name in a message: long enough to recognise, never more than a line.
 inline std::string printable_path(std::string_view path) { return printable(path, 200); }

@@ -62,11 +62,14 @@ class Recorder : public RunOutput {
 
 // A recording written into a file at its name, key by key as the game goes, each key's
 // lines reaching the file at once; after a failed write it keeps the whole keys before it.
+// It starts, and takes over an older file of its name, when the game begins.
 // (Not in the web page, which has no files.)
 class RecordingFile final : public Recorder {
  public:
-  // False, with the message, when the file cannot be made.
+  // False, with the message, when the file cannot be made. surface names the back-end.
   bool open(const std::string& path, std::string_view surface, std::string& error);
+  bool is_open() const { return file_.is_open(); }
+  void begin() override;
   void finish(GameOutcome& outcome, std::uint64_t tick) override;
   std::string check(std::uint64_t tick) override {
     (void)tick;
@@ -77,6 +80,7 @@ class RecordingFile final : public Recorder {
   bool write_out(const std::string& lines) override { return file_.write(lines); }
 
   OutputFile file_;
+  std::string surface_;
 };
 
 }  // namespace kalvorinth

@@ -9,9 +9,11 @@ bool RecordingFile::open(const std::string& path, std::string_view surface, std:
     error = file_.error();
     return false;
   }
-  start(surface);
+  surface_ = surface;
   return true;
 }
+
+void RecordingFile::begin() { start(surface_); }
 
 void RecordingFile::finish(GameOutcome& outcome, std::uint64_t tick) {
   Recorder::finish(outcome, tick);

@@ -184,6 +184,9 @@ std::string_view command_of(std::string_view line) {
 }  // namespace
 
 Script parse_script(std::string_view text) {
+  // A byte-order mark that an editor put before the first line is no part of it.
+  if (constexpr std::string_view mark = "\xEF\xBB\xBF"; text.substr(0, mark.size()) == mark)
+    text.remove_prefix(mark.size());
   Script script;
   // Room for exactly the commands there are, so that none is kept twice while it grows.
   std::size_t commands = 0;

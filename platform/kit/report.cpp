@@ -3,8 +3,6 @@
 
 #include <iostream>
 
-#include "platform/kit/code_page.h"
-
 namespace kalvorinth {
 
 void report(std::string_view message) { report(std::cerr, message); }
@@ -12,22 +10,6 @@ void report(std::string_view message) { report(std::cerr, message); }
 void report(std::ostream& err, std::string_view message) { err << "kalvorinth: " << message << "\n"; }
 
 std::ostream& operator<<(std::ostream& out, GameEnd end) { return out << game_end_word(end); }
-
-std::string text_screen_utf8(const Screen& screen) {
-  int last = 0;
-  for (int row = 1; row <= Screen::text_rows; ++row) {
-    if (!screen.text_row(row).empty()) last = row;
-  }
-  std::string out;
-  for (int row = 1; row <= last; ++row) {
-    for (const char c : screen.text_row(row)) {
-      const auto code = static_cast<unsigned char>(c);
-      append_utf8(out, (code < 32 || code == 127) ? U' ' : unicode_for_code(code));
-    }
-    out.push_back('\n');
-  }
-  return out;
-}
 
 void note_failure(GameOutcome& outcome, const std::string& message) {
   if (message.empty() || outcome.message == message) return;
@@ -38,9 +20,12 @@ void note_failure(GameOutcome& outcome, const std::string& message) {
   }
 }
 
-int report_game_end(const GameOutcome& outcome, const Screen& screen, TextEcho echo, std::ostream& out,
-                    std::ostream& err) {
-  if (echo == TextEcho::Print && screen.mode() == ScreenMode::Text) out << text_screen_utf8(screen) << std::flush;
+int report_game_end(const GameOutcome& outcome, const Screen& screen, TextEcho echo, std::string_view review,
+                    std::ostream& out, std::ostream& err) {
+  if (echo == TextEcho::Print) {
+    const std::string text = screen.mode() == ScreenMode::Text ? text_screen_utf8(screen) : "";
+    out << text << (text.empty() || review.empty() ? "" : "\n") << review << std::flush;
+  }
   if (outcome.status != 0 && !outcome.message.empty()) report(err, outcome.message);
   return outcome.status;
 }

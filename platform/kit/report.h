@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // What the program says on the terminal that started it: every message as one line that
-// begins with the program's name, and at the end of a game the last text screen's words.
+// begins with the program's name, and at the end of a game the last text screen's words
+// and the review of its tests.
 // Every back-end reports through here.
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/kit/screen_says.h"
 #include "services/game_end.h"
 #include "services/screen/screen.h"
 
@@ -23,19 +25,16 @@ std::ostream& operator<<(std::ostream& out, GameEnd end);
 
 enum class TextEcho : std::uint8_t { Print, Skip };
 
-// The text screen, rows 1 to the last that holds anything, each without its trailing
-// blanks and ended by a line feed, as UTF-8; control codes show as blanks.
-std::string text_screen_utf8(const Screen& screen);
-
 // A failure found at the end of a game (an output that could not be written) added to
 // how it ended: a game that ended well becomes a failure, status 1 with the message; one
 // that failed already keeps its status and gains the message.
 void note_failure(GameOutcome& outcome, const std::string& message);
 
-// Writes the end of a game: the final text screen (when the game ended in the text mode
-// and echo is Print) to out, and a failure's message to err as one line. Returns the
-// program's exit status.
-int report_game_end(const GameOutcome& outcome, const Screen& screen, TextEcho echo, std::ostream& out,
-                    std::ostream& err);
+// Writes the end of a game: when echo is Print, the final text screen (when the game ended
+// in the text mode) and under it, after a blank line, the review of the game's tests (when
+// there is one) to out; a failure's message to err as one line. Returns the program's exit
+// status.
+int report_game_end(const GameOutcome& outcome, const Screen& screen, TextEcho echo, std::string_view review,
+                    std::ostream& out, std::ostream& err);
 
 }  // namespace kalvorinth

@@ -28,24 +28,46 @@ void TestReview::see(const GameEvent& event) {
 std::vector<std::string> TestReview::lines() const {
   std::vector<std::string> lines;
   if (answers_.empty()) return lines;
-  // In quiz mode 2 the question is the region and the answer its capital.
-  auto question_text = [this](const ReviewedAnswer& a) {
-    return quiz_mode_ == 2 ? a.region + ": " + a.expected : a.expected;
+  // In quiz mode 2 the question is the region and the answer its capital. Each line is
+  // written by appending to it: the page's module keeps no temporary strings for it.
+  const auto question_size = [this](const ReviewedAnswer& a) {
+    return (quiz_mode_ == 2 ? a.region.size() + 2 : 0) + a.expected.size();
   };
   std::size_t width = 0;
-  for (const ReviewedAnswer& a : answers_) width = std::max(width, question_text(a).size());
-  const auto right = std::count_if(answers_.begin(), answers_.end(), [](const ReviewedAnswer& a) { return a.correct; });
-  lines.push_back("Test " + std::to_string(test_) + ", " + std::string(heading_words(quiz_mode_)) +
-                  (finished_ ? "" : ", not finished") + ": " + std::to_string(right) + " of " +
-                  std::to_string(answers_.size()) + " right");
+  int right = 0;
   for (const ReviewedAnswer& a : answers_) {
-    std::string line = a.question < 10 ? " " : "";
-    line += std::to_string(a.question) + ". ";
-    std::string question = question_text(a);
-    question.resize(width + 2, ' ');
-    line += question;
-    line += a.correct ? "right" : a.typed.empty() ? "wrong, typed nothing" : "wrong, typed \"" + a.typed + "\"";
-    lines.push_back(line);
+    width = std::max(width, question_size(a));
+    right += a.correct ? 1 : 0;
+  }
+  std::string& heading = lines.emplace_back("Test ");
+  heading += std::to_string(test_);
+  heading += ", ";
+  heading += heading_words(quiz_mode_);
+  if (!finished_) heading += ", not finished";
+  heading += ": ";
+  heading += std::to_string(right);
+  heading += " of ";
+  heading += std::to_string(answers_.size());
+  heading += " right";
+  for (const ReviewedAnswer& a : answers_) {
+    std::string& line = lines.emplace_back(a.question < 10 ? " " : "");
+    line += std::to_string(a.question);
+    line += ". ";
+    if (quiz_mode_ == 2) {
+      line += a.region;
+      line += ": ";
+    }
+    line += a.expected;
+    line.append(width + 2 - question_size(a), ' ');
+    if (a.correct) {
+      line += "right";
+    } else if (a.typed.empty()) {
+      line += "wrong, typed nothing";
+    } else {
+      line += "wrong, typed \"";
+      line += a.typed;
+      line += '"';
+    }
   }
   return lines;
 }

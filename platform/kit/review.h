@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/kit/files.h"
+#include "platform/kit/run_output.h"
 #include "services/platform.h"
 
 namespace kalvorinth {
@@ -50,6 +52,31 @@ class TestReview {
   std::vector<ReviewedAnswer> answers_;
   std::optional<QuestionEvent> asked_;  // the question waiting for its answer
   bool finished_ = false;
+};
+
+// The reviews of every test of a run, as text: each test's lines, each ended by a line
+// feed, a blank line between two tests; empty before the first answer. The terminal and
+// the window print it at the end of the game, and --review FILE writes it.
+class RunReview final : public RunOutput {
+ public:
+  // pending: where the file of --review goes once it is written.
+  explicit RunReview(PendingFiles& pending) : pending_(pending) {}
+
+  // The file of --review, made under a temporary name that joins the run's PendingFiles at
+  // the end (an older file keeps its text unless the run succeeds). False, with the
+  // message, when it cannot be made.
+  bool open(const std::string& path, std::string& error);
+
+  void event(const GameEvent& event) override;
+  // Writes the file, if one was named; a failure makes the run one.
+  void finish(GameOutcome& outcome, std::uint64_t tick) override;
+  std::string text() const;
+
+ private:
+  PendingFiles& pending_;
+  TestReview test_;
+  std::string earlier_;  // the reviews of the tests before it
+  OutputFile file_;
 };
 
 }  // namespace kalvorinth

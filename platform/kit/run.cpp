@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/kit/recorder.h"
+#include "platform/kit/review.h"
 #include "platform/kit/run_output.h"
 #include "platform/kit/trace.h"
 #include "platform/kit/wav_file.h"
@@ -17,38 +18,54 @@ namespace {
 // The files a run writes, as the flags ask for them.
 class RunFiles {
  public:
-  explicit RunFiles(int volume) : wav_(volume) {}
+  explicit RunFiles(int volume) : wav_(volume, pending_), review_(pending_) {}
 
-  // The sound file first: it is made under a temporary name, so nothing is lost when the
-  // trace then cannot be made. A new output is made here too, and added before the trace,
-  // which is finished last.
+  // Each is made here, before the surface opens, so that one that cannot be made stops the
+  // run before anything is shown; none replaces an older file yet (see run_output.h). A
+  // new output is made here too, and added before the pending files and the trace, which
+  // are finished last. The review is kept without --review too: the terminal and the
+  // window print it.
   std::optional<Refusal> open(const Options& options, std::string_view surface) {
     std::string error;
     if (!options.wav.empty()) {
       if (!wav_.open(options.wav, error)) return Refusal{1, error};
       outputs_.add(wav_);
     }
+    if (!options.review.empty() && !review_.open(options.review, error)) return Refusal{1, error};
+    outputs_.add(review_);
     if (!options.trace.empty() && !trace_.open(options.trace, error)) return Refusal{1, error};
     if (!options.record.empty()) {
       if (!recording_.open(options.record, surface, error)) return Refusal{1, error};
       outputs_.add(recording_);
     }
+    outputs_.add(pending_);
     if (!options.trace.empty()) outputs_.add(trace_);
     return std::nullopt;
   }
 
   GameLoop::Run run(std::optional<Script> script, Pace pace) {
-    return {&outputs_, recording_.recording() ? &recording_ : nullptr, std::move(script), pace};
+    return {&outputs_, recording_.is_open() ? &recording_ : nullptr, std::move(script), pace, &pending_};
   }
 
+  // The surface is open: the game begins.
+  void begin() { outputs_.begin(); }
+
+  std::string review() const { return review_.text(); }
+
  private:
+  PendingFiles pending_;
   WavFile wav_;
+  RunReview review_;
   TraceFile trace_;
   RecordingFile recording_;
   RunOutputs outputs_;
 };
 
 }  // namespace
+
+bool watched_to_its_end(const GameLoop& loop, const GameOutcome& outcome) {
+  return loop.watching() && outcome.end == GameEnd::ScriptEnded;
+}
 
 int run_surface(Surface& surface, const Options& options) {
   std::optional<Script> script;
@@ -73,15 +90,19 @@ int run_surface(Surface& surface, const Options& options) {
   Screen screen;
   MusicPlayer music;
   GameOutcome outcome;
+  bool ended_watched = false;
   try {
     GameLoop& platform = surface.open(screen, music, options, files.run(std::move(script), surface.script_pace()));
+    files.begin();
     outcome = platform.play(screen);
+    ended_watched = watched_to_its_end(platform, outcome);
     surface.after(screen, outcome);
   } catch (const std::exception& failure) {
     return refuse({1, failure.what()});
   }
   surface.close();
-  return report_game_end(outcome, screen, surface.echo(outcome), std::cout, std::cerr);
+  if (ended_watched) report(recording_ended);
+  return report_game_end(outcome, screen, surface.echo(outcome), files.review(), std::cout, std::cerr);
 }
 
 }  // namespace kalvorinth

@@ -8,9 +8,10 @@
 //   4. open: the surface's display, keys and speaker, and the platform the game runs on
 //   5. the game is played, then finished: the surface's own end, then the outputs'
 //   6. after: what the surface shows of the end (the window: a failure, its last screen
-//      until a key)
+//      until a key; the terminal: the last screen of a watched recording until a key)
 //   7. close: the surface lets go of its display, keys and speaker
-//   8. the report: the last text screen, a failure's message, the exit status
+//   8. the report: the last text screen and the review of the game's tests, a failure's
+//      message, the exit status
 // A step that fails says so in one line and ends the run: a script that cannot be read or
 // parsed with status 2 (1 without memory), the rest with the surface's status (1 but for
 // a shot that would overwrite an output).
@@ -58,9 +59,19 @@ class Surface {
   }
   // Lets go of everything; called on every path once prepare() has been.
   virtual void close() {}
-  // Whether the last text screen is printed into the terminal that started the program.
+  // Whether the last text screen and the review are printed into the terminal that started
+  // the program.
   virtual TextEcho echo(const GameOutcome& outcome) const = 0;
 };
+
+// A watched recording (--replay) that played to its end holds its last screen until a key,
+// and says so outside the picture: the window in its title (which says while it plays
+// that a recording is watched), the terminal beside the picture where it has a row to
+// spare, and the run in a line once the surface has closed.
+bool watched_to_its_end(const GameLoop& loop, const GameOutcome& outcome);
+inline constexpr std::string_view watching_a_recording = "watching a recording";
+inline constexpr std::string_view recording_held = "the recording has ended; press a key";
+inline constexpr std::string_view recording_ended = "the recording has ended";
 
 // The whole run; returns the program's exit status.
 int run_surface(Surface& surface, const Options& options);

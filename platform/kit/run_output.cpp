@@ -1,7 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "platform/kit/run_output.h"
 
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "platform/kit/printable.h"
+#include "platform/kit/report.h"
+
 namespace kalvorinth {
+
+void RunOutputs::begin() {
+  for (RunOutput* output : outputs_) output->begin();
+}
 
 void RunOutputs::event(const GameEvent& event) {
   for (RunOutput* output : outputs_) output->event(event);
@@ -24,6 +35,36 @@ std::string RunOutputs::check(std::uint64_t tick) {
 
 void RunOutputs::finish(GameOutcome& outcome, std::uint64_t tick) {
   for (RunOutput* output : outputs_) output->finish(outcome, tick);
+}
+
+void PendingFiles::add(OutputFile file) {
+  if (file.failed() && error_.empty()) error_ = file.error();
+  const std::string name = file.path();
+  files_.insert_or_assign(name, std::optional<OutputFile>(std::move(file)));
+}
+
+void PendingFiles::remove_at_commit(const std::string& path) { files_.insert_or_assign(path, std::nullopt); }
+
+std::string PendingFiles::check(std::uint64_t) { return error_; }
+
+void PendingFiles::finish(GameOutcome& outcome, std::uint64_t) {
+  std::map<std::string, std::optional<OutputFile>> files = std::exchange(files_, {});
+  if (outcome.status != 0 || !error_.empty()) {
+    note_failure(outcome, error_);
+    return;  // the temporaries go with the set
+  }
+  for (auto& [name, file] : files) {
+    if (file && !file->commit()) {
+      note_failure(outcome, file->error());
+      return;
+    }
+    std::error_code ec;
+    if (!file && std::filesystem::is_regular_file(std::filesystem::symlink_status(name, ec)) &&
+        !std::filesystem::remove(name, ec)) {
+      note_failure(outcome, "cannot remove " + printable_path(name) + ": " + ec.message());
+      return;
+    }
+  }
 }
 
 }  // namespace kalvorinth

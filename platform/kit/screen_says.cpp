@@ -3,20 +3,25 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
-#include "platform/kit/report.h"
+#include "platform/kit/code_page.h"
 #include "quiz/map_screen.h"
 
 namespace kalvorinth {
 namespace {
 
-// The labels wholly inside area, left to right.
+// The labels wholly inside area, left to right (those of one left edge in the record's
+// order). Sorted by insertion: an area holds a few dozen labels, and the page's module
+// stays 1.5 KB (gzipped) smaller than with std::stable_sort.
 std::vector<const ScreenLabel*> labels_in(const Screen& screen, ScreenArea area) {
   std::vector<const ScreenLabel*> inside;
-  for (const ScreenLabel& label : screen.words().labels())
-    if (area.contains(label.area)) inside.push_back(&label);
-  std::stable_sort(inside.begin(), inside.end(),
-                   [](const ScreenLabel* a, const ScreenLabel* b) { return a->area.left < b->area.left; });
+  for (const ScreenLabel& label : screen.words().labels()) {
+    if (!area.contains(label.area)) continue;
+    inside.push_back(&label);
+    for (std::size_t at = inside.size() - 1; at > 0 && inside[at - 1]->area.left > label.area.left; --at)
+      std::swap(inside[at - 1], inside[at]);
+  }
   return inside;
 }
 
@@ -30,12 +35,61 @@ bool holds_a_word(const std::string& row) {
   return std::any_of(row.begin(), row.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
+// The labels inside area as one run: their texts, the cursor's place and the area they
+// cover. panel_words reads the answer line with a loop of its own: the page links that one,
+// and the areas here would cost its module 200 bytes (gzipped) it has no use for.
+PlacedWords run_in(const Screen& screen, ScreenArea within, std::optional<Panel> panel) {
+  PlacedWords run{panel, within, {}, {}, std::nullopt};
+  bool first = true;
+  for (const ScreenLabel* label : labels_in(screen, within)) {
+    const ScreenArea& a = label->area;
+    run.covers = first ? a
+                       : ScreenArea{std::min(run.covers.left, a.left), std::min(run.covers.top, a.top),
+                                    std::max(run.covers.right, a.right), std::max(run.covers.bottom, a.bottom)};
+    first = false;
+    if (label->kind == LabelKind::Cursor) {
+      run.cursor = run.text.size();
+    } else {
+      run.text += label->text;
+    }
+  }
+  return run;
+}
+
 }  // namespace
+
+std::string text_screen_utf8(const Screen& screen) {
+  int last = 0;
+  for (int row = 1; row <= Screen::text_rows; ++row) {
+    if (!screen.text_row(row).empty()) last = row;
+  }
+  std::string out;
+  for (int row = 1; row <= last; ++row) {
+    for (const char c : screen.text_row(row)) {
+      const auto code = static_cast<unsigned char>(c);
+      append_utf8(out, (code < 32 || code == 127) ? U' ' : unicode_for_code(code));
+    }
+    out.push_back('\n');
+  }
+  return out;
+}
 
 std::string words_in(const Screen& screen, ScreenArea area) {
   std::string text;
   for (const ScreenLabel* label : labels_in(screen, area)) text += label->text;
   return text;
+}
+
+std::vector<PlacedWords> placed_words(const Screen& screen) {
+  std::vector<PlacedWords> runs;
+  if (screen.words().labels().empty()) return runs;
+  auto add = [&](ScreenArea within, std::optional<Panel> panel) {
+    PlacedWords run = run_in(screen, within, panel);
+    if (!run.text.empty() || run.cursor) runs.push_back(std::move(run));
+  };
+  add(heading_area, std::nullopt);
+  for (const Panel panel : {Panel::Answer, Panel::Verdict, Panel::LowerLeft, Panel::LowerRight}) add(panel_area(panel), panel);
+  return runs;
 }
 
 PanelWords panel_words(const Screen& screen) {

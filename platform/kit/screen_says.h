@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "quiz/map_screen.h"
 #include "services/screen/screen.h"
 
 namespace kalvorinth {
@@ -34,8 +35,23 @@ struct ScreenSays {
   friend bool operator==(const ScreenSays&, const ScreenSays&) = default;
 };
 
+// A run of words where the graphics screen shows it: the heading, or the words of a panel.
+struct PlacedWords {
+  std::optional<Panel> panel;         // nothing for the heading
+  ScreenArea within;                  // the panel, or the heading's area
+  ScreenArea covers;                  // the area its labels cover together
+  std::string text;                   // its labels' texts, left to right
+  std::optional<std::size_t> cursor;  // the characters before the cursor, where the cursor shows
+  friend bool operator==(const PlacedWords&, const PlacedWords&) = default;
+};
+
+// The text screen, rows 1 to the last that holds anything, each without its trailing
+// blanks and ended by a line feed, as UTF-8; control codes show as blanks.
+std::string text_screen_utf8(const Screen& screen);
 // The texts of the labels that lie wholly inside area, left to right.
 std::string words_in(const Screen& screen, ScreenArea area);
+// The heading, then each panel that holds a label, in the order of the panels.
+std::vector<PlacedWords> placed_words(const Screen& screen);
 PanelWords panel_words(const Screen& screen);
 std::string heading_text(const Screen& screen);
 // Rows 1 to the last that holds anything, without trailing blanks, as UTF-8.

@@ -6,12 +6,15 @@
 
 namespace kalvorinth {
 
-WavFile::WavFile(int volume)
-    : recording_([this](const std::int16_t* samples, std::size_t count) { add(samples, count); }, audio::wav_rate,
+WavFile::WavFile(int volume, PendingFiles& pending)
+    : pending_(pending),
+      recording_([this](const std::int16_t* samples, std::size_t count) { add(samples, count); }, audio::wav_rate,
                  audio::amplitude_for_volume(volume)) {}
 
 bool WavFile::open(const std::string& path, std::string& error) {
-  if (file_.open(path, Placement::Temporary) && file_.write(audio::wav_header(audio::wav_rate, 0))) return true;
+  if (file_.open(path, Placement::Temporary) &&
+      file_.write(file_.rewritable() ? audio::wav_header(audio::wav_rate, 0) : audio::streamed_wav_header(audio::wav_rate)))
+    return true;
   error = file_.error();
   return false;
 }
@@ -30,7 +33,11 @@ void WavFile::finish(GameOutcome& outcome, std::uint64_t tick) {
   if (file_.is_open() && check(tick).empty()) {
     recording_.end_at(tick);
     flush();
-    if (file_.write_at(0, audio::wav_header(audio::wav_rate, recording_.frames()))) file_.commit();
+    if (file_.rewritable()) file_.write_at(0, audio::wav_header(audio::wav_rate, recording_.frames()));
+    if (file_.complete()) {
+      pending_.add(std::move(file_));
+      return;
+    }
   }
   note_failure(outcome, file_.error());
 }

@@ -2,7 +2,9 @@
 #pragma once
 // The sound file of --wav: what the tick plays, rendered as it is made with the
 // synthesiser of the window's speaker, so that memory stays the same however long the
-// run. It is made under a temporary name and takes its name when the run ends.
+// run. It is made under a temporary name and joins the run's PendingFiles at the end,
+// which give it its name if the run succeeded. Into a pipe or a terminal, which cannot be
+// written again at its start, its header carries the largest sizes, as a stream's does.
 
 #include <cstdint>
 #include <string>
@@ -15,7 +17,8 @@ namespace kalvorinth {
 
 class WavFile final : public RunOutput {
  public:
-  explicit WavFile(int volume);
+  // pending: where the whole file goes at the end.
+  WavFile(int volume, PendingFiles& pending);
 
   // The header comes first with sizes for no frames; finish() writes the real ones. False,
   // with the message, when the file cannot be made.
@@ -33,6 +36,7 @@ class WavFile final : public RunOutput {
   void add(const std::int16_t* samples, std::size_t count);
   void flush();
 
+  PendingFiles& pending_;
   OutputFile file_;
   audio::ToneRecording recording_;
   std::string bytes_;

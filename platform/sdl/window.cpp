@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -181,11 +182,14 @@ class WindowSurface final : public Surface {
     speaker_.emplace(music, SpeakerSettings{.mute = options.mute, .volume = options.volume,
                                             .opening = SpeakerOpening::OnRequest});
     SDL_StartTextInput();
+    if (run.script && run.pace == Pace::Watched) set_title(watching_a_recording);
     return platform_.emplace(screen, *display_, music, *speaker_, options.test_clock, std::move(run));
   }
 
   void after(Screen& screen, const GameOutcome& outcome) override {
     if (outcome.status != 0 && !outcome.message.empty()) show_error(screen, outcome.message);
+    if (watched_to_its_end(*platform_, outcome))
+      set_title(recording_held);
     if (!platform_->closed() && !platform_->stop_asked()) platform_->show_until_dismissed();
   }
 
@@ -203,6 +207,10 @@ class WindowSurface final : public Surface {
   }
 
  private:
+  void set_title(std::string_view words) {
+    SDL_SetWindowTitle(display_->window(), ("Kalvorinth: " + std::string(words)).c_str());
+  }
+
   std::optional<sdl::WindowDisplay> display_;
   std::optional<sdl::SpeakerOut> speaker_;
   std::optional<sdl::SdlPlatform> platform_;

@@ -3,11 +3,6 @@
 
 #include <algorithm>
 
-#ifdef KALVORINTH_HAVE_CHAFA
-#include <chafa.h>
-
-#include "platform/terminal/chafa_library.h"
-#endif
 
 namespace kalvorinth {
 namespace {
@@ -70,135 +65,97 @@ void picture_cells(const Screen& screen, Form form, const std::array<std::uint32
   }
 }
 
-void fitted_half_blocks(const Screen& screen, const std::array<std::uint32_t, 4>& colours, int columns, int rows,
-                        std::vector<Cell>& cells) {
-  cells.resize(static_cast<std::size_t>(columns * rows));
-  const int height = rows * 2;
-  auto sample = [&](int x, int y) {
-    const int x0 = x * Screen::width / columns, x1 = std::max(x0 + 1, (x + 1) * Screen::width / columns);
-    const int y0 = y * Screen::height / height, y1 = std::max(y0 + 1, (y + 1) * Screen::height / height);
-    int count[4] = {0, 0, 0, 0};
-    for (int sy = y0; sy < y1; ++sy) {
-      for (int sx = x0; sx < x1; ++sx) ++count[screen.pixel(sx, sy) & 3];
-    }
-    // A line of one pixel crossing the area fills about a fifth of it.
-    const int area = (x1 - x0) * (y1 - y0);
-    if (count[3] * 5 >= area) return 3;
-    if (count[2] * 5 >= area) return 2;
-    return count[1] > count[0] ? 1 : 0;
-  };
-  for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      const int top = sample(column, 2 * row);
-      const int bottom = sample(column, 2 * row + 1);
-      const std::uint32_t fg = colours[static_cast<std::size_t>(top)];
-      const std::uint32_t bg = colours[static_cast<std::size_t>(bottom)];
-      cells[static_cast<std::size_t>(row * columns + column)] =
-          top == bottom ? solid_cell(fg) : Cell{half_glyph(1), half_glyph(2), fg, bg};
-    }
-  }
-}
-
 namespace {
 
-void own_fitted_picture(const Screen& screen, const std::array<Rgb, 4>& colours, ColourDepth depth, int columns,
-                        int rows, std::vector<Cell>& cells) {
-  std::array<std::uint32_t, 4> written{};
-  for (std::size_t n = 0; n < 4; ++n) written[n] = terminal_colour(colours[n], depth);
-  fitted_half_blocks(screen, written, columns, rows, cells);
+// The pixels [begin, end) that part `index` of `parts` stands for along a side of `size`
+// pixels: at least one.
+struct Span {
+  int begin, end;
+};
+Span part_of(int index, int parts, int size) {
+  const int begin = index * size / parts;
+  return {begin, std::max(begin + 1, (index + 1) * size / parts)};
+}
+
+Cell fitted_cell(ScreenPixels pixels, const std::array<std::uint32_t, 4>& colours, int columns, int rows, int column,
+                 int row) {
+  int quarter[4];
+  for (int dy = 0; dy < 2; ++dy) {
+    const Span ys = part_of(2 * row + dy, 2 * rows, Screen::height);
+    for (int dx = 0; dx < 2; ++dx) {
+      const Span xs = part_of(2 * column + dx, 2 * columns, Screen::width);
+      int count[4] = {0, 0, 0, 0};
+      for (int y = ys.begin; y < ys.end; ++y) {
+        const std::uint8_t* line = pixels.data() + y * Screen::width;
+        for (int x = xs.begin; x < xs.end; ++x) ++count[line[x] & 3];
+      }
+      // A line of one pixel crossing the area fills about a fifth of it or more.
+      const int area = (xs.end - xs.begin) * (ys.end - ys.begin);
+      quarter[dy * 2 + dx] = count[3] * 5 >= area ? 3 : count[2] * 5 >= area ? 2 : count[1] > count[0] ? 1 : 0;
+    }
+  }
+  int count[4] = {0, 0, 0, 0};
+  for (const int q : quarter) ++count[q];
+  int on = 0, off = 0;
+  two_colours(count, on, off);
+  if (off < 0) return solid_cell(colours[static_cast<std::size_t>(on)]);
+  unsigned pattern = 0;
+  for (unsigned i = 0; i < 4; ++i) {
+    if (quarter[i] == on) pattern |= 1u << i;
+  }
+  return {quadrant_glyph(pattern), quadrant_glyph(~pattern & 15), colours[static_cast<std::size_t>(on)],
+          colours[static_cast<std::size_t>(off)]};
 }
 
 }  // namespace
 
-#ifdef KALVORINTH_HAVE_CHAFA
-
-struct FittedPicture::Chafa {
-  ChafaCanvas* canvas = nullptr;
-  int columns = 0;
-  int rows = 0;
-  std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(static_cast<std::size_t>(Screen::width * Screen::height * 4));
-
-  ~Chafa() {
-    if (canvas) chafa_canvas_unref(canvas);
-  }
-  void make(int c, int r) {
-    if (canvas && c == columns && r == rows) return;
-    if (canvas) chafa_canvas_unref(canvas);
-    ChafaSymbolMap* symbols = chafa_symbol_map_new();
-    // Halves and quadrants are in nearly every terminal font; the eighths, sextants and
-    // braille are not.
-    chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD |
-                                                                       CHAFA_SYMBOL_TAG_SOLID | CHAFA_SYMBOL_TAG_SPACE));
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, c, r);
-    chafa_canvas_config_set_symbol_map(config, symbols);
-    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
-    chafa_canvas_config_set_work_factor(config, 1.0f);
-    canvas = chafa_canvas_new(config);
-    chafa_canvas_config_unref(config);
-    chafa_symbol_map_unref(symbols);
-    columns = c;
-    rows = r;
-  }
-};
-
-// libchafa is opened when the picture is first drawn; where it cannot be, our own half
-// blocks draw it.
-FittedPicture::FittedPicture() = default;
-FittedPicture::~FittedPicture() { delete chafa_; }
-bool FittedPicture::uses_chafa() { return chafa_ready(); }
-
-void FittedPicture::paint(const Screen& screen, const std::array<Rgb, 4>& colours, ColourDepth depth, int columns,
-                          int rows, std::vector<Cell>& cells) {
-  if (!chafa_) {
-    if (!chafa_ready()) {
-      own_fitted_picture(screen, colours, depth, columns, rows, cells);
-      return;
-    }
-    chafa_set_n_threads(1);
-    chafa_ = new Chafa;
-  }
-  chafa_->make(columns, rows);
-  std::uint8_t* p = chafa_->rgba.data();
-  for (const std::uint8_t pixel : screen.pixels()) {
-    const Rgb c = colours[pixel & 3];
-    *p++ = c.r;
-    *p++ = c.g;
-    *p++ = c.b;
-    *p++ = 0xFF;
-  }
-  chafa_canvas_draw_all_pixels(chafa_->canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, chafa_->rgba.data(), Screen::width,
-                               Screen::height, Screen::width * 4);
-  cells.resize(static_cast<std::size_t>(columns * rows));
-  auto written = [&](gint packed) {
-    const auto v = static_cast<std::uint32_t>(packed);
-    return terminal_colour({static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
-                            static_cast<std::uint8_t>(v)},
-                           depth);
-  };
-  for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      gint fg = 0, bg = 0;
-      const gunichar glyph = chafa_canvas_get_char_at(chafa_->canvas, column, row);
-      chafa_canvas_get_colors_at(chafa_->canvas, column, row, &fg, &bg);
-      cells[static_cast<std::size_t>(row * columns + column)] = {glyph, 0, written(fg), written(bg)};
+void FittedPicture::paint(ScreenPixels pixels, const std::array<std::uint32_t, 4>& colours, int columns, int rows,
+                          std::vector<Cell>& cells) {
+  const auto count = static_cast<std::size_t>(columns * rows);
+  const bool same = known_ && columns == columns_ && rows == rows_ && colours == colours_;
+  dirty_.assign(count, !same);
+  bool any = !same;
+  if (same) {
+    // The cells of the rows of pixels that changed, and among them those whose own pixels did.
+    auto differs = [&](int y, int x_begin, int x_end) {
+      const std::size_t at = static_cast<std::size_t>(y * Screen::width);
+      return !std::equal(pixels.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(x_begin)),
+                         pixels.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(x_end)),
+                         previous_.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(x_begin)));
+    };
+    for (int row = 0; row < rows; ++row) {
+      const int y_begin = part_of(2 * row, 2 * rows, Screen::height).begin;
+      const int y_end = part_of(2 * row + 1, 2 * rows, Screen::height).end;
+      bool changed_row = false;
+      for (int y = y_begin; y < y_end && !changed_row; ++y) changed_row = differs(y, 0, Screen::width);
+      if (!changed_row) continue;
+      for (int column = 0; column < columns; ++column) {
+        const int x_begin = part_of(2 * column, 2 * columns, Screen::width).begin;
+        const int x_end = part_of(2 * column + 1, 2 * columns, Screen::width).end;
+        bool changed = false;
+        for (int y = y_begin; y < y_end && !changed; ++y) changed = differs(y, x_begin, x_end);
+        if (changed) dirty_[static_cast<std::size_t>(row * columns + column)] = any = true;
+      }
     }
   }
+  if (any) {
+    columns_ = columns;
+    rows_ = rows;
+    colours_ = colours;
+    cells_.resize(count);
+    draw(pixels, colours);
+    previous_.assign(pixels.begin(), pixels.end());
+    known_ = true;
+  }
+  cells.assign(cells_.begin(), cells_.end());
 }
 
-#else
-
-FittedPicture::FittedPicture() = default;
-FittedPicture::~FittedPicture() = default;
-bool FittedPicture::uses_chafa() { return false; }
-
-void FittedPicture::paint(const Screen& screen, const std::array<Rgb, 4>& colours, ColourDepth depth, int columns,
-                          int rows, std::vector<Cell>& cells) {
-  own_fitted_picture(screen, colours, depth, columns, rows, cells);
+void FittedPicture::draw(ScreenPixels pixels, const std::array<std::uint32_t, 4>& colours) {
+  for (std::size_t i = 0; i < cells_.size(); ++i) {
+    if (!dirty_[i]) continue;
+    const int row = static_cast<int>(i) / columns_, column = static_cast<int>(i) % columns_;
+    cells_[i] = fitted_cell(pixels, colours, columns_, rows_, column, row);
+  }
 }
-
-#endif
 
 }  // namespace kalvorinth

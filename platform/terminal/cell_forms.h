@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The graphics screen as character cells. The exact forms give each cell a block of
-// pixels (its size and characters are the form's row in forms.h). A cell whose pixels hold one or two colours shows exactly those pixels in those colours. Where
+// pixels (its size and characters are the form's row in forms.h). A cell whose pixels
+// hold one or two colours shows exactly those pixels in those colours. Where
 // three or four colours meet, the pixels of colour 3 (the outline, the lines and the
 // text) stay exact, and the cell's other pixels take the most common of its other colours.
 // Without colour 3 the rarest colour is kept exact in the same way. The fitted form scales
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/terminal/cell_writer.h"
@@ -22,29 +24,35 @@ namespace kalvorinth {
 void picture_cells(const Screen& screen, Form form, const std::array<std::uint32_t, 4>& colours,
                    std::vector<Cell>& cells);
 
-// The cells of the screen scaled into columns x rows, for a terminal too small for the
-// exact forms. With libchafa the cells are its choice of half blocks and quadrants and
-// their colours; without it, half blocks, each pixel the colour of the lines (3, then 2)
-// where they fill at least a fifth of the area it stands for, else its commonest colour.
+// A picture of the graphics screen's size, a colour number a pixel, row by row.
+using ScreenPixels = std::span<const std::uint8_t, Screen::width * Screen::height>;
+
+// The picture scaled into columns x rows, for a terminal too small for the exact forms:
+// each cell a quadrant character (in nearly every font) of two colours. Each quarter takes
+// the colour of the lines (3, then 2) where they fill at least a fifth of the area it
+// stands for, else the area's commonest colour; the cell then keeps the quarters of colour
+// 3 (or, without it, of its rarest colour) exact and gives the others the commonest of the
+// rest, as the exact forms do. So a line of one pixel stays a line a quarter wide, and a
+// filled region keeps its colour. Only the cells whose pixels changed since the last
+// paint are worked out again.
 class FittedPicture {
  public:
-  FittedPicture();
-  ~FittedPicture();
-  FittedPicture(const FittedPicture&) = delete;
-  FittedPicture& operator=(const FittedPicture&) = delete;
-
-  void paint(const Screen& screen, const std::array<Rgb, 4>& colours, ColourDepth depth, int columns, int rows,
+  void paint(ScreenPixels pixels, const std::array<std::uint32_t, 4>& colours, int columns, int rows,
              std::vector<Cell>& cells);
-  // Whether libchafa draws it: the build has it and it opens here.
-  static bool uses_chafa();
+  // The next paint works out every cell.
+  void forget() { known_ = false; }
 
  private:
-  struct Chafa;
-  Chafa* chafa_ = nullptr;
-};
+  // Works out the cells marked in dirty_.
+  void draw(ScreenPixels pixels, const std::array<std::uint32_t, 4>& colours);
 
-// Our own half-block form of the fitted picture, also the one without libchafa.
-void fitted_half_blocks(const Screen& screen, const std::array<std::uint32_t, 4>& colours, int columns, int rows,
-                        std::vector<Cell>& cells);
+  bool known_ = false;  // cells_ shows previous_ in this size and these colours
+  int columns_ = 0;
+  int rows_ = 0;
+  std::array<std::uint32_t, 4> colours_{};
+  std::vector<std::uint8_t> previous_;
+  std::vector<Cell> cells_;
+  std::vector<bool> dirty_;
+};
 
 }  // namespace kalvorinth

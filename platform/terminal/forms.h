@@ -51,6 +51,14 @@ constexpr char32_t half_glyph(unsigned pattern) {
   return glyphs[pattern & 3];
 }
 
+// Quadrants: bit 0 the upper left, 1 the upper right, 2 the lower left, 3 the lower right;
+// all of them are older block characters, in nearly every font.
+constexpr char32_t quadrant_glyph(unsigned pattern) {
+  constexpr char32_t glyphs[16] = {' ',    0x2598, 0x259D, 0x2580, 0x2596, 0x258C, 0x259E, 0x259B,
+                                   0x2597, 0x259A, 0x2590, 0x259C, 0x2584, 0x2599, 0x259F, full_block};
+  return glyphs[pattern & 15];
+}
+
 constexpr char32_t sextant_glyph(unsigned pattern) {
   pattern &= 0x3F;
   // The two half blocks are older characters, left out of the sextant range.
@@ -160,9 +168,17 @@ constexpr std::string_view form_name(Form form) { return form_row(form).name; }
 constexpr int picture_columns(const FormRow& row) { return Screen::width / row.cell_width; }
 constexpr int picture_rows(const FormRow& row) { return (Screen::height + row.cell_height - 1) / row.cell_height; }
 
+// How many rows of the table the predicate holds for.
+template <typename Predicate>
+constexpr std::size_t rows_where(Predicate predicate) {
+  std::size_t count = 0;
+  for (const FormRow& row : form_table) count += predicate(row) ? 1 : 0;
+  return count;
+}
+
 // The forms --cells names: all but the painter's own (the message and the text).
 constexpr bool offered(const FormRow& row) { return row.drawing != Drawing::Message && row.drawing != Drawing::Text; }
-inline constexpr std::size_t offered_count = static_cast<std::size_t>(std::ranges::count_if(form_table, offered));
+inline constexpr std::size_t offered_count = rows_where(offered);
 inline constexpr std::array<Form, offered_count> offered_forms = [] {
   std::array<Form, offered_count> forms{};
   std::size_t n = 0;
@@ -173,11 +189,10 @@ inline constexpr std::array<Form, offered_count> offered_forms = [] {
 }();
 
 // The forms --cells auto tries, in its order: their places are 1 to their number, each once.
-inline constexpr std::size_t automatic_count =
-    static_cast<std::size_t>(std::ranges::count_if(form_table, [](const FormRow& row) { return row.automatic > 0; }));
+inline constexpr std::size_t automatic_count = rows_where([](const FormRow& row) { return row.automatic > 0; });
 static_assert([] {
   for (int place = 1; place <= static_cast<int>(automatic_count); ++place) {
-    if (std::ranges::count_if(form_table, [&](const FormRow& row) { return row.automatic == place; }) != 1) return false;
+    if (rows_where([&](const FormRow& row) { return row.automatic == place; }) != 1) return false;
   }
   return true;
 }(), "the places in auto's order are 1 to the number of forms it takes, each once");

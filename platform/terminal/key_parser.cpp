@@ -78,14 +78,36 @@ void KeyParser::feed(std::string_view bytes) {
     at += used;
   }
   if (interrupted_) at = pending_.size();
+  // Whatever was pending has ended: what is left is a new sequence.
+  if (at > 0) held_ = overlong_ = false;
   pending_.erase(0, at);
+  trim_overlong();
+  if (answers_.answered) expecting_ = false;
+}
+
+void KeyParser::trim_overlong() {
+  if (pending_.size() <= longest_sequence) return;
+  // An unfinished control sequence or string (nothing else grows this long): its first
+  // three bytes say how it goes on, and a last Esc may begin its end.
+  const bool ends_in_esc = static_cast<unsigned char>(pending_.back()) == esc;
+  pending_.resize(3);
+  if (ends_in_esc) pending_.push_back(static_cast<char>(esc));
+  overlong_ = true;
 }
 
 void KeyParser::expire() {
-  if (pending_.size() == 1 && static_cast<unsigned char>(pending_[0]) == esc) push_code(esc);
-  else if (pending_.size() == 2 && static_cast<unsigned char>(pending_[0]) == esc)
-    push_alt(pending_[1]);  // Esc and "O" or "[": Alt with that key
+  if (pending_.empty()) return;
+  const bool escape = static_cast<unsigned char>(pending_[0]) == esc;
+  const bool sequence = escape && pending_.size() >= 3 && (pending_[1] == '[' || pending_[1] == '_');
+  if (!held_ && (sequence || expecting_)) {
+    // Perhaps the first piece of an answer: it waits longer for the rest.
+    held_ = true;
+    return;
+  }
+  if (escape && pending_.size() == 1) push_code(esc);
+  else if (escape && pending_.size() == 2) push_alt(pending_[1]);  // Esc and "O", "[" or "_": Alt with that key
   pending_.clear();
+  held_ = overlong_ = false;
 }
 
 std::size_t KeyParser::take_item(std::size_t at) {
@@ -95,7 +117,7 @@ std::size_t KeyParser::take_item(std::size_t at) {
     const auto next = static_cast<unsigned char>(pending_[at + 1]);
     if (next == '[') return take_csi(at);
     if (next == 'O') return take_ss3(at);
-    if (next == '_' && at + 2 < pending_.size()) return take_string(at);
+    if (next == '_') return at + 2 < pending_.size() ? take_string(at) : 0;
     if (next < 0x20) {
       // Esc typed before Esc, Enter or Ctrl-C: the Esc is a key of its own.
       push_code(esc);
@@ -120,6 +142,8 @@ std::size_t KeyParser::take_item(std::size_t at) {
 }
 
 // ESC [ parameters intermediates final. The console's own F1 to F5 are ESC [ [ A to E.
+// The terminal's answers and reports are control sequences too: read_control_answer()
+// tells them, and they are never keys.
 std::size_t KeyParser::take_csi(std::size_t at) {
   std::size_t i = at + 2;
   if (i < pending_.size() && pending_[i] == '[') {
@@ -129,6 +153,8 @@ std::size_t KeyParser::take_csi(std::size_t at) {
     if (final >= 'A' && final <= 'E') push(key_with(console_keys[final - 'A'], Held::Nothing));
     return i + 2 - at;
   }
+  // A sequence of a private marker is an answer: rxvt's ends of keys are no ends there.
+  const bool is_private = i < pending_.size() && pending_[i] >= '<' && pending_[i] <= '?';
   // The first number of each of the first two parameters: the key, and its modifiers.
   int numbers[2] = {-1, -1};
   int parameter = 0;
@@ -153,9 +179,16 @@ std::size_t KeyParser::take_csi(std::size_t at) {
       continue;
     }
     // rxvt ends the "n ~" keys with "$", "^" or "@" when Shift, Ctrl or both are held.
-    const bool rxvt_end = c == '$' || c == '^' || c == '@';
+    const bool rxvt_end = !is_private && (c == '$' || c == '^' || c == '@');
     if (c >= 0x20 && c <= 0x3F && !rxvt_end) continue;  // other parameter and intermediate bytes
     if ((c < 0x40 || c > 0x7E) && !rxvt_end) return i - at;  // broken off: drop what came so far
+    if ((overlong_ && at == 0) || i - at >= longest_sequence) return i + 1 - at;  // too long to be read: dropped
+    const std::string_view parameters = std::string_view(pending_).substr(at + 2, i - at - 2);
+    const TerminalAnswers before = answers_;
+    if (read_control_answer(parameters, static_cast<char>(c), answers_)) {
+      new_answers_ = new_answers_ || !(answers_ == before);
+      return i + 1 - at;
+    }
     Held held = held_of_parameter(numbers[1]);
     if (c == '$' || c == '@') held |= Held::Shift;
     if (c == '^' || c == '@') held |= Held::Ctrl;
@@ -185,13 +218,27 @@ std::size_t KeyParser::take_ss3(std::size_t at) {
   return i + 1 - at;
 }
 
-// ESC _ text ST: a terminal's answer to a question about its graphics (it may come late),
-// never a key. It ends with ESC \\ or BEL.
+// ESC _ text ST: kitty's answer to the question about its images (it may come late),
+// never a key. It ends with ESC \\ or BEL; an Esc before anything else breaks it off, and
+// starts what comes next.
 std::size_t KeyParser::take_string(std::size_t at) {
   for (std::size_t i = at + 2; i < pending_.size(); ++i) {
-    if (pending_[i] == '\a') return i + 1 - at;
-    if (static_cast<unsigned char>(pending_[i]) == esc && i + 1 < pending_.size() && pending_[i + 1] == '\\')
-      return i + 2 - at;
+    std::size_t end = 0;
+    if (pending_[i] == '\a') {
+      end = i + 1;
+    } else if (static_cast<unsigned char>(pending_[i]) == esc) {
+      if (i + 1 >= pending_.size()) return 0;
+      if (pending_[i + 1] != '\\') return i - at;
+      end = i + 2;
+    } else {
+      continue;
+    }
+    if (!(overlong_ && at == 0) && end - at <= longest_sequence) {
+      const TerminalAnswers before = answers_;
+      read_string_answer(std::string_view(pending_).substr(at + 2, i - at - 2), answers_);
+      new_answers_ = new_answers_ || !(answers_ == before);
+    }
+    return end - at;
   }
   return 0;
 }

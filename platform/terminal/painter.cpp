@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/kit/code_page.h"
+#include "platform/kit/screen_says.h"
 
 namespace kalvorinth {
 namespace {
@@ -18,38 +19,142 @@ constexpr std::string_view end_update = "\x1b[?2026l";
 constexpr int assumed_cell_width = 10;
 constexpr int assumed_cell_height = 20;
 
-// Splits text into lines of at most width cells at its blanks; false when a word is
-// longer than a line.
-bool wrap(std::string_view text, int width, std::vector<std::string>& lines) {
+std::u32string decoded(std::string_view utf8) {
+  std::u32string text;
+  while (!utf8.empty()) {
+    const Utf8Step step = next_utf8(utf8);
+    if (step.kind == Utf8Step::Kind::Character) text.push_back(step.character);
+    utf8.remove_prefix(std::max<std::size_t>(step.length, 1));
+  }
+  return text;
+}
+
+std::string encoded(std::u32string_view text) {
+  std::string utf8;
+  for (const char32_t c : text) append_utf8(utf8, c);
+  return utf8;
+}
+
+// What folding does with a word longer than a line.
+enum class LongWord : std::uint8_t { Refused, Cut };
+
+// Splits text into lines of at most width characters at its blanks; false when a word is
+// longer than a line and such words are refused, else the word is cut.
+bool fold(std::u32string_view text, int width, LongWord long_word, std::vector<std::u32string>& lines) {
+  const auto limit = static_cast<std::size_t>(std::max(1, width));
   lines.clear();
-  std::string line;
-  int line_cells = 0;
+  std::u32string line;
   std::size_t at = 0;
   while (at < text.size()) {
-    std::size_t end = text.find(' ', at);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view word = text.substr(at, end - at);
+    std::size_t end = text.find(U' ', at);
+    if (end == std::u32string_view::npos) end = text.size();
+    std::u32string_view word = text.substr(at, end - at);
     at = end + 1;
-    int cells = 0;
-    for (char c : word) cells += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    if (cells > width) return false;
-    if (line_cells > 0 && line_cells + 1 + cells > width) {
+    if (word.size() > limit && long_word == LongWord::Refused) return false;
+    if (!line.empty() && line.size() + 1 + word.size() > limit) {
       lines.push_back(line);
       line.clear();
-      line_cells = 0;
     }
-    if (line_cells > 0) line.push_back(' '), ++line_cells;
+    if (!line.empty()) line.push_back(U' ');
+    while (line.size() + word.size() > limit) {
+      const std::size_t room = limit - line.size();
+      line += word.substr(0, room);
+      word.remove_prefix(room);
+      lines.push_back(line);
+      line.clear();
+    }
     line += word;
-    line_cells += cells;
   }
   if (!line.empty()) lines.push_back(line);
   return true;
 }
 
-int cells_of(const std::string& text) {
-  int cells = 0;
-  for (char c : text) cells += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return cells;
+// The rows of the text screen as a terminal of columns x rows shows them: each row as it
+// stands where it fits; a longer one without as many of its leading blanks as it must,
+// and folded at its blanks where even its words are longer. Where the lines are more than
+// the rows, blank lines are left out: those above the text first, then one at a time from
+// the longest run of them; then the last lines.
+std::vector<std::u32string> text_lines(const Screen& screen, int columns, int rows) {
+  const auto width = static_cast<std::size_t>(columns);
+  std::vector<std::u32string> lines, folded;
+  for (int row = 1; row <= Screen::text_rows; ++row) {
+    std::u32string line;
+    for (int column = 1; column <= screen.text_columns(); ++column) {
+      const unsigned char code = screen.text_at(row, column);
+      line.push_back((code < 32 || code == 127) ? U' ' : unicode_for_code(code));
+    }
+    line.erase(line.find_last_not_of(U' ') + 1);
+    if (line.size() > width) {
+      const std::size_t content = line.size() - line.find_first_not_of(U' ');
+      if (content <= width) {
+        line.erase(0, line.size() - width);
+      } else {
+        fold(std::u32string_view(line).substr(line.size() - content), columns, LongWord::Cut, folded);
+        lines.insert(lines.end(), folded.begin(), folded.end());
+        continue;
+      }
+    }
+    lines.push_back(std::move(line));
+  }
+  const auto room = static_cast<std::size_t>(rows);
+  while (lines.size() > room && !lines.empty() && lines.front().empty()) lines.erase(lines.begin());
+  while (lines.size() > room) {
+    // One blank line less in the longest run of them.
+    std::size_t longest = 0, at = 0;
+    for (std::size_t i = 0, run = 0; i < lines.size(); ++i) {
+      run = lines[i].empty() ? run + 1 : 0;
+      if (run > longest) longest = run, at = i;
+    }
+    if (longest == 0) break;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  if (lines.size() > room) lines.resize(room);
+  return lines;
+}
+
+// Whether the graphics screen shows nothing but the text printed on it (the menu, the
+// results): no words of its own, and no pixel set outside the cells of printed characters.
+bool printed_text_alone(const Screen& screen) {
+  if (screen.mode() != ScreenMode::Graphics || !screen.words().labels().empty()) return false;
+  const int cell_width = Screen::width / screen.text_columns();
+  constexpr int cell_height = Screen::height / Screen::text_rows;
+  bool printed = false;
+  for (int row = 0; row < Screen::text_rows; ++row) {
+    for (int column = 0; column < screen.text_columns(); ++column) {
+      const unsigned char code = screen.text_at(row + 1, column + 1);
+      const bool character = code > 32 && code != 127;
+      printed |= character;
+      if (character) continue;
+      for (int y = row * cell_height; y < (row + 1) * cell_height; ++y) {
+        for (int x = column * cell_width; x < (column + 1) * cell_width; ++x) {
+          if (screen.pixel(x, y) != 0) return false;
+        }
+      }
+    }
+  }
+  return printed;
+}
+
+// The words as characters on the rows of the fitted picture: each on the row of its
+// middle, from the column where its labels begin (the heading centred on its area), and
+// within the columns that lie wholly inside its panel.
+void put_words(const std::vector<PlacedWords>& runs, int columns, int rows, std::uint32_t fg, std::uint32_t bg,
+               std::vector<Cell>& cells) {
+  auto column_of = [&](int x) { return x * columns / Screen::width; };
+  for (const PlacedWords& run : runs) {
+    std::string text = run.text;
+    if (run.cursor) text.insert(*run.cursor, 1, '_');
+    const int row = (run.covers.top + run.covers.bottom) / 2 * rows / Screen::height;
+    const int first = (run.within.left * columns + Screen::width - 1) / Screen::width;
+    const int last = column_of(run.within.right + 1) - 1;
+    const int length = static_cast<int>(text.size());
+    int start = run.panel ? column_of(run.covers.left) : column_of((run.covers.left + run.covers.right + 1) / 2) - length / 2;
+    start = std::max(first, std::min(start, last + 1 - length));
+    for (int i = 0; i < length && start + i <= last; ++i) {
+      const char32_t glyph = unicode_for_code(static_cast<unsigned char>(text[static_cast<std::size_t>(i)]));
+      cells[static_cast<std::size_t>(row * columns + start + i)] = {glyph, 0, fg, bg};
+    }
+  }
 }
 
 bool fits(TerminalSize size, int columns, int rows) { return size.columns >= columns && size.rows >= rows; }
@@ -89,8 +194,9 @@ std::optional<Layout> pixel_layout(const FormRow& form, TerminalSize size, const
   int cell_width = 0, cell_height = 0;
   cell_pixels(size, abilities, unknown, cell_width, cell_height);
   if (cell_width <= 0 || cell_height <= 0) return std::nullopt;
-  int room_width = size.columns * cell_width;
-  int room_height = (size.rows - 1) * cell_height;
+  const auto within = [](std::int64_t room, int largest) { return static_cast<int>(std::min<std::int64_t>(room, largest)); };
+  int room_width = within(std::int64_t{size.columns} * cell_width, largest_picture_width);
+  int room_height = within(std::int64_t{size.rows - 1} * cell_height, largest_picture_height);
   if (form.protocol == PixelProtocol::Sixel && abilities.sixel_width > 0)
     room_width = std::min(room_width, abilities.sixel_width);
   if (form.protocol == PixelProtocol::Sixel && abilities.sixel_height > 0)
@@ -109,8 +215,11 @@ std::optional<Layout> pixel_layout(const FormRow& form, TerminalSize size, const
 Layout fit_layout(const FormRow& form, TerminalSize size, const TerminalAbilities& abilities) {
   int cell_width = 0, cell_height = 0;
   cell_pixels(size, abilities, UnknownCells::Usual, cell_width, cell_height);
-  const int columns = std::min(size.columns, size.rows * cell_height * 4 / (3 * cell_width));
-  const int rows = std::min(size.rows, (columns * cell_width * 3 + 2 * cell_height) / (4 * cell_height));
+  const int room_columns = std::min(size.columns, largest_fit_columns);
+  const int room_rows = std::min(size.rows, largest_fit_rows);
+  // At least one cell each way, however odd the cells' shape.
+  const int columns = std::clamp(room_rows * cell_height * 4 / (3 * cell_width), 1, room_columns);
+  const int rows = std::clamp((columns * cell_width * 3 + 2 * cell_height) / (4 * cell_height), 1, room_rows);
   return centred(form.form, size, columns, rows);
 }
 
@@ -154,14 +263,21 @@ const FormRow& chosen_pixels(const TerminalAbilities& abilities) {
 Layout choose_layout(ScreenMode mode, int text_columns, TerminalSize size, const PainterSettings& settings) {
   if (!fits(size, least_columns, least_rows)) return message_needing(least_columns, least_rows);
   if (mode == ScreenMode::Text) {
-    return centred(Form::Text, size, text_columns, std::min(Screen::text_rows, size.rows));
+    return centred(Form::Text, size, std::min(text_columns, size.columns), std::min(Screen::text_rows, size.rows));
   }
   const TerminalAbilities& can = settings.abilities;
   if (settings.cells == Form::Automatic) {
     // The first form in auto's order that the terminal is known to show and that fits.
     for (const FormRow* form : automatic_order) {
       if (!known_to_show(*form, can)) continue;
-      if (const std::optional<Layout> layout = layout_of(*form, size, can, UnknownCells::Unsized)) return *layout;
+      const std::optional<Layout> layout = layout_of(*form, size, can, UnknownCells::Unsized);
+      if (!layout) continue;
+      // Real pixels fewer than the screen's lose rows of the glyphs: a form that writes the
+      // words as characters follows.
+      if (form->drawing == Drawing::Pixels &&
+          (layout->pixels.width < Screen::width || layout->pixels.height < Screen::height))
+        continue;
+      return *layout;
     }
     return message_needing(least_columns, least_rows);
   }
@@ -210,11 +326,24 @@ void TerminalPainter::start_over(const Layout& layout, std::string& body) {
   } else if (form.drawing != Drawing::Message) {
     writer_.set_area(layout.origin, layout.columns, layout.rows);
   }
+  fitted_.forget();
+  note_shown_ = false;
+}
+
+void TerminalPainter::set_note(std::string_view note) {
+  if (note == note_) return;
+  note_ = note;
+  // Drawn again whole, so that no older note stays.
+  shown_ = false;
 }
 
 void TerminalPainter::paint(const Screen& screen, std::string& out) {
   std::string body;
-  const Layout layout = choose_layout(screen.mode(), screen.text_columns(), size_, settings_);
+  Layout layout = choose_layout(screen.mode(), screen.text_columns(), size_, settings_);
+  // The scaled picture cannot show printed characters either: a screen of them alone is
+  // shown as its text.
+  const bool printed_text = form_row(layout.form).drawing == Drawing::Fitted && printed_text_alone(screen);
+  if (printed_text) layout = choose_layout(ScreenMode::Text, screen.text_columns(), size_, settings_);
   const bool fresh = !shown_ || !(layout == layout_);
   if (fresh) start_over(layout, body);
   std::array<Rgb, 4> rgb{};
@@ -227,7 +356,19 @@ void TerminalPainter::paint(const Screen& screen, std::string& out) {
     case Drawing::Message:
       if (fresh) paint_message(body);
       break;
-    case Drawing::Text: paint_text(screen, body); break;
+    case Drawing::Text: {
+      // Text in the text mode's grey on black, printed text in the picture's colours; with
+      // no colour asked for, in the terminal's own.
+      const bool coloured = settings_.colours.scheme == ColourScheme::Colours;
+      const std::uint32_t fg = !coloured    ? default_colour
+                               : printed_text ? colours[Screen::foreground]
+                                              : terminal_colour(text_foreground, settings_.colours.depth);
+      const std::uint32_t bg = !coloured    ? default_colour
+                               : printed_text ? colours[0]
+                                              : terminal_colour(text_background, settings_.colours.depth);
+      paint_text(screen, fg, bg, body);
+      break;
+    }
     case Drawing::Pixels:
       pixels_.paint(screen, rgb, body);
       writer_.forget_cursor();
@@ -236,40 +377,54 @@ void TerminalPainter::paint(const Screen& screen, std::string& out) {
       picture_cells(screen, layout.form, colours, cells_);
       writer_.update(cells_, body);
       break;
-    case Drawing::Fitted:
-      fitted_.paint(screen, rgb, settings_.colours.depth, layout.columns, layout.rows, cells_);
-      writer_.update(cells_, body);
-      break;
+    case Drawing::Fitted: paint_fitted(screen, colours, body); break;
     case Drawing::Choice: break;
   }
+  if (!note_shown_) paint_note(body);
   if (body.empty()) return;
   out += begin_update;
   out += body;
   out += end_update;
 }
 
-void TerminalPainter::paint_text(const Screen& screen, std::string& body) {
+void TerminalPainter::paint_text(const Screen& screen, std::uint32_t fg, std::uint32_t bg, std::string& body) {
   const int columns = layout_.columns;
   const int rows = layout_.rows;
-  // A terminal of fewer rows than the text screen shows the rows that hold text.
-  int first = 0;
-  if (rows < Screen::text_rows) {
-    int used = 0;
-    while (used < Screen::text_rows && screen.text_row(used + 1).empty()) ++used;
-    first = std::clamp(used, 0, Screen::text_rows - rows);
-  }
-  const bool coloured = settings_.colours.scheme == ColourScheme::Colours;
-  const std::uint32_t fg = coloured ? terminal_colour(text_foreground, settings_.colours.depth) : default_colour;
-  const std::uint32_t bg = coloured ? terminal_colour(text_background, settings_.colours.depth) : default_colour;
-  cells_.resize(static_cast<std::size_t>(columns * rows));
-  for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      const unsigned char code = screen.text_at(first + row + 1, column + 1);
-      const char32_t glyph = (code < 32 || code == 127) ? U' ' : unicode_for_code(code);
-      cells_[static_cast<std::size_t>(row * columns + column)] = {glyph, 0, fg, bg};
-    }
+  const std::vector<std::u32string> lines = text_lines(screen, columns, rows);
+  cells_.assign(static_cast<std::size_t>(columns * rows), Cell{U' ', 0, fg, bg});
+  for (std::size_t row = 0; row < lines.size(); ++row) {
+    for (std::size_t column = 0; column < lines[row].size(); ++column)
+      cells_[row * static_cast<std::size_t>(columns) + column].glyph = lines[row][column];
   }
   writer_.update(cells_, body);
+}
+
+void TerminalPainter::paint_fitted(const Screen& screen, const std::array<std::uint32_t, 4>& colours,
+                                   std::string& body) {
+  // The words are written as characters over a picture that leaves them out.
+  const std::vector<PlacedWords> words = placed_words(screen);
+  picture_.assign(screen.pixels().begin(), screen.pixels().end());
+  for (const PlacedWords& run : words) {
+    for (int y = run.covers.top; y <= run.covers.bottom; ++y) {
+      const auto row = picture_.begin() + y * Screen::width;
+      std::fill(row + run.covers.left, row + run.covers.right + 1, std::uint8_t{0});
+    }
+  }
+  fitted_.paint(ScreenPixels(picture_.data(), picture_.size()), colours, layout_.columns, layout_.rows, cells_);
+  put_words(words, layout_.columns, layout_.rows, colours[Screen::foreground], colours[0], cells_);
+  writer_.update(cells_, body);
+}
+
+void TerminalPainter::paint_note(std::string& body) {
+  note_shown_ = true;
+  if (note_.empty() || layout_.form == Form::Message) return;
+  int row = -1;
+  if (layout_.origin.y + layout_.rows < size_.rows) row = layout_.origin.y + layout_.rows;
+  else if (layout_.origin.y > 0) row = layout_.origin.y - 1;
+  if (row < 0) return;
+  std::u32string text = decoded(note_);
+  if (static_cast<int>(text.size()) > size_.columns) text.resize(static_cast<std::size_t>(size_.columns));
+  writer_.write_text(row, (size_.columns - static_cast<int>(text.size())) / 2, encoded(text), body);
 }
 
 void TerminalPainter::paint_message(std::string& body) {
@@ -286,15 +441,18 @@ void TerminalPainter::paint_message(std::string& body) {
       "Too small. Ctrl-C quits.",
       "Ctrl-C quits.",
   };
-  std::vector<std::string> lines;
+  std::vector<std::u32string> lines;
   for (const std::string& text : texts) {
-    if (wrap(text, std::max(1, size_.columns - 2), lines) && static_cast<int>(lines.size()) <= size_.rows) break;
-    if (wrap(text, size_.columns, lines) && static_cast<int>(lines.size()) <= size_.rows) break;
+    const std::u32string characters = decoded(text);
+    const auto fits_rows = [&] { return static_cast<int>(lines.size()) <= size_.rows; };
+    if (fold(characters, std::max(1, size_.columns - 2), LongWord::Refused, lines) && fits_rows()) break;
+    if (fold(characters, size_.columns, LongWord::Refused, lines) && fits_rows()) break;
     lines.clear();
   }
   const int top = std::max(0, (size_.rows - static_cast<int>(lines.size())) / 2);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    writer_.write_text(top + static_cast<int>(i), std::max(0, (size_.columns - cells_of(lines[i])) / 2), lines[i], body);
+    const int column = std::max(0, (size_.columns - static_cast<int>(lines[i].size())) / 2);
+    writer_.write_text(top + static_cast<int>(i), column, encoded(lines[i]), body);
   }
 }
 

@@ -2,12 +2,17 @@
 #pragma once
 // What the terminal shows of the screen. The graphics mode becomes real pixels where the
 // terminal shows images, else the largest exact form of character cells that fits, else a
-// scaled picture down to 80 x 24, in the order of the forms' table (forms.h); the text
-// mode becomes real text. Below that, a message says what the terminal needs and how to
-// quit. Only what changed since the last frame is written again.
+// scaled picture down to 64 x 20, in the order of the forms' table (forms.h); the text
+// mode becomes real text. The scaled picture cannot show the glyphs: there the words the
+// game draws are written as characters where they stand (the Screen's record of its
+// words), and a graphics screen of printed text alone is shown as that text. Below that, a
+// message says what the terminal needs and how to quit. Only what changed since the last
+// frame is written again.
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/options.h"
@@ -21,9 +26,17 @@
 
 namespace kalvorinth {
 
-// The smallest terminal for anything but the message.
-constexpr int least_columns = 80;
-constexpr int least_rows = 24;
+// The smallest terminal for anything but the message: the scaled picture there still has
+// room for every word in its panel, and a text screen of 80 columns folds its longer rows.
+constexpr int least_columns = 64;
+constexpr int least_rows = 20;
+// The largest picture in real pixels, whatever the terminal claims to be: the 4:3 frame
+// of a 3840 x 2160 screen, nine times the game's. The fitted picture takes at most a cell
+// for each pixel across and two down: more would show nothing more.
+constexpr int largest_picture_width = 2880;
+constexpr int largest_picture_height = 2160;
+constexpr int largest_fit_columns = Screen::width;
+constexpr int largest_fit_rows = Screen::height / 2;
 
 struct PainterSettings {
   Form cells = Form::Automatic;  // as --cells names it
@@ -56,6 +69,13 @@ class TerminalPainter {
   void paint(const Screen& screen, std::string& out);
   // Appends what takes the painter's images away, before the terminal is left.
   void release(std::string& out);
+  // The terminal told more of itself (an answer that came late): the next paint may
+  // choose another form.
+  void set_abilities(const TerminalAbilities& abilities) { settings_.abilities = abilities; }
+  // Words said outside the picture, on a row the terminal has to spare below or above it
+  // (none where the picture takes every row); empty for none. The next paint draws the
+  // terminal anew with them.
+  void set_note(std::string_view note);
 
   // True while the message stands in for the game: keys typed then are not the game's.
   bool hiding() const { return shown_ && layout_.form == Form::Message; }
@@ -70,8 +90,10 @@ class TerminalPainter {
 
  private:
   void start_over(const Layout& layout, std::string& body);
-  void paint_text(const Screen& screen, std::string& body);
+  void paint_text(const Screen& screen, std::uint32_t fg, std::uint32_t bg, std::string& body);
+  void paint_fitted(const Screen& screen, const std::array<std::uint32_t, 4>& colours, std::string& body);
   void paint_message(std::string& body);
+  void paint_note(std::string& body);
 
   PainterSettings settings_;
   TerminalSize size_{};
@@ -81,7 +103,10 @@ class TerminalPainter {
   CellWriter writer_;
   PixelPicture pixels_{PixelProtocol::Sixel};
   FittedPicture fitted_;
+  std::vector<std::uint8_t> picture_;  // the fitted picture's pixels, its words left out
   std::vector<Cell> cells_;
+  std::string note_;
+  bool note_shown_ = false;
 };
 
 }  // namespace kalvorinth

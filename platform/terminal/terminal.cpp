@@ -9,11 +9,13 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/kit/printable.h"
 #include "platform/kit/report.h"
 #include "platform/kit/run.h"
 #include "platform/options.h"
 #include "platform/terminal/painter.h"
 #include "platform/terminal/terminal_platform.h"
+#include "platform/terminal/terminfo.h"
 #include "platform/terminal/tty.h"
 #ifdef KALVORINTH_TERMINAL_SOUND
 #include "platform/sdl/speaker_out.h"
@@ -25,26 +27,17 @@ namespace {
 const char* environment(const char* name) { return std::getenv(name); }
 
 // What the painter needs to know of the terminal: it is asked only where the answers
-// can change the form.
-PainterSettings settings_for(const Options& options, Tty& tty, std::string& early_input) {
+// can change the form. What it typed meanwhile, and answers still to come, stay in the
+// parser.
+PainterSettings settings_for(const Options& options, Tty& tty, KeyParser& parser) {
   PainterSettings settings;
   settings.cells = options.cells;
   settings.colours = choose_colours(options.colours, environment);
   settings.abilities.octants = draws_octants(environment);
-  if (asks_terminal(options.cells) && worth_asking(environment)) {
-    const TerminalAnswers answers = tty.ask(terminal_questions, answer_wait_ms, early_input);
-    settings.abilities.sixel = answers.sixel;
-    settings.abilities.kitty = answers.kitty;
-    settings.abilities.sixel_width = answers.sixel_width;
-    settings.abilities.sixel_height = answers.sixel_height;
-    if (answers.cell_width > 0 && answers.cell_height > 0) {
-      settings.abilities.cell_width = answers.cell_width;
-      settings.abilities.cell_height = answers.cell_height;
-    } else if (answers.text_width > 0 && answers.text_height > 0) {
-      const TerminalSize size = tty.size();
-      settings.abilities.cell_width = answers.text_width / size.columns;
-      settings.abilities.cell_height = answers.text_height / size.rows;
-    }
+  if (asks_terminal(options.cells)) {
+    tty.ask(questions_for(environment), answer_wait_ms, parser);
+    learn_abilities(parser.answers(), tty.size(), settings.abilities);
+    parser.take_new_answers();
   }
   return settings;
 }
@@ -52,9 +45,7 @@ PainterSettings settings_for(const Options& options, Tty& tty, std::string& earl
 }  // namespace
 
 bool terminal_available() {
-  const char* term = std::getenv("TERM");
-  if (term != nullptr && std::string(term) == "dumb") return false;
-  return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
+  return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1 && terminal_can_draw(environment);
 }
 
 namespace {
@@ -68,6 +59,9 @@ class TerminalSurface final : public Surface {
   std::optional<Refusal> prepare(const Options&, const Script*) override {
     if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1)
       return Refusal{1, "playing in the terminal needs a terminal on standard input and output"};
+    if (!terminal_can_draw(environment))
+      return Refusal{1, "playing in the terminal needs a terminal that can draw; TERM=" +
+                            printable(environment("TERM")) + " cannot move its cursor"};
     return std::nullopt;
   }
 
@@ -77,16 +71,21 @@ class TerminalSurface final : public Surface {
 #endif
     tty_.emplace(STDIN_FILENO, STDOUT_FILENO);
     if (std::string error; !tty_->enter(error)) throw std::runtime_error(error);
-    std::string early_input;
-    painter_.emplace(settings_for(options, *tty_, early_input));
-    platform_.emplace(screen, music, *tty_, *painter_, options.test_clock, std::move(run));
-    platform_->feed_early_input(early_input);
+    KeyParser parser;
+    painter_.emplace(settings_for(options, *tty_, parser));
+    platform_.emplace(screen, music, *tty_, *painter_, std::move(parser), options.test_clock, std::move(run));
 #ifdef KALVORINTH_TERMINAL_SOUND
     speaker_.emplace(music, sdl::SpeakerSettings{.mute = options.mute, .volume = options.volume,
                                                  .opening = sdl::SpeakerOpening::OnRequest});
     platform_->use_speaker(*speaker_, speaker_->tone());
 #endif
     return *platform_;
+  }
+
+  // A watched recording played to its end keeps its last screen until a key.
+  void after(Screen&, const GameOutcome& outcome) override {
+    if (watched_to_its_end(*platform_, outcome))
+      platform_->hold(recording_held);
   }
 
   void close() override {

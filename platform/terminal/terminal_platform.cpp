@@ -11,9 +11,17 @@
 namespace kalvorinth {
 
 TerminalPlatform::TerminalPlatform(Screen& screen, MusicPlayer& music, Tty& tty, TerminalPainter& painter,
-                                   std::optional<long long> test_clock, Run run)
-    : GameLoop(music, *this, test_clock, std::move(run)), screen_(screen), tty_(tty), painter_(painter) {
+                                   KeyParser parser, std::optional<long long> test_clock, Run run)
+    : GameLoop(music, *this, test_clock, std::move(run)),
+      screen_(screen),
+      tty_(tty),
+      painter_(painter),
+      parser_(std::move(parser)) {
   painter_.reset(tty_.size());
+  const Steady::time_point now = Steady::now();
+  escape_deadline_ = now + std::chrono::milliseconds(parser_.wait_ms());
+  answers_deadline_ = now + std::chrono::milliseconds(answer_wait_ms);
+  take_parsed_input();
 }
 
 void TerminalPlatform::check_stop() {
@@ -47,11 +55,6 @@ void TerminalPlatform::check_suspend() {
   if (ScriptPlayer* player = script_player()) player->forget_lost_time();
 }
 
-void TerminalPlatform::feed_early_input(std::string_view bytes) {
-  parser_.feed(bytes);
-  take_parsed_keys();
-}
-
 void TerminalPlatform::present() {
   if (tty_.take_resize()) {
     painter_.reset(tty_.size());
@@ -68,31 +71,59 @@ void TerminalPlatform::present() {
 }
 
 void TerminalPlatform::wait_for_input(int timeout_ms) {
+  const auto answers_overdue = [&] {
+    if (parser_.expecting_answers() && Steady::now() >= answers_deadline_) parser_.expect_answers(false);
+  };
+  answers_overdue();
   if (parser_.pending()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(escape_deadline_ - Steady::now()).count();
-    timeout_ms = std::clamp(static_cast<int>(left), 0, timeout_ms);
+    const int rest_ms = static_cast<int>(std::clamp<long long>(left, 0, parser_.wait_ms()));
+    timeout_ms = timeout_ms == WaitPlan::until_input ? rest_ms : std::min(rest_ms, timeout_ms);
   }
   pollfd fds[2] = {{tty_.input_fd(), POLLIN, 0}, {tty_.wake_fd(), POLLIN, 0}};
   const int ready = ::poll(fds, 2, timeout_ms);
+  // A sleep without a timeout may outlast the wait for the terminal's answers.
+  answers_overdue();
   if (ready > 0 && (fds[1].revents & POLLIN)) tty_.drain_wake();
   if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
     char bytes[4096];
     const ssize_t n = ::read(tty_.input_fd(), bytes, sizeof bytes);
     if (n > 0) {
-      const bool was_pending = parser_.pending();
       parser_.feed(std::string_view(bytes, static_cast<std::size_t>(n)));
-      if (parser_.pending() && !was_pending)
-        escape_deadline_ = Steady::now() + std::chrono::milliseconds(escape_wait_ms);
+      // An unfinished sequence waits from its last piece.
+      if (parser_.pending()) escape_deadline_ = Steady::now() + std::chrono::milliseconds(parser_.wait_ms());
     } else if ((n < 0 && errno != EINTR && errno != EAGAIN) || (fds[0].revents & (POLLHUP | POLLERR))) {
       tty_.mark_gone();
     }
   }
-  if (parser_.pending() && Steady::now() >= escape_deadline_) parser_.expire();
-  take_parsed_keys();
+  if (parser_.pending() && Steady::now() >= escape_deadline_) {
+    parser_.expire();
+    // A sequence that may be the first piece of an answer waits longer for the rest.
+    if (parser_.pending()) escape_deadline_ = Steady::now() + std::chrono::milliseconds(parser_.wait_ms());
+  }
+  take_parsed_input();
 }
 
-void TerminalPlatform::take_parsed_keys() {
+void TerminalPlatform::hold(std::string_view note) {
+  painter_.set_note(note);
+  repaint_ = true;
+  const std::uint64_t keys_before = keys_seen_;
+  while (keys_seen_ == keys_before && !parser_.interrupted() && tty_.stop_signal() == 0 && !tty_.gone()) {
+    check_suspend();
+    present();
+    wait_for_input(WaitPlan::until_input);
+  }
+}
+
+void TerminalPlatform::take_parsed_input() {
+  if (parser_.take_new_answers()) {
+    TerminalAbilities abilities = painter_.settings().abilities;
+    learn_abilities(parser_.answers(), tty_.size(), abilities);
+    painter_.set_abilities(abilities);
+    repaint_ = true;
+  }
   auto& keys = parser_.keys();
+  keys_seen_ += keys.size();
   // Keys typed while the message stands in for the picture were typed blind: the game
   // never sees them. (Ctrl-C is no key here: the parser takes it as an interrupt.)
   if (watching() || !painter_.hiding()) {

@@ -21,15 +21,10 @@ namespace kalvorinth {
 
 class TerminalPlatform final : public GameLoop, public ToneGenerator {
  public:
-  // How long an Esc waits for the rest of an escape sequence.
-  static constexpr int escape_wait_ms = 50;
-  // A wait until input wakes for the key itself, a signal or a resize; this timeout only
-  // bounds how long a missed wake-up could last.
-  static constexpr int key_wait_ms = 500;
-
-  // run: the outputs, the recorder and a script to watch, which plays on the test clock
-  // from the start of a replay.
-  TerminalPlatform(Screen& screen, MusicPlayer& music, Tty& tty, TerminalPainter& painter,
+  // parser: what the terminal sent while it was asked about itself (keys typed then, and
+  // answers still to come). run: the outputs, the recorder and a script to watch, which
+  // plays on the test clock from the start of a replay.
+  TerminalPlatform(Screen& screen, MusicPlayer& music, Tty& tty, TerminalPainter& painter, KeyParser parser,
                    std::optional<long long> test_clock, Run run);
 
   // The entries the kit's tick takes, on the game's thread: the trace has them, and the
@@ -53,10 +48,11 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
 
   // Writes the frame when the screen changed since the last one, or the terminal did.
   void present();
-  // Bytes the terminal sent before the game began (typed while it was asked about itself).
-  void feed_early_input(std::string_view bytes);
   // The bytes of the last frame written, for measurements.
   std::size_t last_frame_bytes() const { return last_frame_bytes_; }
+  // After the game: the last frame stays, with the note on a row beside it where the
+  // terminal has one, until a key, Ctrl-C, a signal that ends the program or a hang-up.
+  void hold(std::string_view note);
 
  private:
   using Steady = std::chrono::steady_clock;
@@ -65,7 +61,8 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
     check_suspend();
     present();
   }
-  void sleep(int ms) override { wait_for_input(ms == WaitPlan::until_input ? key_wait_ms : ms); }
+  // A wait until input sleeps without a timeout: a key, a signal or a resize wakes it.
+  void sleep(int ms) override { wait_for_input(ms); }
   void check_stop() override;
   // A signal that came after the game's last wait still ends the run as that signal.
   void game_over(GameOutcome& outcome) override;
@@ -74,15 +71,21 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
   // Ctrl-Z or SIGTSTP: the terminal put back and the program stopped; on SIGCONT the
   // terminal is entered again and the picture drawn anew.
   void check_suspend();
+  // Sleeps until input, a signal or a resize, or at most timeout_ms (WaitPlan::until_input:
+  // no timeout but a pending escape sequence's).
   void wait_for_input(int timeout_ms);
-  void take_parsed_keys();
+  // The keys read so far to the game, and answers that came late to the painter.
+  void take_parsed_input();
 
   Screen& screen_;
   Tty& tty_;
   TerminalPainter& painter_;
   KeyParser parser_;
   Steady::time_point escape_deadline_{};
+  // Until then an answer still to come may be cut after its Esc (KeyParser::expect_answers).
+  Steady::time_point answers_deadline_{};
 
+  std::uint64_t keys_seen_ = 0;  // every key parsed, the game's or not
   std::uint64_t presented_version_ = ~std::uint64_t{0};
   bool repaint_ = true;
   std::string frame_;

@@ -10,17 +10,39 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+// A sanitizer's report ends the program without a signal: it is told to put the
+// terminal back first.
+#if defined(__SANITIZE_ADDRESS__)
+#define KALVORINTH_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define KALVORINTH_SANITIZED 1
+#endif
+#endif
+#ifdef KALVORINTH_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace kalvorinth {
 namespace {
 
 constexpr int caught_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
 constexpr std::size_t caught_count = sizeof caught_signals / sizeof caught_signals[0];
+// The signals whose default action ends the program and that the run does not note
+// itself: the faults, an abort, a broken pipe and the rest. Each first puts the terminal
+// back; one that was ignored when the terminal was entered stays ignored.
+constexpr int fatal_signals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS, SIGPIPE,
+                                 SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+constexpr std::size_t fatal_count = sizeof fatal_signals / sizeof fatal_signals[0];
 
 // Alternate screen, hidden cursor, no automatic wrap (so the bottom-right cell can be
 // written without scrolling), default colours, cleared.
 constexpr std::string_view enter_sequence = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
 // The same undone: colours, wrapping and the cursor back, then the normal screen.
 constexpr std::string_view leave_sequence = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// After a fatal signal, which may have cut a frame in two: the string terminator first
+// ends an image the frame was sending.
+constexpr std::string_view emergency_sequence = "\x1b\\\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 volatile std::sig_atomic_t pending_stop = 0;
 volatile std::sig_atomic_t pending_resize = 0;
@@ -28,6 +50,68 @@ volatile std::sig_atomic_t pending_suspend = 0;
 volatile std::sig_atomic_t pending_continue = 0;
 int wake_pipe[2] = {-1, -1};
 struct sigaction saved_actions[caught_count];
+struct sigaction saved_fatal_actions[fatal_count];
+bool fatal_caught[fatal_count];
+
+// What a fatal signal needs to put the terminal back: set while raw mode and the
+// alternate screen are on.
+volatile std::sig_atomic_t terminal_changed = 0;
+int emergency_input = -1;
+int emergency_output = -1;
+termios emergency_modes{};
+
+// Puts the terminal back from a signal handler: only async-signal-safe calls, write()
+// and tcsetattr().
+extern "C" void restore_in_emergency() {
+  if (terminal_changed == 0) return;
+  terminal_changed = 0;
+  std::string_view rest = emergency_sequence;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(emergency_output, rest.data(), rest.size());
+    if (n > 0) rest.remove_prefix(static_cast<std::size_t>(n));
+    else if (n < 0 && errno == EINTR) continue;
+    else break;
+  }
+  ::tcsetattr(emergency_input, TCSANOW, &emergency_modes);
+}
+
+extern "C" void on_fatal_signal(int signal, siginfo_t* info, void*) {
+  const int saved_errno = errno;
+  restore_in_emergency();
+  // The action before ours takes the signal: the default one, or a sanitizer's report.
+  for (std::size_t i = 0; i < fatal_count; ++i) {
+    if (fatal_signals[i] == signal) ::sigaction(signal, &saved_fatal_actions[i], nullptr);
+  }
+  const bool fault =
+      info != nullptr && info->si_code > 0 && (signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL);
+  // A fault comes back when the faulting instruction runs again on return; any other
+  // signal is raised again, and arrives once this handler returns.
+  if (!fault) ::raise(signal);
+  errno = saved_errno;
+}
+
+void catch_fatal_signals() {
+#ifdef KALVORINTH_SANITIZED
+  __sanitizer_set_death_callback(restore_in_emergency);
+#endif
+  for (std::size_t i = 0; i < fatal_count; ++i) {
+    ::sigaction(fatal_signals[i], nullptr, &saved_fatal_actions[i]);
+    fatal_caught[i] = saved_fatal_actions[i].sa_handler != SIG_IGN;
+    if (!fatal_caught[i]) continue;
+    struct sigaction action{};
+    action.sa_sigaction = on_fatal_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO;
+    ::sigaction(fatal_signals[i], &action, nullptr);
+  }
+}
+
+void release_fatal_signals() {
+  for (std::size_t i = 0; i < fatal_count; ++i) {
+    if (fatal_caught[i]) ::sigaction(fatal_signals[i], &saved_fatal_actions[i], nullptr);
+    fatal_caught[i] = false;
+  }
+}
 
 // Only notes the signal: the game's thread restores the terminal at its next wait,
 // after the frame it may be writing is complete.
@@ -77,8 +161,15 @@ bool Tty::enter(std::string& error) {
     action.sa_flags = SA_RESTART;
     ::sigaction(caught_signals[i], &action, &saved_actions[i]);
   }
+  emergency_input = input_fd_;
+  emergency_output = output_fd_;
+  emergency_modes = saved_;
+  catch_fatal_signals();
+  terminal_changed = 1;
   if (!raw()) {
     error = std::string("cannot put the terminal in raw mode: ") + std::strerror(errno);
+    terminal_changed = 0;
+    release_fatal_signals();
     for (std::size_t i = 0; i < caught_count; ++i) ::sigaction(caught_signals[i], &saved_actions[i], nullptr);
     return false;
   }
@@ -103,6 +194,7 @@ void Tty::suspend() {
   if (!entered_) return;
   if (!gone_) write_all(leave_sequence);
   ::tcsetattr(input_fd_, TCSADRAIN, &saved_);
+  terminal_changed = 0;
   // Stop as the terminal's own Ctrl-Z would; the handler comes back once continued.
   struct sigaction stop{}, ours{};
   stop.sa_handler = SIG_DFL;
@@ -117,28 +209,29 @@ void Tty::suspend() {
 
 void Tty::resume() {
   if (!entered_) return;
+  terminal_changed = 1;
   raw();
   write_all(enter_sequence);
 }
 
-TerminalAnswers Tty::ask(std::string_view questions, int timeout_ms, std::string& rest) {
-  AnswerReader reader;
-  if (!write_all(questions)) return reader.answers();
+void Tty::ask(std::string_view questions, int timeout_ms, KeyParser& parser) {
+  if (questions.empty() || !write_all(questions)) return;
+  parser.expect_answers(true);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!reader.done()) {
+  while (!parser.answers().answered && !parser.interrupted() && pending_stop == 0) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
     if (left <= 0) break;
-    pollfd in{input_fd_, POLLIN, 0};
-    const int ready = ::poll(&in, 1, static_cast<int>(left));
+    pollfd in[2] = {{input_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    const int ready = ::poll(in, 2, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
+    if (in[1].revents & POLLIN) drain_wake();
+    if (!(in[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     char bytes[1024];
     const ssize_t n = ::read(input_fd_, bytes, sizeof bytes);
     if (n <= 0) break;
-    reader.feed(std::string_view(bytes, static_cast<std::size_t>(n)), rest);
+    parser.feed(std::string_view(bytes, static_cast<std::size_t>(n)));
   }
-  reader.finish(rest);
-  return reader.answers();
 }
 
 void Tty::leave() {
@@ -146,6 +239,8 @@ void Tty::leave() {
   entered_ = false;
   if (!gone_) write_all(leave_sequence);
   ::tcsetattr(input_fd_, TCSADRAIN, &saved_);
+  terminal_changed = 0;
+  release_fatal_signals();
   for (std::size_t i = 0; i < caught_count; ++i) ::sigaction(caught_signals[i], &saved_actions[i], nullptr);
 }
 
@@ -168,8 +263,8 @@ bool Tty::write_all(std::string_view data) {
 
 TerminalSize Tty::size() const {
   winsize ws{};
-  if (::ioctl(output_fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return {80, 24, 0, 0};
-  return {ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel};
+  if (::ioctl(output_fd_, TIOCGWINSZ, &ws) != 0) return plausible_size(0, 0, 0, 0);
+  return plausible_size(ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel);
 }
 
 int Tty::wake_fd() const { return wake_pipe[0]; }

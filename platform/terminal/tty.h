@@ -9,7 +9,7 @@
 #include <termios.h>
 
 #include "platform/terminal/cell_writer.h"
-#include "platform/terminal/probe.h"
+#include "platform/terminal/key_parser.h"
 
 namespace kalvorinth {
 
@@ -22,7 +22,9 @@ class Tty {
 
   // Saves the terminal's modes, catches the signals that end the run (and resizes,
   // suspends and continues), then switches to raw mode, the alternate screen and a hidden
-  // cursor. False, with a message, when the terminal refuses.
+  // cursor. False, with a message, when the terminal refuses. Until leave(), a fatal
+  // signal (a fault, an abort, a broken pipe) first puts the terminal back as it was
+  // found, then ends the program as it would have.
   bool enter(std::string& error);
   // Resets what enter() changed, in the reverse order, and gives the signals back.
   // Does nothing when not entered; safe to call twice.
@@ -35,13 +37,16 @@ class Tty {
   // the alternate screen again, whatever the shell did to the terminal meanwhile.
   void resume();
 
-  // Writes the questions and reads the answers, for at most timeout_ms; bytes that are
-  // no answer (keys typed meanwhile) are appended to `rest`.
-  TerminalAnswers ask(std::string_view questions, int timeout_ms, std::string& rest);
+  // Writes the questions and reads what the terminal sends into the parser, until the
+  // device attributes come (all answers are in), for at most timeout_ms; keys typed
+  // meanwhile stay in the parser for the game. A signal that ends the run, or Ctrl-C,
+  // ends the wait too.
+  void ask(std::string_view questions, int timeout_ms, KeyParser& parser);
 
   // Writes all of data, waiting out interruptions, so no frame is ever cut in two.
   // False once the terminal has gone away.
   bool write_all(std::string_view data);
+  // The terminal's size, within the plausible ranges (probe.h).
   TerminalSize size() const;
 
   int input_fd() const { return input_fd_; }

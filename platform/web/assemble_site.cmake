@@ -2,8 +2,9 @@
 # cmake -DPROGRAM=dir -DSOURCE=platform/web -DICONS=dir -DSITE=dir -P assemble_site.cmake
 # Puts the site together in SITE: the build's content hash, taken over every file of it,
 # names the program, its script and the audio worklet, and is written into the page, the
-# script and the service worker wherever they say @KALVORINTH_BUILD@. The files of earlier
-# builds are removed.
+# script and the service worker wherever they say @KALVORINTH_BUILD@. The worklet and the
+# service worker are sent without their lines of comment (the compiled script has none). The
+# files of earlier builds are removed.
 foreach(dir PROGRAM SOURCE ICONS SITE)
   if(NOT ${dir})
     message(FATAL_ERROR "assemble_site.cmake needs -D${dir}=...")
@@ -11,8 +12,9 @@ foreach(dir PROGRAM SOURCE ICONS SITE)
 endforeach()
 
 set(icons icon-32.png icon-192.png icon-512.png icon-maskable-512.png)
+# This script is among the inputs: how it puts the files together is part of the build.
 set(inputs ${PROGRAM}/kalvorinth.js ${PROGRAM}/kalvorinth.wasm ${SOURCE}/speaker.js ${SOURCE}/index.html
-    ${SOURCE}/sw.js ${SOURCE}/manifest.webmanifest)
+    ${SOURCE}/sw.js ${SOURCE}/manifest.webmanifest ${CMAKE_CURRENT_LIST_FILE})
 foreach(icon ${icons})
   list(APPEND inputs ${ICONS}/${icon})
 endforeach()
@@ -36,16 +38,19 @@ endif()
 
 # Text files, with the build's hash put in.
 foreach(pair "${PROGRAM}/kalvorinth.js|kalvorinth.${build}.js" "${SOURCE}/index.html|index.html"
-             "${SOURCE}/sw.js|sw.js")
+             "${SOURCE}/sw.js|sw.js" "${SOURCE}/speaker.js|speaker.${build}.js")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 from)
   list(GET pair 1 to)
   file(READ ${from} text)
   string(REPLACE "@KALVORINTH_BUILD@" "${build}" text "${text}")
+  if(from MATCHES "/(sw|speaker)\\.js$")
+    # Every line of comment but the first (the licence).
+    string(REGEX REPLACE "\n[ \t]*//[^\n]*" "" text "${text}")
+  endif()
   file(WRITE ${SITE}/${to} "${text}")
 endforeach()
 file(COPY_FILE ${PROGRAM}/kalvorinth.wasm ${SITE}/kalvorinth.${build}.wasm)
-file(COPY_FILE ${SOURCE}/speaker.js ${SITE}/speaker.${build}.js)
 file(COPY_FILE ${SOURCE}/manifest.webmanifest ${SITE}/manifest.webmanifest)
 foreach(icon ${icons})
   file(COPY_FILE ${ICONS}/${icon} ${SITE}/${icon})

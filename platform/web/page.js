@@ -23,6 +23,11 @@ var KalvorinthPage = (function () {
   var saveButton = byId('save');
   var statusLine = byId('status');
   var notice = byId('notice');
+  var saysBox = byId('says');
+  var reviewBox = byId('review');
+  // The keys that a prompt alone takes (the menu's 1 and 2, the retry's Y and N), as
+  // buttons for touch screens, each named by its key.
+  var keyButtons = Array.from(document.querySelectorAll('.key'));
 
   // What the tests (and a curious player) can see of the run.
   var state = {
@@ -74,8 +79,9 @@ var KalvorinthPage = (function () {
   // The code page and the keys without a character come from the same tables as the
   // other back-ends' (KalvorinthKeys, generated in front of this file by the build).
   var named = KalvorinthKeys.named;
-  // Keys that stay the browser's: reload, full screen, the developer tools.
-  var browserKeys = ['F5', 'F11', 'F12'];
+  // Keys that stay the browser's: reload, full screen, the developer tools, and Tab, which
+  // takes the focus to the page's controls (the game's Tab is any key, and no letter).
+  var browserKeys = ['F5', 'F11', 'F12', 'Tab'];
 
   // The code of one character, or -1 when code page 850 has none for it.
   function characterCode(text) {
@@ -127,10 +133,15 @@ var KalvorinthPage = (function () {
     startAudio();
     // After the end the keys belong to the page, so Enter presses the New game button.
     if (state.ended || event.isComposing || event.keyCode === 229) return;
+    // A button that has the focus takes its Enter and Space; its click gives the game the
+    // focus back.
+    var onButton = event.target.tagName === 'BUTTON';
+    if (onButton && (event.key === 'Enter' || event.key === ' ')) return;
     var key = keyOf(event);
     if (key < 0) return;
     event.preventDefault();
     push(key);
+    if (event.target !== keysInput) focusGame();
   }
 
   // Touch keyboards and input methods deliver text to the focused field instead of keys
@@ -151,11 +162,20 @@ var KalvorinthPage = (function () {
       }
     }
     keysInput.value = sentinel;
+    holdCaret();
+  }
+
+  // Where the pointer is fine, the field's blank is kept selected: a selection has no caret,
+  // so none blinks (and repaints the page twice a second) while the game waits.
+  var finePointer = matchMedia('(pointer: fine)');
+  function holdCaret() {
+    if (finePointer.matches) keysInput.select();
   }
 
   function focusGame() {
     if (state.ended) return;
     keysInput.focus({ preventScroll: true });
+    holdCaret();
   }
 
   // ---- Screen ----------------------------------------------------------------------
@@ -180,7 +200,10 @@ var KalvorinthPage = (function () {
     pictureContext.putImageData(new ImageData(pixels, width, height), 0, 0);
     show();
     state.frames++;
-    if (state.firstFrameMs < 0) state.firstFrameMs = performance.now();
+    if (state.firstFrameMs < 0) {
+      state.firstFrameMs = performance.now();
+      keepOffline();
+    }
   }
 
   function show() {
@@ -237,6 +260,11 @@ var KalvorinthPage = (function () {
   // longest stretch the program keeps the main thread (drawing a screen).
   var lead = 2048;
   var scriptBlock = 2048;
+  // The audio rests (its context suspended, so that no audio thread wakes) this long after
+  // the last sound or key; the next tune wakes it, and what it renders waits in the worklet.
+  var restAfterMs = 1000;
+  var restTimer = 0;
+  var resting = false;  // the page suspended the audio and it has not run since
 
   // The program's samples of the last render, copied out of its memory.
   function samples(at, frames) {
@@ -249,14 +277,33 @@ var KalvorinthPage = (function () {
     var block = samples(Module._web_audio_render(frames), frames);
     streaming = !Module._web_audio_quiet();
     speaker.port.postMessage({ samples: block, more: streaming }, [block.buffer]);
+    if (!streaming) restSoon();
   }
 
   function soundDue() {
-    if (speaker && !streaming && audio.state === 'running') feed(lead);
+    if (resting) wakeAudio();
+    if (speaker && !streaming && audioLive()) feed(lead);
   }
 
   function audioLive() {
-    return audio && audio.state === 'running' && state.audio !== 'none' ? 1 : 0;
+    return audio && (audio.state === 'running' || resting) && state.audio !== 'none' ? 1 : 0;
+  }
+
+  function restSoon() {
+    clearTimeout(restTimer);
+    restTimer = setTimeout(rest, restAfterMs);
+  }
+
+  // Only the worklet rests: the script node has no queue to hold a tune while the audio wakes.
+  function rest() {
+    if (speaker && !streaming && audio.state === 'running') {
+      resting = true;
+      audio.suspend();
+    }
+  }
+
+  function wakeAudio() {
+    if (audio.state === 'suspended') audio.resume().catch(function () {});
   }
 
   // Where the browser has no AudioWorklet: a ScriptProcessorNode that asks render(frames)
@@ -289,10 +336,15 @@ var KalvorinthPage = (function () {
       } catch (e) {
         audio = new Context();
       }
-      audio.onstatechange = wake;
+      audio.onstatechange = function () {
+        if (audio.state === 'running') resting = false;
+        wake();
+      };
       if (runtimeReady) connectSpeaker();
     }
-    if (audio.state === 'suspended') audio.resume().catch(function () {});
+    // A key wakes the audio, so that a tune it brings sounds at once.
+    wakeAudio();
+    if (speaker) restSoon();
   }
 
   function connectSpeaker() {
@@ -315,6 +367,7 @@ var KalvorinthPage = (function () {
       };
       speaker.connect(gain);
       state.audio = 'worklet';
+      restSoon();
       wake();
     }, function (error) {
       statusLine.textContent = 'Could not load ' + speakerFile + ' (' + error.message + '): the sound takes the older way.';
@@ -382,11 +435,45 @@ var KalvorinthPage = (function () {
     state.reason = reason;
     state.message = message;
     // The tune was cut off: what the worklet holds of it goes too.
-    if (speaker) speaker.port.postMessage('flush');
+    if (speaker) {
+      speaker.port.postMessage('flush');
+      streaming = false;
+      restSoon();
+    }
     statusLine.textContent = status === 0 ? 'The game is over.' : 'The program stopped: ' + message;
     escButton.hidden = true;
     againButton.hidden = false;
     againButton.focus({ preventScroll: true });
+  }
+
+  // ---- The game's words ------------------------------------------------------------
+
+  // What the screen says, from the program: its lines in the live region, each paragraph
+  // kept while its line stands, so that a reader says only what changed; the picture's
+  // label; the buttons of the keys that the prompt alone takes.
+  function says(text, keys, label) {
+    var lines = text ? text.split('\n') : [];
+    var rows = saysBox.children;
+    lines.forEach(function (line, i) {
+      if (i === rows.length) saysBox.appendChild(document.createElement('p'));
+      if (rows[i].textContent !== line) rows[i].textContent = line;
+    });
+    while (rows.length > lines.length) saysBox.lastChild.remove();
+    canvas.setAttribute('aria-label', label);
+    keyButtons.forEach(function (button) { button.hidden = keys.indexOf(button.textContent) < 0; });
+  }
+
+  // The review of the last test, from the program: its heading, then one item for each
+  // question; nothing while a test goes on.
+  function review(text) {
+    var lines = text ? text.split('\n') : [];
+    reviewBox.hidden = !lines.length;
+    reviewBox.firstElementChild.textContent = lines.shift() || '';
+    reviewBox.lastElementChild.replaceChildren.apply(reviewBox.lastElementChild, lines.map(function (line) {
+      var item = document.createElement('li');
+      item.textContent = line;
+      return item;
+    }));
   }
 
   // ---- The recording ---------------------------------------------------------------
@@ -426,6 +513,14 @@ var KalvorinthPage = (function () {
   escButton.addEventListener('click', function () {
     if (!state.ended) push(named.Escape[0]);
   });
+  keyButtons.forEach(function (button) {
+    button.addEventListener('click', function () {
+      if (!state.ended) push(characterCode(button.textContent));
+    });
+  });
+  // Offline play, installing and the worklet need a secure address: the page says so in a
+  // line of its own where it has none.
+  byId('insecure').hidden = window.isSecureContext || location.protocol === 'file:';
   saveButton.addEventListener('click', saveRecording);
   againButton.addEventListener('click', function () {
     newGameAsked = true;
@@ -439,15 +534,19 @@ var KalvorinthPage = (function () {
   }
   focusGame();
 
-  // The program: fetched and started here, so that a failure says what failed. From a
-  // file: address nothing is fetched (the page says why).
+  // The program: started here, so that a failure says what failed. The page's preload has
+  // been fetching it while this script loaded; it is compiled as it streams in where the
+  // server names its type. From a file: address nothing is fetched (the page says why).
   Module.instantiateWasm = function (imports, receive) {
     if (location.protocol === 'file:') return {};
     fetch(programFile, { credentials: 'same-origin' }).then(function (response) {
       if (!response.ok) throw new Error('HTTP ' + response.status + ' ' + response.statusText);
-      return response.arrayBuffer();
-    }).then(function (bytes) {
-      return WebAssembly.instantiate(bytes, imports).then(function (result) {
+      return response;
+    }).then(function (response) {
+      var streams = WebAssembly.instantiateStreaming && /^application\/wasm/.test(response.headers.get('Content-Type'));
+      return (streams ? WebAssembly.instantiateStreaming(response, imports) : response.arrayBuffer().then(function (bytes) {
+        return WebAssembly.instantiate(bytes, imports);
+      })).then(function (result) {
         receive(result.instance, result.module);
       }, function (error) {
         showFault('Could not start ' + programFile + ': ' + error.message);
@@ -464,11 +563,15 @@ var KalvorinthPage = (function () {
   Module.onAbort = function (what) { showFault('The program stopped: ' + what); };
   Module.printErr = function (text) { console.warn(text); };
 
-  // Played once, the page plays offline: the service worker keeps this build's files.
-  if (navigator.serviceWorker && location.protocol !== 'file:') {
-    navigator.serviceWorker.register('sw.js').catch(function (error) {
-      console.warn('No offline play: ' + error.message);
-    });
+  // Played once, the page plays offline: the service worker keeps this build's files. It
+  // starts once the first frame is shown, and takes the files the page fetched from the
+  // browser's cache.
+  function keepOffline() {
+    if (navigator.serviceWorker && location.protocol !== 'file:') {
+      navigator.serviceWorker.register('sw.js').catch(function (error) {
+        console.warn('No offline play: ' + error.message);
+      });
+    }
   }
 
   window.kalvorinth = {
@@ -484,6 +587,8 @@ var KalvorinthPage = (function () {
     present: present,
     waiting: waiting,
     event: event,
+    says: says,
+    review: review,
     gameStarted: gameStarted,
     gameEnded: gameEnded,
     takeNewGameRequest: takeNewGameRequest,

@@ -7,13 +7,19 @@
 // It serves the files of FOLDER and nothing else: an address that leads out of it, by
 // ".." or by a symbolic link, is not found. Only GET and HEAD are answered (405 for any
 // other method), a malformed address gets 400, and a browser that takes gzip gets it.
+// Every file is sent with a tag of its content (ETag), so that a browser that asks again
+// for a file it holds hears that it has not changed (304) instead of getting it twice.
+// Each file is read, tagged and compressed once (off the event loop) and kept so until it
+// changes, so no request waits while another's file is compressed.
 
+import { createHash } from 'node:crypto';
 import { createServer } from 'node:http';
 import { readFile, realpath, stat } from 'node:fs/promises';
 import { statSync } from 'node:fs';
 import { extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { gzipSync } from 'node:zlib';
+import { promisify } from 'node:util';
+import { gzip } from 'node:zlib';
 
 // A file type is one line here.
 const types = {
@@ -30,6 +36,29 @@ const types = {
 
 // Types worth compressing: text of any kind, and the WebAssembly module.
 const compressible = (type) => /^text\/|json|javascript|wasm|xml|svg/.test(type);
+
+const gzipped = promisify(gzip);
+
+// Each file served, by its real path: the size and time of change it was read at, and the
+// promises of its bytes, its tag and (once asked for) its compressed bytes, so that
+// requests that come together share one reading and one compression.
+const files = new Map();
+
+function keptFile(file, info) {
+  const known = files.get(file);
+  if (known && known.size === info.size && known.mtimeMs === info.mtimeMs) return known;
+  const body = readFile(file);
+  const kept = {
+    size: info.size,
+    mtimeMs: info.mtimeMs,
+    body,
+    tag: body.then((bytes) => `W/"${createHash('sha1').update(bytes).digest('base64url')}"`),
+    gzip: null,
+  };
+  files.set(file, kept);
+  body.catch(() => files.delete(file));
+  return kept;
+}
 
 class Refusal extends Error {
   constructor(status) {
@@ -71,7 +100,7 @@ async function fileInside(root, path) {
     return fileInside(root, path + 'index.html');
   }
   if (!info.isFile()) throw new Refusal(404);
-  return { file };
+  return { file, info };
 }
 
 function wantsGzip(request) {
@@ -101,11 +130,24 @@ async function answer(root, request, response) {
     return;
   }
   const type = types[extname(found.file)] || 'application/octet-stream';
-  let body = await readFile(found.file);
-  const headers = { 'Content-Type': type, 'Cache-Control': 'no-cache', Vary: 'Accept-Encoding' };
+  const kept = keptFile(found.file, found.info);
+  const tag = await kept.tag;
+  const headers = { 'Content-Type': type, 'Cache-Control': 'no-cache', Vary: 'Accept-Encoding', ETag: tag };
+  const held = String(request.headers['if-none-match'] || '').split(',').map((t) => t.trim().replace(/^W\//, ''));
+  if (held.includes(tag.slice(2)) || held.includes('*')) {
+    response.writeHead(304, headers).end();
+    return;
+  }
+  let body;
   if (compressible(type) && wantsGzip(request)) {
-    body = gzipSync(body);
+    if (!kept.gzip) {
+      kept.gzip = kept.body.then((bytes) => gzipped(bytes));
+      kept.gzip.catch(() => { kept.gzip = null; });
+    }
+    body = await kept.gzip;
     headers['Content-Encoding'] = 'gzip';
+  } else {
+    body = await kept.body;
   }
   headers['Content-Length'] = body.length;
   response.writeHead(200, headers);

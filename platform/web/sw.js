@@ -3,7 +3,9 @@
 // plays with no network after one visit. A new build (a new sw.js) fetches all its files
 // into a cache of its own while the old one serves; only when every file came, and the
 // page is the one that names them, does it take over, at the next visit after every tab
-// of the old one closed. So a page never mixes the files of two builds.
+// of the old one closed. So a page never mixes the files of two builds. The files named by
+// the build never change: the copies the page already fetched are taken from the browser's
+// cache. The others are asked of the server again, which can say they have not changed.
 
 var build = '@KALVORINTH_BUILD@';
 var files = ['./', 'kalvorinth.' + build + '.js', 'kalvorinth.' + build + '.wasm', 'speaker.' + build + '.js',
@@ -12,9 +14,24 @@ var files = ['./', 'kalvorinth.' + build + '.js', 'kalvorinth.' + build + '.wasm
 var prefix = 'kalvorinth ' + registration.scope + ' ';
 var name = prefix + build;
 
+// One file: a copy of the build's own from the browser's cache if it has a good one, else
+// from the server.
+function fetchFile(file) {
+  var named = file.indexOf(build) >= 0;
+  return fetch(file, { cache: named ? 'force-cache' : 'no-cache' }).then(function (response) {
+    return response.ok || !named ? response : fetch(file, { cache: 'reload' });
+  }).then(function (response) {
+    if (!response.ok) throw new Error(file + ': HTTP ' + response.status);
+    return response;
+  });
+}
+
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(name).then(function (cache) {
-    return cache.addAll(files.map(function (file) { return new Request(file, { cache: 'reload' }); }))
+    return Promise.all(files.map(fetchFile))
+      .then(function (responses) {
+        return Promise.all(responses.map(function (response, n) { return cache.put(files[n], response); }));
+      })
       .then(function () { return cache.match('./'); })
       .then(function (page) { return page.text(); })
       .then(function (text) {

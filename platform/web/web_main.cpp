@@ -3,8 +3,9 @@
 // game yields to the browser (Asyncify unwinds the game's stack and rewinds it when the
 // wait is over). A wait for a key, with no tune to keep in time, lasts until the page has
 // a key: the page sleeps meanwhile. The page's side, in page.js, holds the keys, draws
-// the frames and owns the audio nodes; this side shows the screen when it changed, reads
-// the clock, and renders the speaker's samples with the shared synthesiser.
+// the frames and owns the audio nodes; this side shows the screen when it changed, with
+// what it says in words (the kit's readers) and the review of the last test, reads the
+// clock, and renders the speaker's samples with the shared synthesiser.
 
 #include <emscripten.h>
 
@@ -21,7 +22,9 @@
 #include "platform/kit/game_loop.h"
 #include "platform/kit/platform_kit.h"
 #include "platform/kit/recorder.h"
+#include "platform/kit/review.h"
 #include "platform/kit/run_output.h"
+#include "platform/kit/screen_says.h"
 #include "platform/kit/trace.h"
 #include "services/game_end.h"
 #include "services/music/music.h"
@@ -43,6 +46,12 @@ EM_JS(void, page_present, (const std::uint8_t* rgba, int width, int height),
 EM_JS(void, page_waiting, (int for_key), { KalvorinthPage.waiting(for_key); });
 // One line of the game's trace (the events of docs/replay.md, tones left out).
 EM_JS(void, page_event, (const char* line), { KalvorinthPage.event(UTF8ToString(line)); });
+// What the screen says, one line after another; the keys its prompt alone takes (one
+// character each); the picture's label.
+EM_JS(void, page_says, (const char* lines, const char* keys, const char* label),
+      { KalvorinthPage.says(UTF8ToString(lines), UTF8ToString(keys), UTF8ToString(label)); });
+// The review of the last test, one line after another; empty while a test goes on.
+EM_JS(void, page_review, (const char* lines), { KalvorinthPage.review(UTF8ToString(lines)); });
 EM_JS(void, page_game_started, (), { KalvorinthPage.gameStarted(); });
 EM_JS(void, page_game_ended, (int status, const char* reason, const char* message),
       { KalvorinthPage.gameEnded(status, UTF8ToString(reason), UTF8ToString(message)); });
@@ -191,21 +200,41 @@ ClockSetting clock_from_page() {
   return {start, !start.has_value()};
 }
 
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  return text;
+}
+
 // The page's outputs: the trace's lines go to the page (the events of docs/replay.md; the
 // tick runs in the audio node, so the tones are left out), and the recording is finished
-// before the exit event.
+// before the exit event. The review of a test goes to the page with its results, or with
+// the end of the game, and stays until the next test begins.
 class PageOutputs final : public RunOutput {
  public:
   explicit PageOutputs(Recorder& recording) : recording_(recording) {}
 
-  void event(const GameEvent& event) override { page_event(trace_line(event).c_str()); }
+  void event(const GameEvent& event) override {
+    page_event(trace_line(event).c_str());
+    review_.see(event);
+    const auto* question = std::get_if<QuestionEvent>(&event);
+    if (question && question->test == 1) page_review("");
+    if (std::holds_alternative<ResultsEvent>(event)) show_review();
+  }
   void finish(GameOutcome& outcome, std::uint64_t tick) override {
     recording_.finish(outcome, tick);
+    show_review();
     page_event(trace_line(outcome).c_str());
   }
 
  private:
+  void show_review() { page_review(joined(review_.lines()).c_str()); }
+
   Recorder& recording_;
+  TestReview review_;
 };
 
 class WebPlatform final : public LiveLoop {
@@ -215,17 +244,20 @@ class WebPlatform final : public LiveLoop {
       : LiveLoop(music, sound, test_clock, &outputs, &recorder, RealTicks::ByDevice), screen_(screen), sound_(sound) {}
 
  private:
-  // Draws the screen on the canvas when it changed since the last frame, and takes the
-  // keys the page has gathered.
+  // Draws the screen on the canvas when it changed since the last frame, tells the page
+  // what it says, and takes the keys the page has gathered.
   void show() override {
     present();
     collect_keys();
   }
 
+  // The picture when its pixels changed; the words when they or the prompt did.
   void present() {
-    if (shown_ && screen_.version() == shown_version_) return;
+    tell_words();
+    const std::uint64_t pixels = screen_.version() - screen_.words().changes();
+    if (shown_ && pixels == shown_version_) return;
     shown_ = true;
-    shown_version_ = screen_.version();
+    shown_version_ = pixels;
     render_frame(screen_, frame_);
     rgba_.resize(frame_.rgb.size() * 4);
     for (std::size_t i = 0; i < frame_.rgb.size(); ++i) {
@@ -235,6 +267,20 @@ class WebPlatform final : public LiveLoop {
       rgba_[4 * i + 3] = 0xFF;
     }
     page_present(rgba_.data(), frame_.width, frame_.height);
+  }
+
+  // Only what the screen shows is said, so the lit region's names only once its answer
+  // has been judged. The picture's label says which quiz it is.
+  void tell_words() {
+    if (told_ && screen_.version() == told_version_) return;
+    told_ = true;
+    told_version_ = screen_.version();
+    const ScreenSays says = screen_says(screen_);
+    std::string lines = joined(said_lines(says));
+    if (lines == said_) return;
+    said_ = std::move(lines);
+    const std::string label = says.heading.empty() ? "The game's screen" : "The map: " + says.heading;
+    page_says(said_.c_str(), std::string(prompt_text(says.prompt).keys).c_str(), label.c_str());
   }
 
   // The keys the page has gathered since the last look, into the kit's buffer.
@@ -268,6 +314,9 @@ class WebPlatform final : public LiveLoop {
   unsigned test_waits_ = 0;
   bool shown_ = false;
   std::uint64_t shown_version_ = 0;
+  bool told_ = false;
+  std::uint64_t told_version_ = 0;
+  std::string said_;
   Frame frame_;
   std::vector<std::uint8_t> rgba_;
 };

@@ -49,13 +49,16 @@ enum class Prompt : std::uint8_t { None, MenuChoice, Answer, AnyKey, YesOrNo };
 struct PromptText {
   std::string_view name;
   std::string_view request;  // what the player is asked, in a sentence; empty for None
+  // The only keys it takes, each one character (a page's buttons for them); empty where
+  // it takes any key, or an answer.
+  std::string_view keys;
 };
 constexpr std::array<PromptText, 5> prompt_texts{{
-    {"none", ""},
-    {"menu choice", "Press 1 or 2."},
-    {"answer", "Type the answer, then press Enter."},
-    {"any key", "Press any key to go on."},
-    {"yes or no", "Press Y for another test, N to stop."},
+    {"none", "", ""},
+    {"menu choice", "Press 1 or 2.", "12"},
+    {"answer", "Type the answer, then press Enter.", ""},
+    {"any key", "Press any key to go on.", ""},
+    {"yes or no", "Press Y for another test, N to stop.", "YN"},
 }};
 constexpr const PromptText& prompt_text(Prompt prompt) { return prompt_texts[static_cast<std::size_t>(prompt)]; }
 

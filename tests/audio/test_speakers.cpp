@@ -4,8 +4,7 @@
 // watched replay sounds, sample for sample, as the headless run's WAV file of the same
 // script; muted, no device is opened; without a device the game plays on silently after
 // one line. And which libraries each start maps (LD_DEBUG=libs): SDL only where its
-// surface uses it, libchafa never for a picture that does not need it. A surface whose
-// tools are not installed is skipped.
+// surface uses it. A surface whose tools are not installed is skipped.
 
 #include <gtest/gtest.h>
 
@@ -281,7 +280,7 @@ TEST_F(Speakers, MutedOrWithoutADeviceTheGamePlaysOnInSilence) {
   }
 }
 
-// The headless run maps neither SDL nor its libraries, nor libchafa: only what a C++
+// The headless run maps neither SDL nor its display or sound libraries: only what a C++
 // program and the PNG encoder need.
 TEST_F(Speakers, TheHeadlessRunMapsNoDisplayOrSoundLibrary) {
 #ifndef KALVORINTH_LATE_SDL
@@ -292,7 +291,7 @@ TEST_F(Speakers, TheHeadlessRunMapsNoDisplayOrSoundLibrary) {
   ASSERT_EQ(ran.status, 0) << ran.out;
   const std::string libraries = started_libraries(dir_);
   ASSERT_NE(libraries, "");
-  for (const char* name : {"libSDL2", "libX11", "libasound", "libpulse", "libchafa", "libglib"})
+  for (const char* name : {"libSDL2", "libX11", "libxcb", "libasound", "libpulse"})
     EXPECT_EQ(libraries.find(name), std::string::npos) << name << " in\n" << libraries;
 }
 

@@ -196,7 +196,7 @@ TEST(ScriptPlayer, WatchedAKeyOfAScriptWithoutTimesComesAfterAHoldInRealTime) {
   EXPECT_EQ(kit.test_clock().elapsed(), 1) << "virtual time stood still while the key was held";
 }
 
-TEST(GameEnd, TheLastTextScreenGoesToTheTerminalAndAFailureToStandardError) {
+TEST(GameEnd, TheLastTextScreenAndTheReviewGoToTheTerminalAndAFailureToStandardError) {
   Screen text;
   text.set_screen_mode(0);
   text.set_text_width(80);
@@ -211,20 +211,23 @@ TEST(GameEnd, TheLastTextScreenGoesToTheTerminalAndAFailureToStandardError) {
     GameOutcome outcome;
     const Screen* screen;
     TextEcho echo;
-    std::string out, err;
+    std::string review, out, err;
     int status;
   };
   const std::string notice = "\n\n\n\n\n\n\n                             GAME IS OVER.\n\n                           " "\xC3\xBC" "BER \n";
+  const std::string review = "Test 1, NAME THE STATES: 1 of 1 right\n 1. OHIO  right\n";
   const Case cases[] = {
-      {"the farewell", {GameEnd::Farewell, 0, ""}, &text, TextEcho::Print, notice, "", 0},
-      {"a closed window", {GameEnd::Closed, 0, ""}, &text, TextEcho::Skip, "", "", 0},
+      {"the farewell", {GameEnd::Farewell, 0, ""}, &text, TextEcho::Print, "", notice, "", 0},
+      {"the farewell after a test", {GameEnd::Farewell, 0, ""}, &text, TextEcho::Print, review,
+       notice + "\n" + review, "", 0},
+      {"a closed window", {GameEnd::Closed, 0, ""}, &text, TextEcho::Skip, review, "", "", 0},
       {"a failure in the graphics mode", {GameEnd::Error, 1, "Illegal function call"}, &graphics, TextEcho::Print, "",
-       "kalvorinth: Illegal function call\n", 1},
-      {"an interrupt", {GameEnd::Interrupt, 130, ""}, &graphics, TextEcho::Print, "", "", 130},
+       "", "kalvorinth: Illegal function call\n", 1},
+      {"an interrupt mid-test", {GameEnd::Interrupt, 130, ""}, &graphics, TextEcho::Print, review, review, "", 130},
   };
   for (const Case& c : cases) {
     std::ostringstream out, err;
-    EXPECT_EQ(report_game_end(c.outcome, *c.screen, c.echo, out, err), c.status) << c.what;
+    EXPECT_EQ(report_game_end(c.outcome, *c.screen, c.echo, c.review, out, err), c.status) << c.what;
     EXPECT_EQ(out.str(), c.out) << c.what;
     EXPECT_EQ(err.str(), c.err) << c.what;
   }

@@ -37,12 +37,21 @@ std::string read(const fs::path& path) {
   return text.str();
 }
 
+// The scratch folders of this process, in one folder that goes when its tests end.
+const fs::path scratch_root = fs::path(testing::TempDir()) / ("kalvorinth-replays-" + std::to_string(::getpid()));
+
+class ScratchFolders final : public testing::Environment {
+ public:
+  void TearDown() override { fs::remove_all(scratch_root); }
+};
+[[maybe_unused]] testing::Environment* const scratch_folders = testing::AddGlobalTestEnvironment(new ScratchFolders);
+
 // A folder of this test's own, so that tests running side by side never share files.
 fs::path scratch() {
   const auto* test = testing::UnitTest::GetInstance()->current_test_info();
   std::string name = test->name();
   std::replace(name.begin(), name.end(), '/', '-');
-  const fs::path folder = fs::path(testing::TempDir()) / ("kalvorinth-" + std::to_string(::getpid()) + "-" + name);
+  const fs::path folder = scratch_root / name;
   fs::create_directories(folder);
   return folder;
 }
@@ -257,6 +266,57 @@ TEST(Replays, TheLastTunePlaysOutBeforeTheScriptEnds) {
   EXPECT_EQ(total, 1961);
   EXPECT_EQ(replay.trace.substr(replay.trace.rfind("{\"event\"")),
             "{\"event\":\"exit\",\"status\":0,\"reason\":\"script-ended\"}\n");
+}
+
+// A string field of a trace line ("name", "text", "expected"); its texts hold no quotes.
+std::string field(const std::string& line, const std::string& name) {
+  const std::size_t start = line.find("\"" + name + "\":\"") + name.size() + 4;
+  return line.substr(start, line.find('"', start) - start);
+}
+
+// A test of ten wrong answers, another test, and Esc after its second answer: the review
+// lists each test's answers as the trace has them, the second one not finished.
+TEST(Replays, TheReviewListsEveryTestAsTheTraceHasIt) {
+  std::string script = "key 1\n";
+  for (int i = 0; i < 10; ++i) script += "type X.\nkey ENTER SPACE\n";
+  script += "sleep 3.1\nkey Y\ntype X.\nkey ENTER SPACE\nkey ENTER SPACE\nkey ESC\n";
+  const fs::path folder = scratch();
+  std::ofstream(folder / "two-tests.script") << script;
+  Options options;
+  options.backend = Backend::Headless;
+  options.script = (folder / "two-tests.script").string();
+  options.shots = folder.string();
+  options.trace = (folder / "trace.jsonl").string();
+  options.review = (folder / "review.txt").string();
+  ASSERT_EQ(run_headless(options), 0);
+
+  // The review as the trace tells it: a heading for each test, a line for each answer.
+  std::vector<std::vector<std::string>> tests;
+  std::string name;
+  for (const std::string& line : lines_with(read(options.trace), "\"event\":\"")) {
+    if (line.find("\"question\"") != std::string::npos) {
+      if (line.find("\"test\":1,") != std::string::npos) tests.emplace_back();
+      name = field(line, "name");
+    } else if (line.find("\"answer\"") != std::string::npos) {
+      ASSERT_EQ(field(line, "expected"), name);
+      ASSERT_NE(line.find("\"correct\":false"), std::string::npos);
+      const std::string number = std::to_string(tests.back().size() + 1);
+      tests.back().push_back(std::string(2 - number.size(), ' ') + number + ". " + name + "|wrong, typed " +
+                             (field(line, "text").empty() ? "nothing" : "\"" + field(line, "text") + "\""));
+    }
+  }
+  ASSERT_EQ(tests.size(), 2u);
+  ASSERT_EQ(tests[0].size(), 10u);
+  ASSERT_EQ(tests[1].size(), 2u);
+  std::string expected;
+  const char* headings[] = {"Test 1, NAME THE STATES: 0 of 10 right", "Test 2, NAME THE STATES, not finished: 0 of 2 right"};
+  for (std::size_t t = 0; t < tests.size(); ++t) {
+    std::size_t width = 0;
+    for (const std::string& line : tests[t]) width = std::max(width, line.find('|'));
+    expected += std::string(t > 0 ? "\n" : "") + headings[t] + "\n";
+    for (std::string line : tests[t]) expected += line.replace(line.find('|'), 1, width + 2 - line.find('|'), ' ') + "\n";
+  }
+  EXPECT_EQ(read(options.review), expected);
 }
 
 TEST(Replays, ABadLineStopsTheRunBeforeTheGameStarts) {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/screens.h"
 
+#include "quiz/glyphs.h"
 #include "quiz/map_screen.h"
+#include "quiz/quiz_session.h"
 
 namespace kalvorinth {
 
@@ -20,6 +22,23 @@ Screen question_screen(int region) {
   screen.set_colors(0, 1);
   draw_map_screen(screen, 1);
   fill_map_region(screen, regions(), region, 1);
+  return screen;
+}
+
+Screen spelled(Screen screen, Spot spot, std::string_view word, Cursor cursor) {
+  static const GlyphSet glyphs = [] {
+    Screen scratch;
+    scratch.set_screen_mode(1);
+    return build_glyph_set(scratch);
+  }();
+  QuizSession session;
+  const bool left = spot == Spot::Answer || spot == Spot::LowerLeft;
+  const bool upper = spot == Spot::Answer || spot == Spot::Verdict;
+  session.pen_x = left ? 8 : 135;
+  session.pen_y = upper ? 152 : 172;
+  AnswerLine line(screen, glyphs, session);
+  line.spell_word(word);
+  if (cursor == Cursor::Shown) line.show_cursor();
   return screen;
 }
 

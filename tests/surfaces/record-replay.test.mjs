@@ -10,11 +10,12 @@
 // itself (its trace, or the page's state.events: every question, answer, results and the
 // exit), in the terminal every tone at the same tick too, and the same final screen (the
 // terminal's and the window's last text screen as they print it at the end, the page's
-// last picture). Then --replay of every recording, in tmux, must end on the live game's
-// final screen, with the headless replay's trace.
+// last picture) and review of the tests (as the terminal and the window print it under
+// that screen). Then --replay of every recording, in tmux, must end on the live game's
+// final screen and review, with the headless replay's trace.
 //   tests/surfaces/run     (make test runs it)
 
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -24,7 +25,7 @@ import { join } from 'node:path';
 
 import { serve } from '../../platform/web/serve.mjs';
 import { browserArgs, canvasPicture, chromiumPath, decodePng, firstDifference, program, site } from '../web/helpers.mjs';
-import { have, readEvents, sleep, startDisplay, tmuxServer, until } from './surfaces.mjs';
+import { have, readEvents, sleep, startDisplay, test, tmuxServer, until } from './surfaces.mjs';
 
 const require = createRequire(new URL('../web/package.json', import.meta.url));
 
@@ -106,17 +107,19 @@ async function playGame(surface, ending) {
   return events;
 }
 
-// The headless replay of a recording, with its final screen as a shot.
+// The headless replay of a recording, with its final screen as a shot and its review.
 function replayHeadless(recording, name) {
   const folder = join(work, `${name}-replay`);
   mkdirSync(folder, { recursive: true });
   const script = join(folder, 'game.script');
   writeFileSync(script, `${recording}shot end\n`);
-  execFileSync(program, ['--headless', '--script', script, '--shots', folder, '--trace', join(folder, 'trace.jsonl')]);
+  execFileSync(program, ['--headless', '--script', script, '--shots', folder, '--trace', join(folder, 'trace.jsonl'),
+    '--review', join(folder, 'review.txt')]);
   return {
     events: readEvents(join(folder, 'trace.jsonl')),
     text: readFileSync(join(folder, 'end.txt'), 'latin1'),
     png: readFileSync(join(folder, 'end.png')),
+    review: rows(readFileSync(join(folder, 'review.txt'), 'utf8')),
   };
 }
 
@@ -129,11 +132,15 @@ function rows(text) {
 }
 
 // What a program in a tmux pane printed when it ended: the rows above its status line,
-// without the lines it wrote on standard error before the game.
+// without the lines it wrote on standard error before the game; the final screen, then
+// the review from the heading of its first test on.
 function printedAtTheEnd(pane) {
   const lines = pane.split('\n');
   const status = lines.findIndex((l) => l.startsWith('STATUS='));
-  return rows(lines.slice(0, status).filter((l) => !l.startsWith('kalvorinth: ')).join('\n'));
+  const printed = lines.slice(0, status).filter((l) => !l.startsWith('kalvorinth: '));
+  const review = printed.findIndex((l) => /^Test 1, NAME THE /.test(l));
+  assert.ok(review > 0, `no review under the final screen:\n${printed.join('\n')}`);
+  return { screen: rows(printed.slice(0, review).join('\n')), review: rows(printed.slice(review).join('\n')) };
 }
 
 function checkRecording(recording, surface) {
@@ -174,9 +181,9 @@ describe('games played live and recorded', sideBySide, () => {
         // The terminal's tick runs on the game's thread, and its trace has the tones.
         assert.ok(tones(live).length > 20);
         assert.deepEqual(tones(replay.events), tones(live));
-        const screen = printedAtTheEnd(server.pane(session));
-        assert.deepEqual(rows(replay.text), screen);
-        recorded.push({ name: session, text, screen, replay });
+        const printed = printedAtTheEnd(server.pane(session));
+        assert.deepEqual(printed, { screen: rows(replay.text), review: replay.review });
+        recorded.push({ name: session, text, printed, replay });
       });
   }
 
@@ -207,9 +214,9 @@ describe('games played live and recorded', sideBySide, () => {
         checkRecording(text, 'the window');
         const replay = replayHeadless(text, session);
         assert.deepEqual(game(replay.events), game(live));
-        const screen = printedAtTheEnd(server.pane(session));
-        assert.deepEqual(rows(replay.text), screen);
-        recorded.push({ name: session, text, screen, replay });
+        const printed = printedAtTheEnd(server.pane(session));
+        assert.deepEqual(printed, { screen: rows(replay.text), review: replay.review });
+        recorded.push({ name: session, text, printed, replay });
       } finally {
         display.server.kill();
       }
@@ -249,7 +256,11 @@ describe('games played live and recorded', sideBySide, () => {
         assert.deepEqual(game(replay.events), game(live));
         const shown = await canvasPicture(page);
         assert.equal(firstDifference(shown, await decodePng(page, replay.png)), null);
-        recorded.push({ name: 'page', text, screen: rows(replay.text), replay });
+        // The page lists the review of the last test, the one left with Esc.
+        const listed = await page.evaluate(() => [...document.querySelectorAll('#review h2, #review li')]
+          .map((e) => e.textContent));
+        assert.deepEqual(listed, replay.review.slice(replay.review.lastIndexOf('') + 1));
+        recorded.push({ name: 'page', text, printed: { screen: rows(replay.text), review: replay.review }, replay });
       } finally {
         await browser.close();
         web.close();
@@ -261,7 +272,7 @@ test('--replay of each recording, in tmux, ends on the live game\'s final screen
   { skip: !have('tmux') && 'tmux is not installed' }, async (t) => {
     if (recorded.length === 0) t.skip('no surface recorded a game');
     // Side by side: each plays at the speed it was played.
-    await Promise.all(recorded.map(async ({ name, text, screen, replay }) => {
+    await Promise.all(recorded.map(async ({ name, text, printed, replay }) => {
       const session = `watch-${name}`;
       const script = join(work, `${session}.script`);
       const trace = join(work, `${session}.trace.jsonl`);
@@ -270,7 +281,7 @@ test('--replay of each recording, in tmux, ends on the live game\'s final screen
       server.session(session, `env -u NO_COLOR '${program}' --terminal --replay '${script}' --trace '${trace}'; ` +
         'echo "STATUS=$?"; exec sleep 300');
       await until(`the replay of ${name}`, () => server.pane(session).includes('STATUS=0'), 120000);
-      assert.deepEqual(printedAtTheEnd(server.pane(session)), screen, name);
+      assert.deepEqual(printedAtTheEnd(server.pane(session)), printed, name);
       assert.deepEqual(readEvents(trace), replay.events, name);
       // At the speed it was played: the last key came when the recording says.
       const last = [...text.matchAll(/^at (\d+\.\d+)$/gm)].at(-1)[1];

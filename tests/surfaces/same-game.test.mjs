@@ -4,20 +4,23 @@
 // Xvfb, with and without a sound device) and the web page (in headless Chromium). The game
 // has wrong answers and right ones, and a right answer right after a wrong one, whose tune
 // waits for room in the note queue behind the wrong answer's and plays on into the next
-// question. A surface whose tools are not installed is skipped.
+// question. A surface whose tools are not installed is skipped. The review of the test
+// (--review, what the terminal and the window print under their final screen, the page's
+// list under its picture) lists the questions, the typed answers and the right ones of the
+// headless trace.
 //   tests/surfaces/run     (make test runs it)
 
-import { after, before, test } from 'node:test';
+import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { serve } from '../../platform/web/serve.mjs';
-import { have, readEvents, startDisplay, tmuxServer, until } from './surfaces.mjs';
+import { have, readEvents, startDisplay, test, tmuxServer, until } from './surfaces.mjs';
 
 const require = createRequire(new URL('../web/package.json', import.meta.url));
 const root = fileURLToPath(new URL('../..', import.meta.url));
@@ -49,9 +52,29 @@ function runHeadless(chunks, name) {
   const scriptFile = join(work, `${name}.script`);
   const traceFile = join(work, `${name}.trace.jsonl`);
   writeFileSync(scriptFile, replayScript(chunks));
-  execFileSync(program, ['--headless', '--script', scriptFile, '--shots', work, '--trace', traceFile]);
+  execFileSync(program, ['--headless', '--script', scriptFile, '--shots', work, '--trace', traceFile,
+    '--review', join(work, `${name}.review.txt`)]);
   return readEvents(traceFile);
 }
+
+// The review of a test of names as the trace tells it (docs/replay.md): each question, what
+// was typed and the right answer, which in quiz mode 1 is the region's name.
+function reviewOf(events) {
+  const answered = [];
+  let asked;
+  for (const e of events) {
+    if (e.event === 'question') asked = e.name;
+    if (e.event === 'answer') answered.push({ ...e, asked });
+  }
+  assert.ok(answered.every((a) => a.expected === a.asked));
+  const width = Math.max(...answered.map((a) => a.expected.length));
+  const verdict = (a) => (a.correct ? 'right' : a.text ? `wrong, typed "${a.text}"` : 'wrong, typed nothing');
+  const right = answered.filter((a) => a.correct).length;
+  return [`Test 1, NAME THE STATES: ${right} of ${answered.length} right`,
+    ...answered.map((a, i) => `${String(i + 1).padStart(2)}. ${a.expected.padEnd(width + 2)}${verdict(a)}`)];
+}
+
+const reviewFile = (name) => readFileSync(join(work, `${name}.review.txt`), 'utf8');
 
 // The keys of the whole game, found by replaying it headless one question at a time: in
 // mode 1, right answers (R) and wrong ones (W, each followed by the key that goes on), then
@@ -73,12 +96,27 @@ function chooseKeys() {
   return chunks;
 }
 
+// What the terminal and the window print at the end: the farewell's text, a blank line and
+// the review.
+function assertPrintedUnderTheFarewell(printed) {
+  const lines = printed.replaceAll('\r\n', '\n').split('\n').map((l) => l.trimEnd());
+  const farewell = lines.findIndex((l) => l.includes('SEE YOU LATER'));
+  const heading = lines.indexOf(review.split('\n')[0]);
+  assert.ok(farewell >= 0 && heading > farewell, printed);
+  assert.equal(lines[heading - 1], '');
+  assert.equal(lines.slice(heading, heading + 11).map((l) => `${l}\n`).join(''), review);
+}
+
 let chunks;
 let expected;
+let review;  // the review's text, as --review writes it
 
 before(() => {
   chunks = chooseKeys();
-  expected = game(runHeadless(chunks, 'headless'));
+  const events = runHeadless(chunks, 'headless');
+  expected = game(events);
+  review = reviewOf(events).map((l) => `${l}\n`).join('');
+  assert.equal(reviewFile('headless'), review);
   const kinds = expected.map((e) => JSON.parse(e));
   assert.equal(kinds.filter((e) => e.event === 'question').length, 10);
   assert.equal(kinds.filter((e) => e.event === 'answer' && e.correct).length, 6);
@@ -103,8 +141,8 @@ test('the terminal plays the same game', { skip: !have('tmux') && 'tmux is not i
   const server = tmuxServer(`kalvorinth-surfaces-${process.pid}`);
   const { tmux } = server;
   const traceFile = join(work, 'terminal.trace.jsonl');
-  const command = `env -u NO_COLOR KALVORINTH_FIXED_CLOCK=${clock} '${program}' --terminal --trace '${traceFile}'; ` +
-    'echo "STATUS=$?"; exec sleep 300';
+  const command = `env -u NO_COLOR KALVORINTH_FIXED_CLOCK=${clock} '${program}' --terminal --trace '${traceFile}' ` +
+    `--review '${join(work, 'terminal.review.txt')}'; echo "STATUS=$?"; exec sleep 300`;
   server.session('t', command);
   try {
     await server.started('t');
@@ -117,6 +155,8 @@ test('the terminal plays the same game', { skip: !have('tmux') && 'tmux is not i
     });
     await until('the end', () => server.pane('t').includes('STATUS=0'));
     assert.deepEqual(game(readEvents(traceFile)), expected);
+    assert.equal(reviewFile('terminal'), review);
+    assertPrintedUnderTheFarewell(server.pane('t'));
   } finally {
     server.kill();
   }
@@ -124,14 +164,22 @@ test('the terminal plays the same game', { skip: !have('tmux') && 'tmux is not i
 
 for (const sound of ['with a sound device', 'without a sound device']) {
   test(`the window plays the same game ${sound}`,
-    { skip: !(have('Xvfb') && have('xdotool')) && 'Xvfb or xdotool is not installed' }, async () => {
+    { skip: !(have('Xvfb') && have('xdotool') && have('script')) && 'Xvfb, xdotool or script is not installed' },
+    async () => {
       const display = await startDisplay();
       const traceFile = join(work, `window-${sound.length}.trace.jsonl`);
       const env = { ...process.env, DISPLAY: display.name, KALVORINTH_FIXED_CLOCK: clock,
         SDL_AUDIODRIVER: sound.startsWith('with ') ? 'dummy' : 'no-such-driver', ASAN_OPTIONS: 'detect_leaks=0' };
       delete env.SDL_VIDEODRIVER;
-      const child = spawn(program, ['--window', '--trace', traceFile], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+      // Through script(1), whose terminal is the window's standard output: the window prints
+      // its last words there, as into the terminal that started it.
+      const reviewName = `window-${sound.length}`;
+      const command = [program, '--window', '--trace', traceFile, '--review', join(work, `${reviewName}.review.txt`)]
+        .map((a) => `'${a}'`).join(' ');
+      const child = spawn('script', ['-qefc', command, '/dev/null'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
       let stderr = '';
+      let printed = '';
+      child.stdout.on('data', (d) => { printed += d; });
       child.stderr.on('data', (d) => { stderr += d; });
       const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
       const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display.name } });
@@ -147,8 +195,10 @@ for (const sound of ['with a sound device', 'without a sound device']) {
         // The farewell stays in the window until a key.
         await until('the farewell', () => readEvents(traceFile).some((e) => e.event === 'exit'));
         xdotool('key', 'space');
-        assert.equal(await exited, 0, stderr);
+        assert.equal(await exited, 0, stderr + printed);
         assert.deepEqual(game(readEvents(traceFile)), expected);
+        assert.equal(reviewFile(reviewName), review);
+        assertPrintedUnderTheFarewell(printed);
       } finally {
         child.kill();
         display.server.kill();
@@ -177,6 +227,9 @@ test('the web page plays the same game',
       });
       await until('the end', async () => (await events()).some((e) => e.event === 'exit'));
       assert.deepEqual(game(await events()), expected);
+      // The review of the test, in the list under the picture.
+      assert.equal(await page.evaluate(() => [...document.querySelectorAll('#review h2, #review li')]
+        .map((e) => `${e.textContent}\n`).join('')), review);
     } finally {
       await browser.close();
       server.close();

@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: MIT
 // What the tests of the surfaces share: waiting on a condition, the trace read as it is
-// written, a tmux server of the test's own and an Xvfb display of its own.
+// written, a tmux server of the test's own and an Xvfb display of its own, and the time
+// limit of a test.
 
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 
+import { limitedTest } from '../web/helpers.mjs';
+
 export const deadline = 60000;
+// Each test ends within a few times the longest of them takes (a game played live with
+// the real clock, about a minute), and within four of its waits.
+export const test = limitedTest(4 * deadline);
 
 export function have(command) { return spawnSync('sh', ['-c', `command -v ${command}`]).status === 0; }
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: MIT
-// The terminal back-end's parts that need no terminal: the key parser and the painter.
+// The terminal back-end's parts that need no terminal: the key parser, the painter, and
+// whether a terminal can draw at all.
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/headless/screen_dump.h"
 #include "platform/kit/key_table.h"
 #include "platform/kit/png.h"
+#include "platform/kit/printable.h"
 #include "platform/terminal/key_parser.h"
 #include "platform/terminal/cell_forms.h"
 #include "platform/terminal/colours.h"
@@ -18,6 +23,8 @@
 #include "platform/terminal/pixels.h"
 #include "platform/terminal/probe.h"
 #include "platform/terminal/terminal_platform.h"
+#include "platform/terminal/terminfo.h"
+#include "quiz/map_screen.h"
 #include "tests/support/screens.h"
 #include "tests/terminal/terminal_model.h"
 
@@ -38,11 +45,26 @@ std::vector<KeyText> texts_of(const std::vector<std::string>& names) {
 std::vector<KeyText> parsed(const std::vector<std::string>& reads, bool expire) {
   KeyParser parser;
   for (const std::string& bytes : reads) parser.feed(bytes);
-  if (expire) parser.expire();
+  // Every wait runs out (a piece that may be an answer's waits twice).
+  while (expire && parser.pending()) parser.expire();
   std::vector<KeyText> texts;
   for (Key key : parser.keys()) texts.push_back(key_text(key));
   EXPECT_FALSE(parser.pending());
   return texts;
+}
+
+// The keys a parser took from these reads, and what it was answered.
+struct Heard {
+  std::vector<KeyText> keys;
+  TerminalAnswers answers;
+};
+Heard heard(const std::vector<std::string>& reads) {
+  KeyParser parser;
+  for (const std::string& bytes : reads) parser.feed(bytes);
+  Heard result{{}, parser.answers()};
+  for (Key key : parser.keys()) result.keys.push_back(key_text(key));
+  EXPECT_FALSE(parser.pending());
+  return result;
 }
 
 TEST(KeyParser, EscapeSequencesOfEveryKey) {
@@ -117,7 +139,80 @@ TEST(KeyParser, CtrlZIsTheSuspendAndLateAnswersAreNoKeys) {
   std::vector<KeyText> keys;
   for (Key key : parser.keys()) keys.push_back(key_text(key));
   EXPECT_EQ(keys, texts_of({"a", "b", "c"}));
-  EXPECT_EQ(parsed({"\x1b_"}, false), texts_of({"SCAN:130"}));
+  // Esc and "_" at the end of a read may be the start of an answer: Alt with "_" once the wait runs out.
+  EXPECT_EQ(parsed({"\x1b_"}, true), texts_of({"SCAN:130"}));
+}
+
+// The answers of terminals, each of which a parser must never take for keys, whole or
+// cut anywhere, with a pause between the pieces.
+const std::vector<std::string> answers_of_terminals = {
+    "\x1b[?62;4;22c",           "\x1b[?63;1;2;4;6;9;15;16;22;28c", "\x1b[?1;2c",      "\x1b[>41;367;0c",
+    "\x1b[?2;0;600;520S",       "\x1b[?1;0;1024S",                "\x1b[6;16;8t",     "\x1b[4;640;800t",
+    "\x1b[?2026;2$y",           "\x1b_Gi=31;OK\x1b\\",            "\x1b_Gi=31;OK\a",
+};
+
+TEST(KeyParser, AnswersAreNeverKeysHoweverTheyArrive) {
+  for (const std::string& answer : answers_of_terminals) {
+    SCOPED_TRACE(answer.substr(1));
+    EXPECT_EQ(parsed({"a" + answer + "b"}, false), texts_of({"a", "b"}));
+    // Cut after its first three bytes or later, the short wait running out between the
+    // pieces: the first piece waits for the rest.
+    for (std::size_t cut = 3; cut < answer.size(); ++cut) {
+      KeyParser parser;
+      parser.feed("a" + answer.substr(0, cut));
+      parser.expire();
+      EXPECT_TRUE(parser.pending());
+      EXPECT_EQ(parser.wait_ms(), answer_wait_ms);
+      parser.feed(answer.substr(cut) + "b");
+      std::vector<KeyText> keys;
+      for (Key key : parser.keys()) keys.push_back(key_text(key));
+      EXPECT_EQ(keys, texts_of({"a", "b"})) << "cut at " << cut;
+    }
+    // While answers are expected, a cut right after the Esc waits as long.
+    for (std::size_t cut = 1; cut < 3; ++cut) {
+      KeyParser parser;
+      parser.expect_answers(true);
+      parser.feed(answer.substr(0, cut));
+      parser.expire();
+      parser.feed(answer.substr(cut));
+      EXPECT_TRUE(parser.keys().empty()) << "cut at " << cut;
+      if (parser.answers().answered) {
+        EXPECT_FALSE(parser.expecting_answers());
+      }
+    }
+  }
+  // A piece whose rest never comes is dropped once the longer wait has run out too, and
+  // a lone Esc is the Esc key then.
+  KeyParser parser;
+  parser.feed("\x1b[?62;");
+  parser.expire();
+  parser.expire();
+  EXPECT_FALSE(parser.pending());
+  parser.expect_answers(true);
+  parser.feed("\x1b");
+  parser.expire();
+  EXPECT_TRUE(parser.keys().empty());
+  parser.expire();
+  EXPECT_EQ(parser.keys().size(), 1u);
+}
+
+TEST(KeyParser, OverlongSequencesArePassedOverInBoundedMemory) {
+  for (const std::string start : {"\x1b_G", "\x1b[?1"}) {
+    KeyParser parser;
+    parser.feed("a" + start);
+    const std::string filler(4096, start[1] == '_' ? 'A' : '9');
+    for (int i = 0; i < 64; ++i) parser.feed(filler);
+    EXPECT_TRUE(parser.pending());
+    parser.feed(start[1] == '_' ? "\x1b" : "c");
+    parser.feed(start[1] == '_' ? "\\b" : "b");
+    std::vector<KeyText> keys;
+    for (Key key : parser.keys()) keys.push_back(key_text(key));
+    EXPECT_EQ(keys, texts_of({"a", "b"})) << start.substr(1);
+    EXPECT_FALSE(parser.pending());
+    EXPECT_FALSE(parser.answers().answered);
+  }
+  // A string broken off by the start of another sequence gives way to it.
+  EXPECT_EQ(heard({"\x1b_Gi=31;O", "\x1b[?62;4c"}).answers.sixel, true);
 }
 
 // The question screen for Kansas with a line of colour 2 and text in the corner: a
@@ -210,6 +305,10 @@ TEST(Painter, GlyphsMatchTheirPictures) {
     unsigned shown = 99;
     EXPECT_TRUE(cell_pattern(half_glyph(p), 1, 2, shown) && shown == p) << p;
   }
+  for (unsigned p = 0; p < 16; ++p) {
+    unsigned shown = 99;
+    EXPECT_TRUE(cell_pattern(quadrant_glyph(p), 2, 2, shown) && shown == p) << p;
+  }
   for (unsigned p = 0; p < 64; ++p) {
     unsigned shown = 99;
     EXPECT_TRUE(cell_pattern(sextant_glyph(p), 2, 3, shown) && shown == p) << p;
@@ -294,12 +393,16 @@ TEST(Painter, ChoosesTheLargestFormThatFits) {
       {{160, 50}, Form::Automatic, octants, Form::Octant},
       {{159, 50}, Form::Automatic, {}, Form::Fit},
       {{80, 24}, Form::Automatic, {}, Form::Fit},
-      {{79, 24}, Form::Automatic, {}, Form::Message},
-      {{80, 23}, Form::Automatic, {}, Form::Message},
+      {{80, 23}, Form::Automatic, {}, Form::Fit},
+      {{64, 20}, Form::Automatic, {}, Form::Fit},
+      {{63, 20}, Form::Automatic, {}, Form::Message},
+      {{64, 19}, Form::Automatic, {}, Form::Message},
       // Pixels where the terminal shows them and tells its size in pixels.
       {{100, 40, 604, 524}, Form::Automatic, sixel, Form::Sixel},
       {{100, 40, 604, 524}, Form::Automatic, kitty, Form::Kitty},
       {{100, 40}, Form::Automatic, sixel, Form::Fit},
+      // Pixels fewer than the screen's cannot show the glyphs: the words are written.
+      {{80, 24, 320, 240}, Form::Automatic, sixel, Form::Fit},
       {{330, 110}, Form::Pixels, {}, Form::Sixel},
       {{100, 40, 604, 524}, Form::Half, sixel, Form::Message},
       {{330, 110}, Form::Braille, {}, Form::Braille},
@@ -330,9 +433,55 @@ TEST(Painter, ChoosesTheLargestFormThatFits) {
   const Layout fit = choose_layout(ScreenMode::Graphics, 40, {80, 24}, settings_with(Form::Automatic));
   EXPECT_EQ(fit.columns, 64);
   EXPECT_EQ(fit.rows, 24);
-  // Text: 80 columns at least, and as many of the 25 rows as there are.
-  EXPECT_EQ(choose_layout(ScreenMode::Text, 80, {79, 30}, settings).form, Form::Message);
+  // Text: as many of its columns and of the 25 rows as there are.
+  EXPECT_EQ(choose_layout(ScreenMode::Text, 80, {63, 30}, settings).form, Form::Message);
+  EXPECT_EQ(choose_layout(ScreenMode::Text, 80, {70, 30}, settings).columns, 70);
   EXPECT_EQ(choose_layout(ScreenMode::Text, 80, {80, 24}, settings).rows, 24);
+}
+
+TEST(Painter, PictureStaysWithinItsBoundsWhateverTheTerminalClaims) {
+  TerminalAbilities sixel;
+  sixel.sixel = true;
+  TerminalAbilities kitty_large_cells;
+  kitty_large_cells.kitty = true;
+  kitty_large_cells.cell_width = kitty_large_cells.cell_height = most_cell_pixels;
+  struct Case {
+    TerminalSize size;
+    Form cells;
+    TerminalAbilities can;
+  };
+  const std::vector<Case> cases = {
+      {plausible_size(65535, 65535, 65535, 65535), Form::Automatic, sixel},
+      {plausible_size(4096, 4096, 4096 * most_cell_pixels, 4096 * most_cell_pixels), Form::Automatic, sixel},
+      {plausible_size(80, 24, 80 * most_cell_pixels, 24 * most_cell_pixels), Form::Automatic, sixel},
+      {plausible_size(65535, 65535, 0, 0), Form::Automatic, kitty_large_cells},
+      {plausible_size(65535, 65535, 0, 0), Form::Sixel, {}},
+      {plausible_size(65535, 65535, 0, 0), Form::Fit, {}},
+      {plausible_size(65535, 65535, 0, 0), Form::Automatic, {}},
+      // Cells far wider than high: the fitted picture still takes a cell.
+      {plausible_size(91, 27, 91 * 256, 27 * 6), Form::Automatic, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows) + " " +
+                 std::string(form_name(c.cells)));
+    PainterSettings settings = settings_with(c.cells);
+    settings.abilities = c.can;
+    const Layout layout = choose_layout(ScreenMode::Graphics, 40, c.size, settings);
+    ASSERT_NE(layout.form, Form::Message);
+    EXPECT_GE(layout.columns, 1);
+    EXPECT_GE(layout.rows, 1);
+    EXPECT_LE(layout.origin.x + layout.columns, c.size.columns);
+    EXPECT_LE(layout.origin.y + layout.rows, c.size.rows);
+    if (form_row(layout.form).drawing == Drawing::Pixels) {
+      EXPECT_LE(layout.pixels.width, largest_picture_width);
+      EXPECT_LE(layout.pixels.height, largest_picture_height);
+      EXPECT_GE(layout.columns * layout.pixels.cell_width, layout.pixels.width);
+      EXPECT_GE(layout.rows * layout.pixels.cell_height, layout.pixels.height);
+    } else {
+      EXPECT_LE(layout.columns, largest_fit_columns);
+      EXPECT_LE(layout.rows, largest_fit_rows);
+    }
+  }
 }
 
 TEST(Painter, FittedPictureShowsTheRegionInItsColour) {
@@ -363,12 +512,173 @@ TEST(Painter, FittedPictureShowsTheRegionInItsColour) {
       layout,
       [&](int column, int row) { return painted.terminal.at(layout.origin.x + column, layout.origin.y + row).bg; },
       painted.colours(screen)[1]));
-  // Our own half blocks, the form without libchafa, do the same.
-  std::vector<Cell> cells;
-  fitted_half_blocks(screen, {0, 1, 2, 3}, layout.columns, layout.rows, cells);
-  EXPECT_TRUE(region_shows(
-      layout, [&](int column, int row) { return cells[static_cast<std::size_t>(row * layout.columns + column)].bg; },
-      1u));
+}
+
+// How a cell of the fitted picture looks: its four quarters' colours, or its character
+// and colours; the same look may be written either way round.
+std::vector<std::uint32_t> cell_look(const TerminalModel::Cell& cell) {
+  unsigned pattern = 0;
+  if (!cell_pattern(cell.ch, 2, 2, pattern)) return {cell.ch, cell.fg, cell.bg};
+  std::vector<std::uint32_t> quarters;
+  for (unsigned q = 0; q < 4; ++q) quarters.push_back(pattern & (1u << q) ? cell.fg : cell.bg);
+  return quarters;
+}
+
+// Where a text stands in the fitted picture: its first cell, or (-1, -1).
+Point find_text(const TerminalModel& model, const Layout& layout, const std::string& text) {
+  for (int row = 0; row < layout.rows; ++row) {
+    for (int column = 0; column + static_cast<int>(text.size()) <= layout.columns; ++column) {
+      bool here = true;
+      for (std::size_t i = 0; i < text.size() && here; ++i)
+        here = model.at(layout.origin.x + column + static_cast<int>(i), layout.origin.y + row).ch ==
+               static_cast<unsigned char>(text[i]);
+      if (here) return {column, row};
+    }
+  }
+  return {-1, -1};
+}
+
+TEST(Painter, FittedPictureWritesTheWordsWhereTheyStand) {
+  constexpr int nevada = 19;
+  const Screen typed = spelled(question_screen(nevada), Spot::Answer, "TEX", Cursor::Shown);
+  const Screen judged = spelled(spelled(spelled(spelled(question_screen(nevada), Spot::Answer, "TEX"), Spot::Verdict,
+                                                "WRONG"),
+                                        Spot::LowerLeft, "NEVADA"),
+                                Spot::LowerRight, "CARSON CITY");
+  struct Words {
+    std::string text;
+    ScreenArea area;  // the panel or the heading's area
+  };
+  const ScreenArea heading = heading_area, answer = panel_area(Panel::Answer);
+  const std::vector<std::pair<const Screen*, std::vector<Words>>> screens = {
+      {&typed, {{"NAME THE STATES", heading}, {"TEX_", answer}}},
+      {&judged,
+       {{"NAME THE STATES", heading}, {"TEX", answer}, {"WRONG", panel_area(Panel::Verdict)},
+        {"NEVADA", panel_area(Panel::LowerLeft)}, {"CARSON CITY", panel_area(Panel::LowerRight)}}},
+  };
+  for (const TerminalSize size : {TerminalSize{64, 20}, TerminalSize{80, 23}, TerminalSize{80, 24},
+                                  TerminalSize{100, 30}, TerminalSize{200, 60}}) {
+    for (const auto& [screen, words] : screens) {
+      SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows) + ", " + words.back().text);
+      Painted painted(size, settings_with(size.columns == 200 ? Form::Fit : Form::Automatic));
+      painted.paint(*screen);
+      const Layout& layout = painted.painter.layout();
+      ASSERT_EQ(layout.form, Form::Fit);
+      for (const Words& w : words) {
+        const Point at = find_text(painted.terminal, layout, w.text);
+        ASSERT_GE(at.x, 0) << w.text;
+        // On a row that crosses the area, in columns that lie within it ...
+        const int top = at.y * Screen::height / layout.rows, bottom = (at.y + 1) * Screen::height / layout.rows;
+        EXPECT_TRUE(top <= w.area.bottom && bottom > w.area.top) << w.text;
+        EXPECT_GE(at.x * Screen::width / layout.columns, w.area.left - Screen::width / layout.columns) << w.text;
+        EXPECT_LE((at.x + static_cast<int>(w.text.size())) * Screen::width / layout.columns, w.area.right + 1) << w.text;
+        // ... in the colour of the lines, and with no trace of the glyphs beside it.
+        const TerminalModel::Cell& first = painted.terminal.at(layout.origin.x + at.x, layout.origin.y + at.y);
+        EXPECT_EQ(first.fg, painted.colours(*screen)[3]);
+        const int end = (w.area.right + 1) * layout.columns / Screen::width;
+        for (int column = (w.area.left * layout.columns + Screen::width - 1) / Screen::width; column < end; ++column) {
+          if (column >= at.x && column < at.x + static_cast<int>(w.text.size())) continue;
+          EXPECT_EQ(painted.terminal.at(layout.origin.x + column, layout.origin.y + at.y).ch, U' ')
+              << w.text << " column " << column;
+        }
+      }
+    }
+  }
+}
+
+TEST(Painter, FittedPictureRedrawsOnlyWhatChanged) {
+  // A question answered letter by letter, judged, and the next one: each frame written
+  // over the last looks as a whole frame written afresh, and a letter costs a few cells.
+  std::vector<Screen> frames = {question_screen(19)};
+  for (const char* typed : {"", "T", "TE", "TEX"})
+    frames.push_back(spelled(question_screen(19), Spot::Answer, typed, Cursor::Shown));
+  frames.push_back(spelled(spelled(frames.back(), Spot::Verdict, "WRONG"), Spot::LowerLeft, "NEVADA"));
+  frames.push_back(question_screen(42));
+  Screen lined = frames.back();
+  lined.line({40, 60}, {200, 61}, 3);
+  frames.push_back(lined);
+  const TerminalSize size{80, 24};
+  Painted painted(size, settings_with(Form::Automatic));
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    painted.paint(frames[i]);
+    if (i >= 2 && i <= 4) {
+      EXPECT_LT(painted.last_bytes, 60u);
+    }
+    Painted fresh(size, settings_with(Form::Automatic));
+    fresh.paint(frames[i]);
+    for (int row = 0; row < size.rows; ++row) {
+      for (int column = 0; column < size.columns; ++column)
+        ASSERT_EQ(cell_look(painted.terminal.at(column, row)), cell_look(fresh.terminal.at(column, row)))
+            << column << ", " << row;
+    }
+  }
+}
+
+TEST(Painter, FittedPictureKeepsLinesAsLines) {
+  // The frame's dividers, lines of one pixel across the picture, are a quarter of a cell
+  // high wherever they cross: neither dropped nor a row of solid blocks.
+  Painted painted({80, 24}, settings_with(Form::Automatic));
+  const Screen screen = question_screen(19);
+  painted.paint(screen);
+  const Layout& layout = painted.painter.layout();
+  const std::uint32_t line = painted.colours(screen)[3];
+  for (const int y : {142, 166, 191}) {
+    // The row whose quarters stand for the pixel row y.
+    int row = 0;
+    while ((2 * row + 2) * Screen::height / (2 * layout.rows) <= y) ++row;
+    for (int column = 1; column < 255 * layout.columns / Screen::width - 1; ++column) {
+      if (column == 135 * layout.columns / Screen::width) continue;  // the divider between the panels
+      const std::vector<std::uint32_t> look = cell_look(painted.terminal.at(layout.origin.x + column, layout.origin.y + row));
+      ASSERT_EQ(look.size(), 4u) << y << " " << column;
+      EXPECT_EQ(std::count(look.begin(), look.end(), line), 2) << y << " " << column;
+    }
+  }
+}
+
+TEST(Painter, TextScreensFoldIntoNarrowTerminalsAndGraphicsTextIsText) {
+  Screen notice;
+  notice.set_screen_mode(0);
+  notice.set_text_width(80);
+  const std::string long_row = "ASK FOR YOUR FREE COPY OF OUR MONTHLY MAGAZINE, FULL OF NEW PROGRAMS TO TRY.";
+  notice.print_text(long_row, Separator::EndOfLine);
+  notice.locate(3, 70);
+  notice.print_text("ENDS HERE", Separator::EndOfLine);
+  notice.locate(25, 1);
+  notice.print_text("LAST ROW", Separator::Semicolon);
+  // The menu: text printed on the graphics screen, and nothing else.
+  Screen menu;
+  menu.set_screen_mode(1);
+  menu.set_colors(0, 1);
+  menu.locate(7, 10);
+  menu.print_text("1. NAME THE STATES", Separator::EndOfLine);
+  struct Case {
+    const Screen* screen;
+    TerminalSize size;
+    std::vector<std::string> rows;  // as the terminal's rows read, from the top of the text
+  };
+  const std::vector<Case> cases = {
+      // Wide enough: every row where it stands, the first blank ones left out in 20 rows.
+      {&notice, {80, 25}, {long_row, "", std::string(69, ' ') + "ENDS HERE"}},
+      // Narrower: the long row folded at its blanks, a short one moved left.
+      {&notice, {64, 20}, {"ASK FOR YOUR FREE COPY OF OUR MONTHLY MAGAZINE, FULL OF NEW", "PROGRAMS TO TRY.", "",
+                           std::string(55, ' ') + "ENDS HERE"}},
+      {&menu, {80, 24}, {"", "", "", "", "", std::string(9, ' ') + "1. NAME THE STATES"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size.columns) + " x " + std::to_string(c.size.rows));
+    Painted painted(c.size, settings_with(Form::Automatic));
+    painted.paint(*c.screen);
+    const Layout& layout = painted.painter.layout();
+    ASSERT_EQ(layout.form, Form::Text);
+    for (std::size_t row = 0; row < c.rows.size(); ++row) {
+      const std::string shown = painted.terminal.row_text(layout.origin.y + static_cast<int>(row));
+      EXPECT_EQ(shown.substr(std::min(shown.size(), static_cast<std::size_t>(layout.origin.x))), c.rows[row]) << row;
+    }
+    if (c.screen == &notice) {
+      EXPECT_EQ(painted.terminal.row_text(layout.origin.y + layout.rows - 1).substr(static_cast<std::size_t>(layout.origin.x)), "LAST ROW");
+    }
+  }
 }
 
 TEST(Painter, TooSmallTerminalGetsAMessageThatFits) {
@@ -382,7 +692,7 @@ TEST(Painter, TooSmallTerminalGetsAMessageThatFits) {
     for (int row = 0; row < size.rows; ++row) all_rows += small.terminal.row_text(row) + "\n";
     EXPECT_NE(all_rows.find("Ctrl-C quits."), std::string::npos) << all_rows;
     if (size.columns >= 60) {
-      EXPECT_NE(all_rows.find("80 \xC3\x97 24"), std::string::npos) << all_rows;
+      EXPECT_NE(all_rows.find("64 \xC3\x97 20"), std::string::npos) << all_rows;
       EXPECT_NE(all_rows.find("60 \xC3\x97 20"), std::string::npos) << all_rows;
       EXPECT_NE(all_rows.find("comes back"), std::string::npos) << all_rows;
     }
@@ -481,6 +791,77 @@ TEST(Colours, ChosenFromTheEnvironment) {
     EXPECT_EQ(choice, c.choice) << (c.environment.empty() ? "(empty)" : c.environment[1]);
   }
   fake_environment = nullptr;
+}
+
+// A compiled terminfo entry: its names, booleans and numbers (of 2 or 4 bytes, by magic),
+// and the offsets of its strings, of which "cup" is the eleventh.
+std::string terminfo_entry(int magic, int booleans, int numbers, const std::vector<int>& strings) {
+  std::string entry;
+  const auto put = [&](int value) {
+    entry += static_cast<char>(value & 0xFF);
+    entry += static_cast<char>((value >> 8) & 0xFF);
+  };
+  const std::string names = "test|a test terminal";
+  for (const int field : {magic, static_cast<int>(names.size() + 1), booleans, numbers,
+                          static_cast<int>(strings.size()), 8})
+    put(field);
+  entry += names + '\0';
+  entry.append(static_cast<std::size_t>(booleans), '\1');
+  if (entry.size() % 2) entry += '\0';
+  entry.append(static_cast<std::size_t>(numbers * (magic == 01036 ? 4 : 2)), '\x50');
+  for (const int offset : strings) put(offset);
+  entry += "\x1b[%dH";
+  return entry;
+}
+
+TEST(Terminfo, CursorAddressingDecidesWhetherTheTerminalCanDraw) {
+  const std::vector<int> with_cup(11, 0), without_cup = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1}, cancelled = [] {
+    std::vector<int> strings(20, 0);
+    strings[10] = -2;
+    return strings;
+  }();
+  struct Case {
+    std::string entry;
+    std::optional<bool> addresses;
+  };
+  const Case cases[] = {
+      {terminfo_entry(0432, 3, 2, with_cup), true},
+      {terminfo_entry(0432, 2, 3, without_cup), false},
+      {terminfo_entry(01036, 3, 5, with_cup), true},
+      {terminfo_entry(01036, 3, 5, cancelled), false},
+      {terminfo_entry(0432, 1, 1, {0, 0, 0}), false},  // fewer strings than cup's place
+      {terminfo_entry(0432, 3, 2, with_cup).substr(0, 40), std::nullopt},
+      {"\x7f" "ELF and not an entry at all", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(entry_addresses_cursor(c.entry), c.addresses) << printable(c.entry);
+
+  // The entry is found by TERM in the folder of TERMINFO, under its first letter or its
+  // code; a TERM with no entry, or with a slash, is taken to draw.
+  const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "kalvorinth-terminfo";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "g");
+  std::filesystem::create_directories(folder / "70");
+  std::ofstream(folder / "g" / "glass", std::ios::binary) << terminfo_entry(0432, 2, 3, without_cup);
+  std::ofstream(folder / "70" / "paper", std::ios::binary) << terminfo_entry(0432, 2, 3, without_cup);
+  std::ofstream(folder / "g" / "good", std::ios::binary) << terminfo_entry(0432, 2, 3, with_cup);
+  const std::string terminfo = folder.string();
+  struct Term {
+    const char* term;
+    bool draws;
+  };
+  for (const Term t : {Term{"dumb", false}, Term{"glass", false}, Term{"paper", false}, Term{"good", true},
+                       Term{"no-such-terminal", true}, Term{"../g/glass", true}, Term{"", true}}) {
+    std::vector<const char*> environment = {"TERM", t.term, "TERMINFO", terminfo.c_str(), "HOME", "/nonexistent",
+                                            "TERMINFO_DIRS", "/nonexistent", nullptr};
+    fake_environment = environment.data();
+    EXPECT_EQ(terminal_can_draw(fake_lookup), t.draws) << t.term;
+  }
+  std::vector<const char*> no_term = {"TERMINFO", terminfo.c_str(), nullptr};
+  fake_environment = no_term.data();
+  EXPECT_TRUE(terminal_can_draw(fake_lookup));
+  fake_environment = nullptr;
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Colours, ThePalettesHaveCloseCounterparts) {
@@ -629,36 +1010,94 @@ TEST(Probe, ReadsTheTerminalsAnswers) {
     std::vector<std::string> reads;
     bool sixel, kitty;
     int sixel_width, cell_width;
-    std::string rest;
+    std::vector<std::string> keys;
   };
   const std::vector<Case> cases = {
       // xterm as a VT340, as it answered here.
-      {{"\x1b[?2;0;600;520S\x1b[?1;0;1024S\x1b[?63;1;2;4;6;9;15;16;22;28c"}, true, false, 600, 0, ""},
+      {{"\x1b[?2;0;600;520S\x1b[?1;0;1024S\x1b[?63;1;2;4;6;9;15;16;22;28c"}, true, false, 600, 0, {}},
       // tmux, and xterm as a VT420 (no sixel; the geometry question fails).
-      {{"\x1b[?1;2c"}, false, false, 0, 0, ""},
-      {{"\x1b[?2;3S\x1b[?1;3S\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"}, false, false, 0, 0, ""},
+      {{"\x1b[?1;2c"}, false, false, 0, 0, {}},
+      {{"\x1b[?2;3S\x1b[?1;3S\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"}, false, false, 0, 0, {}},
       // Kitty, with its cell size, the answers cut between reads and keys typed among them.
-      {{"a\x1b_Gi=31;O", "K\x1b\\\x1b[A\x1b[6;16", ";8t\x1b[?62;", "4c"}, true, true, 0, 8, "a\x1b[A"},
+      {{"a\x1b_Gi=31;O", "K\x1b\\\x1b[A\x1b[6;16", ";8t\x1b[?62;", "4c"}, true, true, 0, 8, {"a", "UP"}},
+      // Kitty's answer ended by BEL, and an error instead of OK.
+      {{"\x1b_Gi=31;OK\a\x1b[?62c"}, false, true, 0, 0, {}},
+      {{"\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62c"}, false, false, 0, 0, {}},
   };
   for (const Case& c : cases) {
-    AnswerReader reader;
-    std::string rest;
-    for (const std::string& bytes : c.reads) reader.feed(bytes, rest);
-    reader.finish(rest);
-    EXPECT_TRUE(reader.done());
-    EXPECT_EQ(reader.answers().sixel, c.sixel) << c.reads[0];
-    EXPECT_EQ(reader.answers().kitty, c.kitty) << c.reads[0];
-    EXPECT_EQ(reader.answers().sixel_width, c.sixel_width) << c.reads[0];
-    EXPECT_EQ(reader.answers().cell_width, c.cell_width) << c.reads[0];
-    EXPECT_EQ(rest, c.rest);
+    const Heard h = heard(c.reads);
+    EXPECT_TRUE(h.answers.answered) << c.reads[0];
+    EXPECT_EQ(h.answers.sixel, c.sixel) << c.reads[0];
+    EXPECT_EQ(h.answers.kitty, c.kitty) << c.reads[0];
+    EXPECT_EQ(h.answers.sixel_width, c.sixel_width) << c.reads[0];
+    EXPECT_EQ(h.answers.cell_width, c.cell_width) << c.reads[0];
+    EXPECT_EQ(h.keys, texts_of(c.keys)) << c.reads[0];
   }
-  // No answer: not done, and what came is handed on.
-  AnswerReader silent;
-  std::string rest;
-  silent.feed("q\x1b[", rest);
-  EXPECT_FALSE(silent.done());
-  silent.finish(rest);
-  EXPECT_EQ(rest, "q\x1b[");
+}
+
+TEST(Probe, BelievesNumbersOnlyWithinTheirRanges) {
+  // Cells of implausible sizes are not told; a text area is believed up to the largest
+  // screen, and a cell from it only where that cell is plausible.
+  struct Case {
+    std::string answer;
+    int cell_width, cell_height;  // learned in a terminal of 100 x 40
+  };
+  const std::vector<Case> cases = {
+      {"\x1b[6;16;8t", 8, 16},
+      {"\x1b[6;1048576;1048576t", 0, 0},
+      {"\x1b[6;99999999999999999999;8t", 0, 0},
+      {"\x1b[6;0;0t", 0, 0},
+      {"\x1b[6;16t", 0, 0},
+      {"\x1b[4;640;800t", 8, 16},
+      {"\x1b[4;99999999;99999999t", 0, 0},
+      {"\x1b[4;40;100t", 0, 0},  // a cell of one pixel
+      {"\x1b[4;0;0t", 0, 0},
+  };
+  for (const Case& c : cases) {
+    const Heard h = heard({c.answer});
+    TerminalAbilities abilities;
+    learn_abilities(h.answers, {100, 40}, abilities);
+    EXPECT_EQ(abilities.cell_width, c.cell_width) << c.answer.substr(1);
+    EXPECT_EQ(abilities.cell_height, c.cell_height) << c.answer.substr(1);
+    EXPECT_TRUE(h.keys.empty()) << c.answer.substr(1);
+  }
+  TerminalAbilities abilities;
+  learn_abilities(heard({"\x1b[?2;0;99999999;99999999S"}).answers, {100, 40}, abilities);
+  EXPECT_LE(abilities.sixel_width, most_cells * most_cell_pixels);
+
+  // The kernel's size: columns and rows at most most_cells, pixels only for plausible cells.
+  struct Size {
+    int columns, rows, pixel_width, pixel_height;
+    TerminalSize believed;
+  };
+  for (const Size& c : {Size{100, 40, 800, 640, {100, 40, 800, 640}}, Size{0, 0, 0, 0, {80, 24, 0, 0}},
+                        Size{65535, 65535, 65535, 65535, {most_cells, most_cells, 0, 0}},
+                        Size{80, 24, 65535, 65535, {80, 24, 0, 0}}, Size{80, 24, 80, 24, {80, 24, 0, 0}},
+                        Size{8000, 20, 64000, 320, {most_cells, 20, 8 * most_cells, 320}}}) {
+    EXPECT_EQ(plausible_size(c.columns, c.rows, c.pixel_width, c.pixel_height), c.believed) << c.columns << "x" << c.rows;
+  }
+}
+
+const char* tmux_lookup(const char* name) {
+  if (std::string(name) == "TMUX") return "/tmp/tmux-0/default,1,0";
+  if (std::string(name) == "TERM") return "tmux-256color";
+  return nullptr;
+}
+const char* screen_lookup(const char* name) { return std::string(name) == "TERM" ? "screen.xterm-256color" : nullptr; }
+const char* console_lookup(const char* name) { return std::string(name) == "TERM" ? "linux" : nullptr; }
+const char* xterm_lookup(const char* name) { return std::string(name) == "TERM" ? "xterm-256color" : nullptr; }
+
+TEST(Probe, AsksOnlyWhatTheTerminalOrItsMultiplexerAnswers) {
+  // tmux takes kitty's query for a pane title and screen for its status line; both
+  // answer the device attributes themselves.
+  EXPECT_EQ(questions_for(xterm_lookup), all_questions);
+  EXPECT_EQ(multiplexer_of(tmux_lookup), Multiplexer::Tmux);
+  const std::string_view in_tmux = questions_for(tmux_lookup);
+  EXPECT_EQ(in_tmux.find("\x1b_"), std::string_view::npos);
+  EXPECT_TRUE(in_tmux.ends_with("\x1b[c"));
+  EXPECT_EQ(multiplexer_of(screen_lookup), Multiplexer::Screen);
+  EXPECT_TRUE(questions_for(screen_lookup).empty());
+  EXPECT_TRUE(questions_for(console_lookup).empty());
 }
 
 }  // namespace

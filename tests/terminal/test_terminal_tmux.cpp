@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/terminal/painter.h"
+#include "quiz/map_screen.h"
 #include "services/screen/palette.h"
 #include "tests/support/processes.h"
 #include "tests/support/screens.h"
@@ -31,6 +32,8 @@ struct Pane {
   int cell_height = 2;
 };
 constexpr Pane half_pane{330, 110, 1, 2};
+// The pane's title before the program starts.
+constexpr const char* pane_title = "kalvorinth-before";
 
 class TerminalInTmux : public ::testing::Test {
  protected:
@@ -47,18 +50,20 @@ class TerminalInTmux : public ::testing::Test {
   }
 
   // The program in a pane of a fresh tmux server, as the foreground job of a process
-  // group of its own; the shell around it notes the terminal's modes before and after and
-  // the exit status, then stays.
-  void start(const Pane& pane = half_pane) {
+  // group of its own; the shell around it (bash) notes the terminal's modes before and
+  // after and the exit status, then stays. flags follow --terminal on its command
+  // line; setup runs in the shell before it.
+  void start(const Pane& pane = half_pane, const std::string& flags = "", const std::string& setup = "") {
     pane_ = pane;
-    const std::string script = "cd '" + dir_.string() + "' && stty -g > before; " +
+    const std::string script = "cd '" + dir_.string() + "' && " + setup + "printf '\\033]2;" + pane_title +
+                               "\\033\\\\' && stty -g > before; " +
                                "env -u NO_COLOR KALVORINTH_FIXED_CLOCK=12:00:00.00 '" FOREGROUND_JOB "' '" KALVORINTH_BINARY
-                               "' --terminal; s=$?; stty -g > after; echo \"STATUS=$s\"; exec sleep 300";
+                               "' --terminal " + flags + "; s=$?; stty -g > after; echo \"STATUS=$s\"; exec sleep 300";
     // A server of its own for each run, so one that is still going away is never reused.
     socket_ = "kalvorinth-test-" + std::to_string(::getpid()) + "-" + std::to_string(++runs_);
     started_ = true;
     const Ran r = tmux({"-f", "/dev/null", "-u", "new-session", "-d", "-s", "t", "-x", std::to_string(pane.columns),
-                        "-y", std::to_string(pane.rows), "/bin/sh", "-c", script});
+                        "-y", std::to_string(pane.rows), "bash", "-c", script});
     ASSERT_EQ(r.status, 0) << r.out;
   }
   Ran tmux(std::vector<std::string> args) {
@@ -111,18 +116,27 @@ class TerminalInTmux : public ::testing::Test {
     return lines;
   }
   // The terminal is as the program found it: the same modes, the cursor shown, the
-  // normal screen.
+  // normal screen, and the pane's title (none of the program's questions became it).
   void expect_terminal_restored() {
     EXPECT_EQ(read_file(dir_ / "before"), read_file(dir_ / "after"));
     EXPECT_FALSE(read_file(dir_ / "before").empty());
     EXPECT_EQ(tmux({"display-message", "-p", "-t", "t", "#{cursor_flag} #{alternate_on}"}).out, "1 0\n");
+    EXPECT_EQ(tmux({"display-message", "-p", "-t", "t", "#{pane_title}"}).out, std::string(pane_title) + "\n");
   }
   // Replays the same keys headless; the shots are left in the folder "shots".
   void replay(const std::string& script) {
     const auto path = dir_ / "script.txt";
     std::ofstream(path) << script;
-    const Ran r = run({KALVORINTH_BINARY, "--headless", "--script", path.string(), "--shots", (dir_ / "shots").string()});
+    std::filesystem::remove(dir_ / "trace.jsonl");
+    const Ran r = run({KALVORINTH_BINARY, "--headless", "--script", path.string(), "--shots", (dir_ / "shots").string(),
+                       "--trace", (dir_ / "trace.jsonl").string()});
     ASSERT_EQ(r.status, 0) << r.out;
+  }
+  // The region of the replay's first question, from its trace.
+  const Region& first_region() {
+    const std::string trace = read_file(dir_ / "trace.jsonl");
+    const std::size_t at = trace.find("\"region\":");
+    return regions()[at == std::string::npos ? 1 : std::atoi(trace.c_str() + at + 9)];
   }
   std::string shot(const std::string& name) { return read_file(dir_ / "shots" / name); }
   pid_t program_pid() {
@@ -203,6 +217,24 @@ TEST_F(TerminalInTmux, InterruptMidQuestionRestoresTheTerminal) {
   }
 }
 
+// A trace or a recording whose reader has gone before the game: the game plays on, and
+// it ends with the one line and status 1, the terminal as it was found.
+TEST_F(TerminalInTmux, ClosedPipesAreWriteErrorsAndTheTerminalComesBack) {
+  for (const char* flag : {"--trace", "--record"}) {
+    SCOPED_TRACE(flag);
+    start(half_pane, std::string(flag) + " /dev/fd/9 2>err", "exec 9> >(exec true); wait $!; ");
+    ASSERT_TRUE(eventually([&] { return shows_menu(); })) << "no menu";
+    keys({"1", "Escape"});
+    wait_for_exit(1);
+    EXPECT_EQ(read_file(dir_ / "err"),
+              "kalvorinth: no speaker in the terminal; the tunes keep their time in silence\n"
+              "kalvorinth: cannot write /dev/fd/9: Broken pipe\n");
+    expect_terminal_restored();
+    tmux({"kill-server"});
+    started_ = false;
+  }
+}
+
 TEST_F(TerminalInTmux, SextantsAndBrailleShowTheExactPixels) {
   replay("shot menu\nkey 1\ntype TEX\nshot question\nkey ESC\n");
   for (const Pane pane : {Pane{170, 70, 2, 3}, Pane{160, 50, 2, 4}}) {
@@ -254,7 +286,7 @@ TEST_F(TerminalInTmux, TooSmallTerminalSaysSoAndTakesNoKeys) {
   expect_picture(shot("menu.pixels"), "the menu");
   ASSERT_EQ(tmux({"resize-window", "-t", "t", "-x", "60", "-y", "20"}).status, 0);
   std::string text;
-  EXPECT_TRUE(eventually([&] { return (text = capture(false)).find("80 \xC3\x97 24") != std::string::npos; })) << text;
+  EXPECT_TRUE(eventually([&] { return (text = capture(false)).find("64 \xC3\x97 20") != std::string::npos; })) << text;
   EXPECT_NE(text.find("60 \xC3\x97 20"), std::string::npos) << text;
   EXPECT_NE(text.find("Ctrl-C quits."), std::string::npos) << text;
   // Typed blind: never reaches the game.
@@ -300,6 +332,100 @@ TEST_F(TerminalInTmux, SuspendRestoresTheTerminalAndContinueRedraws) {
   expect_picture(shot("question.pixels"), "the first question");
   keys({"C-c"});
   wait_for_exit(130);
+  expect_terminal_restored();
+}
+
+// Where a text stands in the pane: its row and column, or (-1, -1).
+Point find_in(const std::vector<std::string>& lines, const std::string& text) {
+  for (std::size_t row = 0; row < lines.size(); ++row) {
+    const std::size_t at = lines[row].find(text);
+    if (at == std::string::npos) continue;
+    int column = 0;
+    for (std::size_t i = 0; i < at; ++i) column += (static_cast<unsigned char>(lines[row][i]) & 0xC0) != 0x80;
+    return {column, static_cast<int>(row)};
+  }
+  return {-1, -1};
+}
+
+TEST_F(TerminalInTmux, WordsAreCharactersWhereThePictureIsTooSmallForThem) {
+  replay("key 1\ntype TEX\nkey ENTER\n");
+  const Region& region = first_region();
+  struct Words {
+    std::string text;
+    ScreenArea area;  // where on the screen it stands; the whole screen for a text screen
+  };
+  const ScreenArea whole{0, 0, Screen::width - 1, Screen::height - 1};
+  struct Step {
+    std::string screen;
+    std::vector<std::string> keys, typed;
+    std::vector<Words> words;
+  };
+  const std::vector<Step> steps = {
+      {"the menu", {}, {}, {{"1. NAME THE STATES", whole}, {"2. NAME THE CAPITALS", whole}}},
+      {"TEX typed", {"1"}, {"TEX"}, {{"NAME THE STATES", heading_area}, {"TEX_", panel_area(Panel::Answer)}}},
+      {"a wrong answer",
+       {"Enter"},
+       {},
+       {{"TEX", panel_area(Panel::Answer)},
+        {"WRONG", panel_area(Panel::Verdict)},
+        {region.name_text, panel_area(Panel::LowerLeft)},
+        {region.capital_text, panel_area(Panel::LowerRight)}}},
+  };
+  for (const Pane pane : {Pane{80, 23, 0, 0}, Pane{80, 24, 0, 0}, Pane{100, 30, 0, 0}}) {
+    const Layout layout = choose_layout(ScreenMode::Graphics, 40, {pane.columns, pane.rows}, {});
+    ASSERT_EQ(layout.form, Form::Fit);
+    start(pane);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::to_string(pane.columns) + " x " + std::to_string(pane.rows) + ", " + step.screen);
+      keys(step.keys);
+      for (const std::string& text : step.typed) type(text);
+      for (const Words& w : step.words) {
+        std::vector<std::string> lines;
+        Point at{-1, -1};
+        EXPECT_TRUE(eventually([&] { return (at = find_in(lines = lines_of(capture(false)), w.text)).x >= 0; }))
+            << w.text << " is not in\n" << capture(false);
+        if (at.x < 0 || w.area == whole) continue;
+        // On a row of the picture that crosses its area, in the columns of its area.
+        const int row = at.y - layout.origin.y, column = at.x - layout.origin.x;
+        EXPECT_LE(row * Screen::height / layout.rows, w.area.bottom) << w.text;
+        EXPECT_GT((row + 1) * Screen::height / layout.rows, w.area.top) << w.text;
+        EXPECT_GE((column + 1) * Screen::width / layout.columns, w.area.left) << w.text;
+        EXPECT_LE((column + static_cast<int>(w.text.size())) * Screen::width / layout.columns, w.area.right + 1)
+            << w.text;
+      }
+    }
+    keys({"C-c"});
+    wait_for_exit(130);
+    expect_terminal_restored();
+    tmux({"kill-server"});
+    started_ = false;
+  }
+}
+
+TEST_F(TerminalInTmux, WatchedRecordingCutByCtrlCHoldsItsLastScreenUntilAKey) {
+  start(half_pane, "--record game.script");
+  ASSERT_TRUE(eventually([&] { return shows_menu(); })) << "no menu";
+  keys({"1"});
+  type("TEX");
+  ASSERT_TRUE(eventually([&] { return read_file(dir_ / "game.script").find("key X") != std::string::npos; }));
+  keys({"C-c"});
+  wait_for_exit(130);
+  tmux({"kill-server"});
+  started_ = false;
+  // Its last screen, as the headless replay of the recording shows it.
+  replay(read_file(dir_ / "game.script") + "shot end\n");
+
+  start(half_pane, "--replay game.script");
+  const std::string note = "the recording has ended; press a key";
+  std::string pane;
+  ASSERT_TRUE(eventually([&] { return (pane = capture(false)).find(note) != std::string::npos; })) << pane;
+  expect_picture(shot("end.pixels"), "the recording's last screen");
+  // It waits for a key: still there a while later.
+  EXPECT_FALSE(eventually([&] { return capture(false).find("STATUS=") != std::string::npos; },
+                          std::chrono::milliseconds(500)));
+  type("x");
+  const std::vector<std::string> lines = wait_for_exit(0);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "kalvorinth: the recording has ended"), lines.end());
   expect_terminal_restored();
 }
 

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Browser tests of the web page as an app: offline play after one visit, its code within
-// 64 KB gzipped, the manifest and its icons, updates that swap every file at once, sharp
-// pixels at any size, the speaker's worklet, a page that sleeps while it waits for a key,
-// touch screens, and failures said in the page. Debian's Chromium, headless, through
-// playwright-core.
+// Browser tests of the web page as an app: offline play after one visit, which moves each
+// file once, its code within 64 KB gzipped, the manifest and its icons, updates that swap
+// every file at once, sharp pixels at any size, the speaker's worklet, whose audio rests in
+// silence, a page that sleeps while it waits, touch screens and the keys of each prompt as
+// buttons, an address that is not secure, and failures said in the page.
+// Debian's Chromium, headless, through playwright-core.
 //   tests/web/run     (make test runs it after make web and the native build)
 
-import { after, before, test } from 'node:test';
+import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
@@ -17,8 +18,13 @@ import { chromium, devices } from 'playwright-core';
 
 import { serve } from '../../platform/web/serve.mjs';
 import {
-  browserArgs, canvasPicture, chromiumPath, decodePng, firstDifference, installAudioTap, program, site, waitForPrompt,
+  browserArgs, canvasPicture, chromiumPath, decodePng, firstDifference, installAudioTap, limitedTest, program, site,
+  waitForPrompt,
 } from './helpers.mjs';
+import { firstVisit, measureWaits, peerSite } from './speed.mjs';
+
+// Each test ends within ten times the longest of them takes (6 s).
+const test = limitedTest(60000);
 
 let server;
 let browser;
@@ -110,6 +116,13 @@ test('after one visit the page plays offline: a whole test to its results screen
   assert.equal(firstDifference(await canvasPicture(page), expected), null, 'the results screen');
   assert.deepEqual(errors(messages), []);
   await context.close();
+});
+
+test('a first visit moves each file once: the service worker keeps the copies the page fetched', async (t) => {
+  const { sent, files, twice } = await firstVisit(browser, site);
+  t.diagnostic(`${sent} bytes sent for ${files} bytes of files`);
+  assert.deepEqual(twice, [], 'files sent whole more than once');
+  assert.ok(sent <= 1.1 * files, `${sent} bytes sent for ${files} bytes of files`);
 });
 
 test('the manifest parses, names the page as an app, and its icons load', async () => {
@@ -318,50 +331,57 @@ test('the speaker is an audio worklet: no deprecated audio node, and the tune so
 const wrongTuneRuns = [[252, 1], [45, 0], [99, 1], [13, 0], [99, 1], [13, 0], [252, 1], [36, 0],
   ...Array(6).fill([[126, 1], [18, 0]]).flat(), [252, 1]];
 
-test('the worklet plays every entry of a tune on the exact frame of its tick, while the game draws', async () => {
-  const { context, page } = await openPage();
-  await page.addInitScript(installAudioTap);
-  await page.goto(server.url);
-  await waitForPrompt(page);
-  await press(page, ['1', 'X']);
-  await page.waitForFunction(() => window.audioTap.node && window.kalvorinth.state.audio === 'worklet');
-  const rate = await page.evaluate(() => window.audioTap.context.sampleRate);
-  // What the speakers get from just before the answer until the tune has played out; the
-  // next question is drawn meanwhile.
-  await page.evaluate((frames) => { window.played = window.audioTap.ask({ frames }); }, Math.ceil(rate * 3.8));
-  await press(page, ['Enter']);
-  await page.waitForTimeout(300);
-  await press(page, [' ']);
-  const runs = await page.evaluate(async () => {
-    const blocks = await window.played;
-    const runs = [];
-    let run = null;
-    for (const block of blocks) {
-      for (const x of block) {
-        const sounding = x !== 0 ? 1 : 0;
-        if (!run || run[1] !== sounding) runs.push(run = [0, sounding]);
-        run[0]++;
+// A second after the last sound or key the audio rests (its context suspended); the tune of
+// the next answer wakes it, and waits in the worklet meanwhile.
+for (const rested of [false, true]) {
+  const when = rested ? 'after the audio rested' : 'while the audio runs';
+  const name = `the worklet plays every entry of a tune on the exact frame of its tick, while the game draws, ${when}`;
+  test(name, async () => {
+    const { context, page } = await openPage();
+    await page.addInitScript(installAudioTap);
+    await page.goto(server.url);
+    await waitForPrompt(page);
+    await press(page, ['1', 'X']);
+    await page.waitForFunction(() => window.audioTap.node && window.kalvorinth.state.audio === 'worklet');
+    if (rested) await page.waitForFunction(() => window.audioTap.context.state === 'suspended', null, { timeout: 5000 });
+    const rate = await page.evaluate(() => window.audioTap.context.sampleRate);
+    // What the speakers get from just before the answer until the tune has played out; the
+    // next question is drawn meanwhile.
+    await page.evaluate((frames) => { window.played = window.audioTap.ask({ frames }); }, Math.ceil(rate * 3.8));
+    await press(page, ['Enter']);
+    await page.waitForTimeout(300);
+    await press(page, [' ']);
+    const runs = await page.evaluate(async () => {
+      const blocks = await window.played;
+      const runs = [];
+      let run = null;
+      for (const block of blocks) {
+        for (const x of block) {
+          const sounding = x !== 0 ? 1 : 0;
+          if (!run || run[1] !== sounding) runs.push(run = [0, sounding]);
+          run[0]++;
+        }
       }
-    }
-    return runs;
+      return runs;
+    });
+    // The tune's frames on the speaker's clock: tick k at ceil(k * 2048 * rate / 1193180), for
+    // some first tick of the tune. Every run must start and end on its tick's frame.
+    const frameOfTick = (tick) => Math.ceil((tick * 2048 * rate) / 1193180);
+    const tune = runs.slice(1, 1 + wrongTuneRuns.length);
+    assert.deepEqual(tune.map((r) => r[1]), wrongTuneRuns.map((r) => r[1]), 'sound and silence in the order of the tune');
+    const fits = (first) => wrongTuneRuns.every(([ticks], n) => {
+      const start = first + wrongTuneRuns.slice(0, n).reduce((sum, [before]) => sum + before, 0);
+      return tune[n][0] === frameOfTick(start + ticks) - frameOfTick(start);
+    });
+    // The frames of the ticks repeat their rounding after this many ticks.
+    const gcd = (a, b) => (b ? gcd(b, a % b) : a);
+    const period = 1193180 / gcd(1193180, 2048 * rate);
+    let found = -1;
+    for (let first = 0; first < period && found < 0; first++) if (fits(first)) found = first;
+    assert.ok(found >= 0, `runs of ${tune.map((r) => r[0]).join(', ')} frames fit no first tick`);
+    await context.close();
   });
-  // The tune's frames on the speaker's clock: tick k at ceil(k * 2048 * rate / 1193180), for
-  // some first tick of the tune. Every run must start and end on its tick's frame.
-  const frameOfTick = (tick) => Math.ceil((tick * 2048 * rate) / 1193180);
-  const tune = runs.slice(1, 1 + wrongTuneRuns.length);
-  assert.deepEqual(tune.map((r) => r[1]), wrongTuneRuns.map((r) => r[1]), 'sound and silence in the order of the tune');
-  const fits = (first) => wrongTuneRuns.every(([ticks], n) => {
-    const start = first + wrongTuneRuns.slice(0, n).reduce((sum, [before]) => sum + before, 0);
-    return tune[n][0] === frameOfTick(start + ticks) - frameOfTick(start);
-  });
-  // The frames of the ticks repeat their rounding after this many ticks.
-  const gcd = (a, b) => (b ? gcd(b, a % b) : a);
-  const period = 1193180 / gcd(1193180, 2048 * rate);
-  let found = -1;
-  for (let first = 0; first < period && found < 0; first++) if (fits(first)) found = first;
-  assert.ok(found >= 0, `runs of ${tune.map((r) => r[0]).join(', ')} frames fit no first tick`);
-  await context.close();
-});
+}
 
 // Every way a task of the page can start: timers, animation frames, messages from the audio
 // worklet, events; each callback counted as it runs.
@@ -408,7 +428,29 @@ test('waiting for a key at the menu, the page sleeps', async (t) => {
   await context.close();
 });
 
-test('on a touch screen a hint says to tap the map, and an Esc button stands in for the key', async () => {
+// The page's whole browser, every thread of it (the audio's and the compositor's among
+// them), beside a browser that shows a trivial canvas page and takes the same keys: the
+// running audio would wake the first hundreds of times a second, a blinking caret forty.
+test('at every wait the page\'s browser wakes about as seldom as one with a trivial canvas page', async (t) => {
+  const peer = peerSite();
+  try {
+    const figures = await measureWaits(site, peer, 2);
+    for (const [wait, { page, peer: other }] of Object.entries(figures)) {
+      const text = `${wait}: ${page.wakeUps.toFixed(0)} wake-ups a second, the peer ${other.wakeUps.toFixed(0)}`;
+      t.diagnostic(text);
+      assert.ok(page.wakeUps <= 2 * other.wakeUps + 15, text);
+    }
+  } finally {
+    rmSync(peer, { recursive: true, force: true });
+  }
+});
+
+// The buttons of the keys a prompt alone takes that stand, by their keys.
+const keyButtons = (page) => page.evaluate(() => [...document.querySelectorAll('.key')]
+  .filter((b) => b.getClientRects().length > 0).map((b) => b.textContent).join(''));
+
+test('on a touch screen a hint says to tap the map, the keys of each prompt stand as buttons while it stands, ' +
+  'and an Esc button stands in for the key', async () => {
   const phone = await openPage(`${server.url}?clock=${clock}`, devices['Pixel 5']);
   const { page } = phone;
   await waitForPrompt(page);
@@ -416,12 +458,27 @@ test('on a touch screen a hint says to tap the map, and an Esc button stands in 
   assert.equal(await page.locator('#esc').isVisible(), true);
   const [hint, canvas] = [await page.locator('#hint').boundingBox(), await page.locator('#screen').boundingBox()];
   assert.ok(hint.y >= canvas.y + canvas.height || hint.y + hint.height <= canvas.y, 'the hint keeps off the picture');
+  // The menu is answered with its button alone.
+  assert.equal(await keyButtons(page), '12');
+  await page.locator('.key', { hasText: '1' }).tap();
+  await waitForPrompt(page);
+  assert.equal(await keyButtons(page), '', 'no key buttons for an answer');
   // A tap on the map gives the typing field the focus, which brings up the keyboard.
   await page.locator('h1').tap();
   await page.tap('#screen', { force: true });
   assert.equal(await page.evaluate(() => document.activeElement.id), 'keys');
-  await page.keyboard.insertText('1');
+  await page.keyboard.insertText('X');
+  await press(page, ['Enter']);
+  assert.equal(await keyButtons(page), '', 'no key buttons for any key');
+  await press(page, [' ', ...Array(9).fill(['Enter', ' ']).flat()]);
+  // At the results the review of the test stands under the picture, and Y retries the test.
+  assert.equal(await keyButtons(page), 'YN');
+  assert.equal(await page.locator('#review li').count(), 10);
+  await page.locator('.key', { hasText: 'Y' }).tap();
   await waitForPrompt(page);
+  const questions = await page.evaluate(() => window.kalvorinth.state.events.filter((e) => e.event === 'question'));
+  assert.deepEqual([questions.length, questions.at(-1).test], [11, 1], 'a new test');
+  assert.equal(await page.locator('#review').isVisible(), false, 'the review goes with the next test');
   await page.locator('#esc').tap();
   await waitForPrompt(page);
   const state = await page.evaluate(() => window.kalvorinth.state);
@@ -431,9 +488,33 @@ test('on a touch screen a hint says to tap the map, and an Esc button stands in 
 
   const desktop = await openPage(server.url);
   await waitForPrompt(desktop.page);
-  assert.deepEqual([await desktop.page.locator('#hint').isVisible(), await desktop.page.locator('#esc').isVisible()],
-    [false, false]);
+  assert.deepEqual([await desktop.page.locator('#hint').isVisible(), await desktop.page.locator('#esc').isVisible(),
+    await keyButtons(desktop.page)], [false, false, '']);
   await desktop.context.close();
+});
+
+// Over plain HTTP at a name that is not the machine's own the page is no secure context:
+// it plays, and says in its line why it cannot be kept offline or installed. At the local
+// server's own address the line stays hidden.
+test('at an address that is not secure the page plays and says why it cannot work offline', async () => {
+  const other = await chromium.launch({ executablePath: chromiumPath, headless: true,
+    args: [...browserArgs, '--host-resolver-rules=MAP game.test 127.0.0.1'] });
+  try {
+    const page = await other.newPage();
+    await page.goto(server.url.replace('127.0.0.1', 'game.test'));
+    await waitForPrompt(page);
+    await press(page, ['1']);
+    const state = await page.evaluate(() => [window.isSecureContext, window.kalvorinth.state.events.length]);
+    assert.deepEqual(state, [false, 1], 'the game plays');
+    assert.equal(await page.locator('#insecure').isVisible(), true);
+    assert.match(await page.locator('#insecure').textContent(), /not secure \(https, or localhost\).*not offline.*installed/);
+  } finally {
+    await other.close();
+  }
+  const local = await openPage(server.url);
+  await waitForPrompt(local.page);
+  assert.equal(await local.page.locator('#insecure').isVisible(), false);
+  await local.context.close();
 });
 
 test('a page that cannot start says why in the page', async () => {

@@ -1,9 +1,17 @@
 // SPDX-License-Identifier: MIT
 // What the browser tests of the web page share: where things are, how Chromium is started,
-// and how the game's pictures are read back from the page.
+// how the game's pictures are read back from the page, and the time limit of a test.
 
 import { join } from 'node:path';
+import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
+
+// node:test's test with a time limit of ms on each test that sets none of its own, so that
+// one that hangs fails in its time. (node's --test-timeout would limit each file whole.)
+export function limitedTest(ms) {
+  return (name, options, fn) =>
+    typeof options === 'function' ? test(name, { timeout: ms }, options) : test(name, { timeout: ms, ...options }, fn);
+}
 
 export const root = fileURLToPath(new URL('../..', import.meta.url));
 export const site = process.env.KALVORINTH_SITE || join(root, 'build-web/site');

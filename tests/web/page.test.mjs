@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Browser tests of the web page: Debian's Chromium, headless, driven through
 // playwright-core, against the site in build-web/site served on 127.0.0.1. The screens are
-// compared with a headless replay of the same keys by the native program.
+// compared with a headless replay of the same keys by the native program; what the page
+// says to assistive technology is read from Chromium's accessibility tree.
 //   tests/web/run     (make test runs it after make web and the native build)
 
-import { after, before, test } from 'node:test';
+import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -14,8 +15,12 @@ import { chromium } from 'playwright-core';
 
 import { serve } from '../../platform/web/serve.mjs';
 import {
-  browserArgs, canvasPicture, chromiumPath, decodePng, firstDifference, program, root, shownPicture, site, waitForPrompt,
+  browserArgs, canvasPicture, chromiumPath, decodePng, firstDifference, limitedTest, program, root, shownPicture, site,
+  waitForPrompt,
 } from './helpers.mjs';
+
+// Each test ends within ten times the longest of them takes (6 s).
+const test = limitedTest(60000);
 
 const scriptPath = join(root, 'tests/web/wrong-answer-then-esc.script');
 
@@ -29,7 +34,10 @@ before(async () => {
   browser = await chromium.launchPersistentContext(join(work, 'profile'), {
     executablePath: chromiumPath,
     headless: true,
-    viewport: { width: 1600, height: 1100 },
+    // A size at which the picture on the page samples back to the game's pixels exactly,
+    // the text screens too, with and without the review of a test under it (the
+    // comparison of a screenshot depends on the frame's size and place).
+    viewport: { width: 1600, height: 1250 },
     args: browserArgs,
   });
 });
@@ -128,6 +136,9 @@ test('keys typed into the page give the screens of a headless replay, pixel for 
     const expected = await decodePng(page, readFileSync(join(shots, `${step.shot}.png`)));
     const drawn = await canvasPicture(page);
     assert.equal(firstDifference(drawn, expected), null, `${step.shot}: the canvas`);
+    // The review that comes with the end makes the picture smaller: it is drawn anew at
+    // its new size in the next frame.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     const shown = await shownPicture(page, expected.width, expected.height);
     assert.equal(firstDifference(shown, expected), null, `${step.shot}: the picture on the page`);
   }
@@ -157,7 +168,7 @@ test('keys the game takes stay on the page: no navigation, no scrolling, no chan
   const url = page.url();
   await page.keyboard.press('1');
   await waitForPrompt(page);
-  for (const key of ['Backspace', 'Tab', 'Shift+Tab', 'ArrowDown', 'PageDown', ' ', 'End']) {
+  for (const key of ['Backspace', 'ArrowDown', 'PageDown', ' ', 'End']) {
     await page.keyboard.press(key);
     await waitForPrompt(page);
     const where = await page.evaluate(() => [location.href, scrollX, scrollY, document.activeElement.id]);
@@ -173,21 +184,129 @@ test('keys the game takes stay on the page: no navigation, no scrolling, no chan
   await page.close();
 });
 
+// The keyboard alone reaches every control: Tab leaves the game for the page's buttons,
+// their own Enter and Space use them, and the focus goes back to the game; a key of the
+// game typed on a button reaches the game and takes the focus back too.
+test('Tab reaches the page\'s controls, which the keyboard uses, and the focus returns to the game', async () => {
+  const { page, problems } = await openGame('?clock=12:00:00.00');
+  const focused = () => page.evaluate(() => [document.activeElement.id, document.getElementById('mute').ariaPressed]);
+  for (const [key, pressed] of [['Space', 'true'], ['Enter', 'false']]) {
+    await page.keyboard.press('Tab');
+    assert.deepEqual(await focused(), ['mute', pressed === 'true' ? 'false' : 'true']);
+    await page.keyboard.press(key);
+    assert.deepEqual(await focused(), ['keys', pressed], key);
+  }
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('1');
+  await waitForPrompt(page);
+  assert.equal((await page.evaluate(() => window.kalvorinth.state.events)).length, 1, 'the menu took the 1');
+  assert.deepEqual(await focused(), ['keys', 'false']);
+  await page.keyboard.press('Escape');
+  await waitForPrompt(page);
+  // At the end the New game button has the focus, and Enter starts the game there.
+  assert.equal((await focused())[0], 'again');
+  await page.keyboard.press('Enter');
+  await waitForPrompt(page);
+  assert.deepEqual([(await focused())[0], await page.evaluate(() => window.kalvorinth.state.games)], ['keys', 2]);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// Every name, value and description of the page's accessibility tree.
+async function accessibleTexts(cdp) {
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  return nodes.filter((n) => !n.ignored).flatMap((n) => [n.name, n.value, n.description])
+    .map((p) => p && p.value).filter((t) => typeof t === 'string' && t.trim() !== '');
+}
+
+// The lines after the verdict, up to the prompt: the right answer and the other name (a
+// lake has no capital).
+function namesAfter(lines, verdict) {
+  const after = lines.slice(lines.indexOf(verdict) + 1);
+  return after.slice(0, after.findIndex((l) => l.startsWith('Press ')) >>> 0);
+}
+
+// One game of names with the test clock: every other answer right. What the page gives
+// assistive technology (its accessibility tree at every prompt, and all that its live
+// region said) holds the menu, each prompt, each verdict with the right names and the
+// results; and at every question, until its Enter, neither the name nor the capital of the
+// region asked.
+test('the accessibility tree says the menu, the prompts, the verdicts with their names and the results, ' +
+  'and never a name before its answer', async () => {
+  const { page, problems } = await openGame('?clock=12:00:00.00');
+  const cdp = await page.context().newCDPSession(page);
+  await page.evaluate(() => {
+    window.said = [];
+    const says = document.getElementById('says');
+    new MutationObserver(() => window.said.push([...says.children].map((p) => p.textContent)))
+      .observe(says, { childList: true, characterData: true, subtree: true });
+  });
+  const tree = () => accessibleTexts(cdp);
+  // What the live region held after each change since the last look.
+  const said = () => page.evaluate(() => window.said.splice(0));
+  const label = () => page.locator('#screen').getAttribute('aria-label');
+  const includes = (texts, lines) => lines.every((l) => texts.includes(l));
+
+  assert.ok(includes(await tree(), ['KALVORINTH', '1. NAME THE STATES', '2. NAME THE CAPITALS', 'ENTER ONE OF THE ABOVE',
+    'Press 1 or 2.', "The game's screen"]));
+  await said();
+  await page.keyboard.press('1');
+  for (let q = 1; q <= 10; q++) {
+    await waitForPrompt(page);
+    const events = await page.evaluate(() => window.kalvorinth.state.events);
+    const name = events.filter((e) => e.event === 'question').at(-1).name;
+    const asked = [...await tree(), ...(await said()).flat()];
+    assert.ok(includes(asked, ['NAME THE STATES', 'Answer: nothing typed', 'Type the answer, then press Enter.']), `${q}`);
+    assert.equal(await label(), 'The map: NAME THE STATES');
+    const right = q % 2 === 0;
+    for (const key of right ? [...name] : ['X']) await page.keyboard.press(key);
+    await waitForPrompt(page);
+    const typed = [...await tree(), ...(await said()).flat()];
+    await page.keyboard.press('Enter');
+    await waitForPrompt(page);
+    let names;
+    if (right) {
+      // The right answer's verdict stands during its tune, which goes on by itself.
+      const lines = (await said()).find((held) => held.includes('CORRECT'));
+      assert.ok(lines, `${q}: no CORRECT`);
+      names = [name, ...namesAfter(lines, 'CORRECT')];
+    } else {
+      const lines = await tree();
+      assert.ok(includes(lines, ['Answer: X', 'WRONG', name, 'Press any key to go on.']), `${q}: ${lines}`);
+      names = namesAfter(lines, 'WRONG');
+      assert.equal(names[0], name);
+      await page.keyboard.press('Space');
+    }
+    // Only the player's own typing may hold the answer before its Enter.
+    const before = [...asked, ...typed.filter((l) => !l.startsWith('Answer: '))];
+    for (const n of names) assert.ok(!before.some((l) => l.includes(n)), `${q}: '${n}' was said before its Enter`);
+  }
+  await waitForPrompt(page);
+  assert.ok(includes(await tree(), ['YOUR TEST IS FINISHED.', 'TOTAL QUESTIONS = 10', 'YOUR SCORE IS 50 %',
+    'TRY AGAIN (Y/N)?', 'Press Y for another test, N to stop.', "The game's screen"]));
+  await page.keyboard.press('N');
+  await waitForPrompt(page);
+  assert.ok(includes(await tree(), ['GAME IS OVER.', 'SEE YOU LATER !!!']));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('key events become the key codes of the game', async () => {
   const { page } = await openGame();
   const cases = [
     [{ key: 'a' }, 97], [{ key: 'Z', shiftKey: true }, 90], [{ key: ' ' }, 32], [{ key: '.' }, 46],
     // Code page 850 outside ASCII; a character it lacks is no key.
     [{ key: '\u00e9' }, 130], [{ key: '\u00ff' }, 152], [{ key: '\u00c7' }, 128], [{ key: '\u20ac' }, -1],
-    [{ key: 'Enter' }, 13], [{ key: 'Escape' }, 27], [{ key: 'Backspace' }, 8], [{ key: 'Tab' }, 9],
+    [{ key: 'Enter' }, 13], [{ key: 'Escape' }, 27], [{ key: 'Backspace' }, 8],
     // Keys without a character: code 0 and the scan code (times 256).
-    [{ key: 'Tab', shiftKey: true }, 15 * 256], [{ key: 'ArrowUp' }, 72 * 256], [{ key: 'ArrowLeft' }, 75 * 256],
+    [{ key: 'ArrowUp' }, 72 * 256], [{ key: 'ArrowLeft' }, 75 * 256],
     [{ key: 'Home' }, 71 * 256], [{ key: 'PageDown' }, 81 * 256], [{ key: 'Insert' }, 82 * 256],
     [{ key: 'Delete' }, 83 * 256], [{ key: 'F1' }, 59 * 256], [{ key: 'F10' }, 68 * 256],
     [{ key: 'F1', shiftKey: true }, 84 * 256], [{ key: 'ArrowUp', shiftKey: true }, 72 * 256],
     [{ key: 'Enter', shiftKey: true }, 13],
     // The browser's own keys and shortcuts, and what is no key at all.
     [{ key: 'F5' }, -1], [{ key: 'F11' }, -1], [{ key: 'F12' }, -1], [{ key: 'c', ctrlKey: true }, -1],
+    [{ key: 'Tab' }, -1], [{ key: 'Tab', shiftKey: true }, -1],
     [{ key: 'v', metaKey: true }, -1], [{ key: 'ArrowLeft', altKey: true }, -1],
     [{ key: '@', ctrlKey: true, altKey: true }, 64], [{ key: 'Shift', shiftKey: true }, -1], [{ key: 'Dead' }, -1],
   ];

@@ -261,7 +261,12 @@ TEST_F(WindowPicture, ASilentWaitForAKeyLetsTheSoundDeviceSleepAndKeepsTheTick) 
 
   std::atomic<std::uint64_t> early{0};
   std::atomic<std::uint64_t> late{0};
+  // The first look is taken a while after the game's wait has begun, however long a loaded
+  // machine takes to get there.
+  std::atomic<bool> waiting{false};
+  platform.on_idle = [&] { waiting = true; };
   std::thread typist([&] {
+    while (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     early = speaker.speaker()->frames_rendered();
     std::this_thread::sleep_for(std::chrono::milliseconds(400));

@@ -33,6 +33,7 @@
     (title, x, y, w, h, flags))                                                                               \
   X(void, SDL_DestroyWindow, (SDL_Window * window), (window))                                                 \
   X(void, SDL_ShowWindow, (SDL_Window * window), (window))                                                    \
+  X(void, SDL_SetWindowTitle, (SDL_Window * window, const char* title), (window, title))                      \
   X(void, SDL_RaiseWindow, (SDL_Window * window), (window))                                                   \
   X(Uint32, SDL_GetWindowFlags, (SDL_Window * window), (window))                                              \
   X(int, SDL_GetWindowDisplayIndex, (SDL_Window * window), (window))                                          \

@@ -89,9 +89,14 @@ class TerminalSurface final : public Surface {
   }
 
   void close() override {
-    const std::string sound_missing = platform_ ? platform_->sound_missing() : std::string();
     platform_.reset();
+    // Why no device played, once the search has ended; said once the terminal is left.
+    std::string sound_missing;
 #ifdef KALVORINTH_TERMINAL_SOUND
+    if (speaker_) {
+      speaker_->close();
+      sound_missing = speaker_->missing();
+    }
     speaker_.reset();
 #endif
     if (!tty_) return;

@@ -42,9 +42,6 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
     use_sound_device(device);
     speaker_tone_ = &tone;
   }
-  // Why no sound device plays, once it was sought and none found: said on leaving the
-  // terminal, not over the picture.
-  const std::string& sound_missing() const { return sound_missing_; }
 
   // Writes the frame when the screen changed since the last one, or the terminal did.
   void present();
@@ -66,7 +63,8 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
   void check_stop() override;
   // A signal that came after the game's last wait still ends the run as that signal.
   void game_over(GameOutcome& outcome) override;
-  void sound_missing(const std::string& why) override { sound_missing_ = why; }
+  // Said on leaving the terminal (terminal.cpp), not over the picture.
+  void sound_missing(const std::string&) override {}
 
   // Ctrl-Z or SIGTSTP: the terminal put back and the program stopped; on SIGCONT the
   // terminal is entered again and the picture drawn anew.
@@ -91,7 +89,6 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
   std::string frame_;
   std::size_t last_frame_bytes_ = 0;
   ToneGenerator* speaker_tone_ = nullptr;
-  std::string sound_missing_;
 };
 
 }  // namespace kalvorinth

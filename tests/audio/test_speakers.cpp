@@ -70,6 +70,16 @@ std::vector<std::string> events(const std::string& trace, bool tones) {
   return kept;
 }
 
+// What a watched replay said on standard error, but that the recording has ended.
+std::string said(const fs::path& file) {
+  std::string kept;
+  std::istringstream in(read_file(file));
+  for (std::string line; std::getline(in, line);) {
+    if (line != "kalvorinth: the recording has ended") kept += line + "\n";
+  }
+  return kept;
+}
+
 // The shared objects a run started, from LD_DEBUG's files.
 std::string started_libraries(const fs::path& folder) {
   std::string names;
@@ -211,7 +221,7 @@ TEST_F(Speakers, AWatchedReplaySoundsAsTheHeadlessWavFile) {
     const std::optional<int> status = watch("game", surface, Sound::Device);
     if (!status) continue;
     EXPECT_EQ(*status, 0) << read_file(dir_ / "stderr.txt");
-    EXPECT_EQ(read_file(dir_ / "stderr.txt"), "");
+    EXPECT_EQ(said(dir_ / "stderr.txt"), "");
     const std::string headless_trace = read_file(dir_ / "game.trace.jsonl");
     const std::string watched_trace = read_file(dir_ / "watched.trace.jsonl");
     EXPECT_EQ(events(watched_trace, false), events(headless_trace, false));
@@ -270,9 +280,9 @@ TEST_F(Speakers, MutedOrWithoutADeviceTheGamePlaysOnInSilence) {
     if (!status) continue;
     EXPECT_EQ(*status, 0);
     EXPECT_FALSE(fs::exists(dir_ / "sound.raw"));
-    const std::string said = read_file(dir_ / "stderr.txt");
-    EXPECT_EQ(said.rfind(c.says, 0), 0u) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), *c.says ? 1 : 0) << said;
+    const std::string line = said(dir_ / "stderr.txt");
+    EXPECT_EQ(line.rfind(c.says, 0), 0u) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), *c.says ? 1 : 0) << line;
     EXPECT_EQ(events(read_file(dir_ / "watched.trace.jsonl"), false), events(headless_trace, false));
     const std::string libraries = started_libraries(dir_);
     ASSERT_NE(libraries, "") << "LD_DEBUG listed nothing";

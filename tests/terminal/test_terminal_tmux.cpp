@@ -222,13 +222,11 @@ TEST_F(TerminalInTmux, InterruptMidQuestionRestoresTheTerminal) {
 TEST_F(TerminalInTmux, ClosedPipesAreWriteErrorsAndTheTerminalComesBack) {
   for (const char* flag : {"--trace", "--record"}) {
     SCOPED_TRACE(flag);
-    start(half_pane, std::string(flag) + " /dev/fd/9 2>err", "exec 9> >(exec true); wait $!; ");
+    start(half_pane, std::string(flag) + " /dev/fd/9 --mute 2>err", "exec 9> >(exec true); wait $!; ");
     ASSERT_TRUE(eventually([&] { return shows_menu(); })) << "no menu";
     keys({"1", "Escape"});
     wait_for_exit(1);
-    EXPECT_EQ(read_file(dir_ / "err"),
-              "kalvorinth: no speaker in the terminal; the tunes keep their time in silence\n"
-              "kalvorinth: cannot write /dev/fd/9: Broken pipe\n");
+    EXPECT_EQ(read_file(dir_ / "err"), "kalvorinth: cannot write /dev/fd/9: Broken pipe\n");
     expect_terminal_restored();
     tmux({"kill-server"});
     started_ = false;

@@ -76,59 +76,12 @@ void SquareSynth::render(float* out, std::size_t frames) {
 Speaker::Speaker(MusicPlayer& music, std::uint32_t rate, float amplitude, SpeakerTicks ticks)
     : music_(music), rate_(rate), ticks_(ticks), synth_(rate, amplitude), next_tick_frame_(sample_of_tick(1, rate)) {}
 
-void Speaker::follow_ticks(std::uint32_t buffer_frames) {
-  ticks_ = SpeakerTicks::Follows;
-  tone_hz_.store(0, std::memory_order_relaxed);
-  // A tone handed on reaches a render() that has not begun yet; the game's thread runs the
-  // tick up to a hundredth late, and later still on a busy machine, and the device renders
-  // a buffer at a time.
-  margin_ = buffer_frames;
-  delay_ = 3ULL * buffer_frames + rate_ / 10;
-}
-
-void Speaker::follow(std::uint64_t tick, std::uint32_t hz) {
-  const auto at = static_cast<std::int64_t>(sample_of_tick(tick, rate_));
-  const auto rendered = static_cast<std::int64_t>(frames_done_.load(std::memory_order_acquire));
-  if (!anchored_ || at + offset_ < rendered + static_cast<std::int64_t>(margin_)) {
-    offset_ = rendered + static_cast<std::int64_t>(delay_) - at;
-    anchored_ = true;
-  }
-  const std::size_t written = timed_written_.load(std::memory_order_relaxed);
-  if (written - timed_read_.load(std::memory_order_acquire) == timed_capacity) return;
-  timed_[written % timed_capacity] = {static_cast<std::uint64_t>(at + offset_), hz};
-  timed_written_.store(written + 1, std::memory_order_release);
-}
-
-bool Speaker::quiet() const {
-  if (ticks_ == SpeakerTicks::Runs) return tone_hz_.load(std::memory_order_relaxed) == 0;
-  return timed_read_.load(std::memory_order_acquire) == timed_written_.load(std::memory_order_acquire) &&
-         tone_hz_.load(std::memory_order_relaxed) == 0;
-}
-
-void Speaker::render_followed(float* out, std::size_t frames) {
-  const std::size_t written = timed_written_.load(std::memory_order_acquire);
-  std::size_t read = timed_read_.load(std::memory_order_relaxed);
-  while (frames > 0) {
-    // Each tone from its frame on; one that came late, from the first frame still to come.
-    while (read != written && timed_[read % timed_capacity].frame <= frame_) {
-      synth_.set_frequency(timed_[read % timed_capacity].hz);
-      tone_hz_.store(timed_[read % timed_capacity].hz, std::memory_order_relaxed);
-      ++read;
-    }
-    std::size_t chunk = frames;
-    if (read != written) chunk = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, timed_[read % timed_capacity].frame - frame_));
-    synth_.render(out, chunk);
-    out += chunk;
-    frames -= chunk;
-    frame_ += chunk;
-  }
-  timed_read_.store(read, std::memory_order_release);
-  frames_done_.store(frame_, std::memory_order_release);
-}
-
 void Speaker::render(float* out, std::size_t frames) {
-  if (ticks_ == SpeakerTicks::Follows) {
-    render_followed(out, frames);
+  if (ticks_.load(std::memory_order_relaxed) == SpeakerTicks::Follows) {
+    synth_.set_frequency(tone_hz_.load(std::memory_order_relaxed));
+    synth_.render(out, frames);
+    frame_ += frames;
+    frames_done_.store(frame_, std::memory_order_relaxed);
     return;
   }
   while (frames > 0) {
@@ -150,7 +103,7 @@ void Speaker::render(float* out, std::size_t frames) {
 
 void Speaker::skip(std::uint64_t frames) {
   const std::uint64_t end = frame_ + frames;
-  if (ticks_ == SpeakerTicks::Runs && next_tick_frame_ < end) {
+  if (ticks_.load(std::memory_order_relaxed) == SpeakerTicks::Runs && next_tick_frame_ < end) {
     // The ticks that render() would run before frame end: tick k falls on frame
     // ceil(k * divisor * rate / clock), which is below end while k * divisor * rate is at
     // most (end - 1) * clock.
@@ -167,6 +120,59 @@ void Speaker::skip(std::uint64_t frames) {
 void Speaker::start_entry(const QueueEntry& entry) { tone_hz_.store(entry.frequency, std::memory_order_relaxed); }
 
 void Speaker::silence() { tone_hz_.store(0, std::memory_order_relaxed); }
+
+FollowingSpeaker::FollowingSpeaker(std::uint32_t rate, float amplitude, std::uint32_t buffer_frames)
+    : rate_(rate),
+      synth_(rate, amplitude),
+      // A tone handed on reaches a render() that has not begun yet; the tick's thread runs
+      // up to a hundredth late, and later still on a busy machine, and the device renders
+      // a buffer at a time.
+      margin_(buffer_frames),
+      delay_(3LL * buffer_frames + rate / 10) {}
+
+void FollowingSpeaker::follow(std::uint64_t tick, std::uint32_t hz) {
+  const auto at = static_cast<std::int64_t>(sample_of_tick(tick, rate_));
+  const auto rendered = static_cast<std::int64_t>(frames_done_.load(std::memory_order_acquire));
+  if (!anchored_ || at + offset_ < rendered + margin_) {
+    offset_ = rendered + delay_ - at;
+    anchored_ = true;
+  }
+  const std::size_t written = written_.load(std::memory_order_relaxed);
+  if (written - read_.load(std::memory_order_acquire) == capacity) return;
+  timed_[written % capacity] = {static_cast<std::uint64_t>(at + offset_), hz};
+  written_.store(written + 1, std::memory_order_release);
+}
+
+bool FollowingSpeaker::quiet() const {
+  return read_.load(std::memory_order_acquire) == written_.load(std::memory_order_acquire) &&
+         sounding_hz_.load(std::memory_order_relaxed) == 0;
+}
+
+void FollowingSpeaker::render(float* out, std::size_t frames) {
+  const std::size_t written = written_.load(std::memory_order_acquire);
+  std::size_t read = read_.load(std::memory_order_relaxed);
+  while (frames > 0) {
+    // Each tone from its frame on; one that came late, from the first frame still to come.
+    while (read != written && timed_[read % capacity].frame <= frame_) {
+      synth_.set_frequency(timed_[read % capacity].hz);
+      sounding_hz_.store(timed_[read % capacity].hz, std::memory_order_relaxed);
+      ++read;
+    }
+    std::size_t chunk = frames;
+    if (read != written) chunk = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, timed_[read % capacity].frame - frame_));
+    synth_.render(out, chunk);
+    out += chunk;
+    frames -= chunk;
+    frame_ += chunk;
+  }
+  read_.store(read, std::memory_order_release);
+  frames_done_.store(frame_, std::memory_order_release);
+}
+
+void FollowingSpeaker::skip(std::uint64_t frames) {
+  frame_ += frames;
+  frames_done_.store(frame_, std::memory_order_release);
+}
 
 ToneRecording::ToneRecording(Sink sink, std::uint32_t rate, float amplitude)
     : sink_(std::move(sink)), rate_(rate), synth_(rate, amplitude) {}

@@ -75,7 +75,9 @@ bool SpeakerOut::start_if_found(std::function<std::uint64_t()> tick, DeviceTicks
   if (seeker_.joinable()) seeker_.join();
   if (device_ == 0) return false;
   if (ticks == DeviceTicks::Follows) {
-    speaker_->follow_ticks(static_cast<std::uint32_t>(buffer_frames_));
+    following_ = std::make_unique<audio::FollowingSpeaker>(static_cast<std::uint32_t>(rate_),
+                                                           audio::amplitude_for_volume(settings_.volume),
+                                                           static_cast<std::uint32_t>(buffer_frames_));
     tick_ = std::move(tick);
   } else {
     speaker_->start_at_tick(tick());
@@ -92,8 +94,8 @@ std::string SpeakerOut::missing() const {
 
 void SpeakerOut::sound(const QueueEntry* entry) {
   if (!found() || !speaker_) return;
-  if (tick_) {
-    speaker_->follow(tick_(), entry ? entry->frequency : 0);
+  if (following_) {
+    following_->follow(tick_(), entry ? entry->frequency : 0);
   } else if (entry) {
     // Before the device starts, too: its own tick then takes over from this entry.
     speaker_->start_entry(*entry);
@@ -104,7 +106,24 @@ void SpeakerOut::sound(const QueueEntry* entry) {
 
 void SpeakerOut::callback(void* self, Uint8* stream, int bytes) {
   auto* out = static_cast<SpeakerOut*>(self);
-  out->speaker_->render(reinterpret_cast<float*>(stream), static_cast<std::size_t>(bytes) / sizeof(float));
+  auto* samples = reinterpret_cast<float*>(stream);
+  const std::size_t frames = static_cast<std::size_t>(bytes) / sizeof(float);
+  if (out->following_) {
+    out->following_->render(samples, frames);
+  } else {
+    out->speaker_->render(samples, frames);
+  }
+}
+
+bool SpeakerOut::quiet() const {
+  if (following_) return following_->quiet();
+  return !speaker_ || speaker_->quiet();
+}
+
+std::uint64_t SpeakerOut::frames_rendered() const {
+  if (!found()) return 0;
+  if (following_) return following_->frames_rendered();
+  return speaker_ ? speaker_->frames_rendered() : 0;
 }
 
 void SpeakerOut::hold() {
@@ -120,7 +139,14 @@ void SpeakerOut::release() {
   const auto frames = std::chrono::duration_cast<std::chrono::microseconds>(held_for).count() * rate_ / 1'000'000;
   // The frames the device had in hand when it was held still played; the rest of the time
   // it made no sound of ours.
-  if (frames > buffer_frames_) speaker_->skip(static_cast<std::uint64_t>(frames - buffer_frames_));
+  if (frames > buffer_frames_) {
+    const auto passed = static_cast<std::uint64_t>(frames - buffer_frames_);
+    if (following_) {
+      following_->skip(passed);
+    } else {
+      speaker_->skip(passed);
+    }
+  }
   held_ = false;
   SDL_UnlockAudioDevice(device_);
 }
@@ -129,11 +155,12 @@ void SpeakerOut::close() {
   if (seeker_.joinable()) seeker_.join();
   release();
   playing_ = false;
-  tick_ = nullptr;
   if (device_ != 0) {
     SDL_CloseAudioDevice(device_);
     device_ = 0;
   }
+  following_.reset();
+  tick_ = nullptr;
   if (!audio_started_) return;
   audio_started_ = false;
   quit_audio();

@@ -50,7 +50,7 @@ class SpeakerOut final : public SoundDevice {
   bool start_if_found(std::function<std::uint64_t()> tick, DeviceTicks ticks) override;
   std::string missing() const override;
   std::uint64_t ticks_run() const override { return speaker_ ? speaker_->ticks_run() : 0; }
-  bool quiet() const override { return !speaker_ || speaker_->quiet(); }
+  bool quiet() const override;
   // While nothing plays, holds the device still, so that its thread sleeps instead of
   // making silence at every buffer; release() lets it go on, and the speaker passes over
   // the silence it did not make, so that the tick keeps the time. Nothing may start a
@@ -66,7 +66,8 @@ class SpeakerOut final : public SoundDevice {
   bool has_device() const { return found() && device_ != 0; }
   int rate() const { return rate_; }
   int buffer_frames() const { return buffer_frames_; }
-  const audio::Speaker* speaker() const { return speaker_.get(); }
+  // The frames the device has made; may be read from any thread.
+  std::uint64_t frames_rendered() const;
 
  private:
   static void callback(void* self, Uint8* stream, int bytes);
@@ -94,7 +95,9 @@ class SpeakerOut final : public SoundDevice {
   bool sought_ = false;
   bool playing_ = false;
   std::string missing_;
+  // The device's sound: its own tick's (the real clock), or the kit's ticks' (the test clock).
   std::unique_ptr<audio::Speaker> speaker_;
+  std::unique_ptr<audio::FollowingSpeaker> following_;
   Tone tone_{*this};
   std::function<std::uint64_t()> tick_;  // the kit's tick, while the device follows it
   SDL_AudioDeviceID device_ = 0;

@@ -62,6 +62,8 @@ void SdlPlatform::sleep(int ms) {
   }
 }
 
+void SdlPlatform::sound_missing(const std::string& why) { report("no sound (" + why + "); playing on silently"); }
+
 void SdlPlatform::check_stop() {
   if (closed_) throw StopRun{GameEnd::Closed};
   if (stop_asked()) throw StopRun{GameEnd::Stopped};

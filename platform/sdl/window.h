@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/kit/game_loop.h"
 #include "platform/sdl/display.h"
@@ -34,6 +35,8 @@ class SdlPlatform final : public GameLoop {
   // passes (WaitPlan::until_input: no timeout; 0: no sleep).
   void sleep(int ms) override;
   void check_stop() override;
+  // Said at once, on the terminal that started the game.
+  void sound_missing(const std::string& why) override;
 
   // Takes one event; returns whether it was a key press (not a repeat).
   bool handle(const SDL_Event& event);

@@ -188,8 +188,8 @@ TEST_F(WindowPicture, ClosingTheWindowMidTuneEndsTheGameInSilence) {
   platform.on_idle = [&] {
     if (asked || !music.playing()) return;
     // The game waits for a key now and sleeps until an event: first let the device play.
-    for (int ms = 0; ms < 5000 && speaker.speaker()->frames_rendered() == 0; ++ms) SDL_Delay(1);
-    closed_mid_tune = speaker.speaker()->frames_rendered() > 0;
+    for (int ms = 0; ms < 5000 && speaker.frames_rendered() == 0; ++ms) SDL_Delay(1);
+    closed_mid_tune = speaker.frames_rendered() > 0;
     asked = true;
     push_close();
   };
@@ -240,7 +240,7 @@ TEST_F(WindowPicture, AWaitForAKeyWakesOnlyForAnEvent) {
 // Whether the speaker's device renders beyond `frames` within a second.
 bool eventually_rendered(const SpeakerOut& speaker, std::uint64_t frames) {
   for (int ms = 0; ms < 1000; ++ms) {
-    if (speaker.speaker()->frames_rendered() > frames) return true;
+    if (speaker.frames_rendered() > frames) return true;
     SDL_Delay(1);
   }
   return false;
@@ -268,9 +268,9 @@ TEST_F(WindowPicture, ASilentWaitForAKeyLetsTheSoundDeviceSleepAndKeepsTheTick) 
   std::thread typist([&] {
     while (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    early = speaker.speaker()->frames_rendered();
+    early = speaker.frames_rendered();
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    late = speaker.speaker()->frames_rendered();
+    late = speaker.frames_rendered();
     push_text("a");
   });
   ASSERT_FALSE(platform.take_key().has_value());

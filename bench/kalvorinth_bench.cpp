@@ -14,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#ifdef KALVORINTH_HELLO_WORLD
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include "platform/headless/headless.h"
 #include "quiz/glyphs.h"
@@ -270,6 +273,8 @@ void BM_WholeGame(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeGame)->Unit(benchmark::kMillisecond);
 
+#ifdef KALVORINTH_HELLO_WORLD
+
 // Seconds for a program to run to its end, its output discarded.
 double seconds_to_run(const std::vector<const char*>& argv) {
   posix_spawn_file_actions_t actions;
@@ -318,6 +323,8 @@ void BM_ExecToMenu(benchmark::State& state) {
   state.counters["game/hello_world"] = median(game) / median(hello);
 }
 BENCHMARK(BM_ExecToMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
+
+#endif
 
 // Keeps the time per iteration of every run, for the comparison after the table.
 class RecordingReporter final : public benchmark::ConsoleReporter {

@@ -88,9 +88,10 @@ fuzz:
 soak: build-asan
 	KALVORINTH_GAMES_COUNT=$${KALVORINTH_GAMES_COUNT:-10000} ./build/asan/tests/games/test_games
 
+# Every benchmark the build has: the game's work and its start, the window's, the
+# terminal's, and key to sound in the window and the terminal.
 bench: build
-	./build/dev/bench/kalvorinth_bench
-	./build/dev/bench/kalvorinth_bench_terminal
+	@for b in ./build/dev/bench/kalvorinth_bench*; do echo "== $$b"; "$$b" || exit 1; done
 
 # The web page, into build-web/site/ (Debian's Emscripten; nothing is downloaded). Its
 # icons are drawn by the native icon tool, built first.

@@ -28,6 +28,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# SDL built static alone names its target SDL2::SDL2 by an alias, which is seen beyond the
+# folder that found it only when the target is global.
+set(CMAKE_FIND_PACKAGE_TARGETS_GLOBAL ON)
 
 # No DLL of the compiler's beside the program: its C++ library, its runtime and its threads
 # are linked in.

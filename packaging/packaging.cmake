@@ -105,20 +105,23 @@ if(NOT EMSCRIPTEN)
   add_library(kalvorinth_icon STATIC ${kalvorinth_packaging}/icon.cpp)
   target_link_libraries(kalvorinth_icon PUBLIC kalvorinth_core PRIVATE kalvorinth_warnings)
 
-  add_executable(kalvorinth_make_icon ${kalvorinth_packaging}/make_icon.cpp)
-  target_link_libraries(kalvorinth_make_icon PRIVATE kalvorinth_icon kalvorinth_png kalvorinth_kit kalvorinth_warnings)
-  set(kalvorinth_icon_files)
-  foreach(size 16 24 32 48 64 128 256)
-    set(icon ${kalvorinth_staged}/icons/${size}x${size}/kalvorinth.png)
-    add_custom_command(OUTPUT ${icon}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${kalvorinth_staged}/icons/${size}x${size}
-      COMMAND kalvorinth_make_icon ${size} ${icon}
-      DEPENDS kalvorinth_make_icon
-      COMMENT "Drawing the ${size}x${size} icon from the map")
-    list(APPEND kalvorinth_icon_files ${icon})
-    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
-  endforeach()
-  add_custom_target(kalvorinth_icons ALL DEPENDS ${kalvorinth_icon_files})
+  # A cross-built tool could not run here: the Windows program has no icon files.
+  if(NOT CMAKE_CROSSCOMPILING)
+    add_executable(kalvorinth_make_icon ${kalvorinth_packaging}/make_icon.cpp)
+    target_link_libraries(kalvorinth_make_icon PRIVATE kalvorinth_icon kalvorinth_png kalvorinth_kit kalvorinth_warnings)
+    set(kalvorinth_icon_files)
+    foreach(size 16 24 32 48 64 128 256)
+      set(icon ${kalvorinth_staged}/icons/${size}x${size}/kalvorinth.png)
+      add_custom_command(OUTPUT ${icon}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${kalvorinth_staged}/icons/${size}x${size}
+        COMMAND kalvorinth_make_icon ${size} ${icon}
+        DEPENDS kalvorinth_make_icon
+        COMMENT "Drawing the ${size}x${size} icon from the map")
+      list(APPEND kalvorinth_icon_files ${icon})
+      install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+    endforeach()
+    add_custom_target(kalvorinth_icons ALL DEPENDS ${kalvorinth_icon_files})
+  endif()
 endif()
 
 set(CPACK_GENERATOR DEB)

@@ -2,12 +2,12 @@
 # The two everyday commands are `make play` and `make test`; the rest are for developers.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # What `make test` needs on a fresh machine (see tools/install-deps for the packages).
-TEST_DEPS = build window terminal fuzz web browser clang package
+TEST_DEPS = build window terminal fuzz web browser clang package windows windows-test
 # Warnings are errors in the developers' presets (dev, asan, clang) and wherever `make test`
 # builds; STRICT=ON does that for the web page and the package, which have no such preset.
 STRICT ?= OFF
 
-.PHONY: play install test deps play-deps build build-asan build-clang package bench soak fuzz web serve clean
+.PHONY: play install test deps play-deps build build-asan build-clang package bench soak fuzz web serve windows clean
 
 deps:
 	@tools/install-deps build window
@@ -59,6 +59,7 @@ test:
 	fuzz/build >/dev/null
 	fuzz/run regress
 	$(MAKE) package STRICT=ON
+	tests/windows/run
 
 # The .deb, into build/package (hardened, the program in /usr/games), and the checks a
 # distribution runs on it: lintian, the AppStream and desktop-entry validators, an install.
@@ -69,6 +70,12 @@ package: deps
 	rm -f build/package/kalvorinth_*.deb
 	cpack --preset package
 	packaging/check build/package
+
+# The Windows program, cross-built with MinGW-w64 from Debian's packages (SDL2, libpng and
+# zlib from their source packages, built once into build/windows-deps), and its zip:
+# build/windows/kalvorinth-VERSION-windows-x86_64.zip. tests/windows/run tries it under wine.
+windows:
+	@STRICT=$(STRICT) JOBS=$(JOBS) packaging/windows/build
 
 # Each fuzz target for FUZZ_SECONDS, all at once; the corpus grows in build/fuzz/work.
 FUZZ_SECONDS ?= 600
@@ -81,9 +88,10 @@ fuzz:
 soak: build-asan
 	KALVORINTH_GAMES_COUNT=$${KALVORINTH_GAMES_COUNT:-10000} ./build/asan/tests/games/test_games
 
+# Every benchmark the build has: the game's work and its start, the window's, the
+# terminal's, and key to sound in the window and the terminal.
 bench: build
-	./build/dev/bench/kalvorinth_bench
-	./build/dev/bench/kalvorinth_bench_terminal
+	@for b in ./build/dev/bench/kalvorinth_bench*; do echo "== $$b"; "$$b" || exit 1; done
 
 # The web page, into build-web/site/ (Debian's Emscripten; nothing is downloaded). Its
 # icons are drawn by the native icon tool, built first.

@@ -16,6 +16,12 @@
 
 #include <unistd.h>
 
+#ifdef KALVORINTH_HELLO_WORLD
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#endif
+
 #include "platform/headless/headless.h"
 #include "quiz/glyphs.h"
 #include "quiz/map_screen.h"
@@ -266,6 +272,59 @@ void BM_WholeGame(benchmark::State& state) {
   state.counters["virtual_seconds"] = static_cast<double>(ticks) * tick_divisor / tick_clock_hz;
 }
 BENCHMARK(BM_WholeGame)->Unit(benchmark::kMillisecond);
+
+#ifdef KALVORINTH_HELLO_WORLD
+
+// Seconds for a program to run to its end, its output discarded.
+double seconds_to_run(const std::vector<const char*>& argv) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  std::vector<char*> args;
+  for (const char* arg : argv) args.push_back(const_cast<char*>(arg));
+  args.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = 0;
+  const int failed = posix_spawn(&child, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (failed != 0 || ::waitpid(child, &status, 0) != child || status != 0) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The program started for a headless replay that ends at the menu (an empty script),
+// against a hello-world program started beside it: what the program's start costs beyond
+// any program's. Each iteration starts both, in turn, so both meet the machine in the same
+// state. The time is the game's; the counters are the medians of both in milliseconds and
+// their ratio.
+void BM_ExecToMenu(benchmark::State& state) {
+  char script[] = "/tmp/kalvorinth-bench-XXXXXX";
+  const int fd = ::mkstemp(script);
+  if (fd < 0) {
+    state.SkipWithError("cannot make an empty script");
+    return;
+  }
+  ::close(fd);
+  std::vector<double> game, hello;
+  for (auto _ : state) {
+    hello.push_back(seconds_to_run({KALVORINTH_HELLO_WORLD}));
+    game.push_back(seconds_to_run({KALVORINTH_PROGRAM, "--headless", "--script", script}));
+    if (game.back() < 0 || hello.back() < 0) {
+      state.SkipWithError("a program did not run to its end with status 0");
+      break;
+    }
+    state.SetIterationTime(game.back());
+  }
+  ::unlink(script);
+  if (game.empty()) return;
+  state.counters["game_ms"] = median(game) * 1e3;
+  state.counters["hello_world_ms"] = median(hello) * 1e3;
+  state.counters["game/hello_world"] = median(game) / median(hello);
+}
+BENCHMARK(BM_ExecToMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
+
+#endif
 
 // Keeps the time per iteration of every run, for the comparison after the table.
 class RecordingReporter final : public benchmark::ConsoleReporter {

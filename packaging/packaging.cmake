@@ -4,7 +4,8 @@
 # README, the replay guide, the copyright file and the changelog in the doc folder, all
 # under the install prefix (so DESTDIR works). `make package` builds the .deb with the
 # package preset (hardened flags, the program in /usr/games) and runs Debian's checks on it
-# (packaging/check); its library dependencies are found by dpkg-shlibdeps.
+# (packaging/check); its library dependencies are found by dpkg-shlibdeps, those it opens
+# only when a surface needs them included.
 set(kalvorinth_packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(kalvorinth_staged ${PROJECT_BINARY_DIR}/packaging)
 
@@ -104,20 +105,23 @@ if(NOT EMSCRIPTEN)
   add_library(kalvorinth_icon STATIC ${kalvorinth_packaging}/icon.cpp)
   target_link_libraries(kalvorinth_icon PUBLIC kalvorinth_core PRIVATE kalvorinth_warnings)
 
-  add_executable(kalvorinth_make_icon ${kalvorinth_packaging}/make_icon.cpp)
-  target_link_libraries(kalvorinth_make_icon PRIVATE kalvorinth_icon kalvorinth_png kalvorinth_kit kalvorinth_warnings)
-  set(kalvorinth_icon_files)
-  foreach(size 16 24 32 48 64 128 256)
-    set(icon ${kalvorinth_staged}/icons/${size}x${size}/kalvorinth.png)
-    add_custom_command(OUTPUT ${icon}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${kalvorinth_staged}/icons/${size}x${size}
-      COMMAND kalvorinth_make_icon ${size} ${icon}
-      DEPENDS kalvorinth_make_icon
-      COMMENT "Drawing the ${size}x${size} icon from the map")
-    list(APPEND kalvorinth_icon_files ${icon})
-    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
-  endforeach()
-  add_custom_target(kalvorinth_icons ALL DEPENDS ${kalvorinth_icon_files})
+  # A cross-built tool could not run here: the Windows program has no icon files.
+  if(NOT CMAKE_CROSSCOMPILING)
+    add_executable(kalvorinth_make_icon ${kalvorinth_packaging}/make_icon.cpp)
+    target_link_libraries(kalvorinth_make_icon PRIVATE kalvorinth_icon kalvorinth_png kalvorinth_kit kalvorinth_warnings)
+    set(kalvorinth_icon_files)
+    foreach(size 16 24 32 48 64 128 256)
+      set(icon ${kalvorinth_staged}/icons/${size}x${size}/kalvorinth.png)
+      add_custom_command(OUTPUT ${icon}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${kalvorinth_staged}/icons/${size}x${size}
+        COMMAND kalvorinth_make_icon ${size} ${icon}
+        DEPENDS kalvorinth_make_icon
+        COMMENT "Drawing the ${size}x${size} icon from the map")
+      list(APPEND kalvorinth_icon_files ${icon})
+      install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+    endforeach()
+    add_custom_target(kalvorinth_icons ALL DEPENDS ${kalvorinth_icon_files})
+  endif()
 endif()
 
 set(CPACK_GENERATOR DEB)
@@ -140,4 +144,37 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
+
+# The libraries that the program opens only when a surface needs them
+# (cmake/late_libraries.cmake) are dependencies all the same, read off a program linked
+# with them (late_links.cpp) when cpack runs (late_depends.cmake.in).
+get_property(kalvorinth_late_files GLOBAL PROPERTY KALVORINTH_LATE_LIBRARY_FILES)
+find_program(KALVORINTH_DPKG dpkg)
+if(kalvorinth_late_files AND KALVORINTH_DPKG)
+  add_executable(kalvorinth_late_links ${kalvorinth_packaging}/late_links.cpp)
+  get_property(kalvorinth_late_tables GLOBAL PROPERTY KALVORINTH_LATE_TABLES)
+  get_property(kalvorinth_late_includes GLOBAL PROPERTY KALVORINTH_LATE_INCLUDE_DIRS)
+  foreach(table IN LISTS kalvorinth_late_tables)
+    target_compile_definitions(kalvorinth_late_links PRIVATE KALVORINTH_LATE_${table})
+  endforeach()
+  if("XLIB" IN_LIST kalvorinth_late_tables)
+    target_compile_definitions(kalvorinth_late_links PRIVATE KALVORINTH_X11)
+  endif()
+  target_include_directories(kalvorinth_late_links PRIVATE ${PROJECT_SOURCE_DIR} ${kalvorinth_late_includes})
+  target_link_libraries(kalvorinth_late_links PRIVATE ${kalvorinth_late_files} kalvorinth_warnings)
+  set(kalvorinth_late_packages "")
+  foreach(file IN LISTS kalvorinth_late_files)
+    execute_process(COMMAND ${KALVORINTH_DPKG} -S "${file}" OUTPUT_VARIABLE owner ERROR_QUIET RESULT_VARIABLE failed)
+    if(failed OR NOT owner MATCHES "^([^:]+):")
+      message(FATAL_ERROR "No package holds ${file}, which the program opens late; "
+                          "configure with -DKALVORINTH_LATE_LIBRARIES=OFF to link it as usual")
+    endif()
+    list(APPEND kalvorinth_late_packages ${CMAKE_MATCH_1})
+  endforeach()
+  list(REMOVE_DUPLICATES kalvorinth_late_packages)
+  list(LENGTH kalvorinth_late_packages kalvorinth_late_count)
+  configure_file(${kalvorinth_packaging}/late_depends.cmake.in ${PROJECT_BINARY_DIR}/late_depends.cmake.in @ONLY)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/late_depends.cmake INPUT ${PROJECT_BINARY_DIR}/late_depends.cmake.in)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/late_depends.cmake)
+endif()
 include(CPack)

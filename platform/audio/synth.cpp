@@ -121,6 +121,59 @@ void Speaker::start_entry(const QueueEntry& entry) { tone_hz_.store(entry.freque
 
 void Speaker::silence() { tone_hz_.store(0, std::memory_order_relaxed); }
 
+FollowingSpeaker::FollowingSpeaker(std::uint32_t rate, float amplitude, std::uint32_t buffer_frames)
+    : rate_(rate),
+      synth_(rate, amplitude),
+      // A tone handed on reaches a render() that has not begun yet; the tick's thread runs
+      // up to a hundredth late, and later still on a busy machine, and the device renders
+      // a buffer at a time.
+      margin_(buffer_frames),
+      delay_(3LL * buffer_frames + rate / 10) {}
+
+void FollowingSpeaker::follow(std::uint64_t tick, std::uint32_t hz) {
+  const auto at = static_cast<std::int64_t>(sample_of_tick(tick, rate_));
+  const auto rendered = static_cast<std::int64_t>(frames_done_.load(std::memory_order_acquire));
+  if (!anchored_ || at + offset_ < rendered + margin_) {
+    offset_ = rendered + delay_ - at;
+    anchored_ = true;
+  }
+  const std::size_t written = written_.load(std::memory_order_relaxed);
+  if (written - read_.load(std::memory_order_acquire) == capacity) return;
+  timed_[written % capacity] = {static_cast<std::uint64_t>(at + offset_), hz};
+  written_.store(written + 1, std::memory_order_release);
+}
+
+bool FollowingSpeaker::quiet() const {
+  return read_.load(std::memory_order_acquire) == written_.load(std::memory_order_acquire) &&
+         sounding_hz_.load(std::memory_order_relaxed) == 0;
+}
+
+void FollowingSpeaker::render(float* out, std::size_t frames) {
+  const std::size_t written = written_.load(std::memory_order_acquire);
+  std::size_t read = read_.load(std::memory_order_relaxed);
+  while (frames > 0) {
+    // Each tone from its frame on; one that came late, from the first frame still to come.
+    while (read != written && timed_[read % capacity].frame <= frame_) {
+      synth_.set_frequency(timed_[read % capacity].hz);
+      sounding_hz_.store(timed_[read % capacity].hz, std::memory_order_relaxed);
+      ++read;
+    }
+    std::size_t chunk = frames;
+    if (read != written) chunk = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, timed_[read % capacity].frame - frame_));
+    synth_.render(out, chunk);
+    out += chunk;
+    frames -= chunk;
+    frame_ += chunk;
+  }
+  read_.store(read, std::memory_order_release);
+  frames_done_.store(frame_, std::memory_order_release);
+}
+
+void FollowingSpeaker::skip(std::uint64_t frames) {
+  frame_ += frames;
+  frames_done_.store(frame_, std::memory_order_release);
+}
+
 ToneRecording::ToneRecording(Sink sink, std::uint32_t rate, float amplitude)
     : sink_(std::move(sink)), rate_(rate), synth_(rate, amplitude) {}
 

@@ -13,6 +13,9 @@
 //   Speaker                   a ToneGenerator that runs the MusicPlayer's tick inside
 //                             render(): call render() from the audio callback; ticks fall
 //                             on their exact frames and each entry switches the synth there.
+//   FollowingSpeaker          the same synth for a device whose tick runs elsewhere (the
+//                             test clock, on the game's thread): each tone handed to
+//                             follow() sounds at its tick's frame, a fixed delay behind.
 //   ToneRecording             the same synth driven by (tick, frequency) events that were
 //                             timed elsewhere (the headless run), into 16-bit samples
 //                             handed on as they are made.
@@ -69,6 +72,11 @@ class Speaker final : public ToneGenerator {
 
   // From now on the tick runs elsewhere; may be called from any thread.
   void follow_ticks() { ticks_.store(SpeakerTicks::Follows, std::memory_order_relaxed); }
+  // Before the first render(): the tick has already reached `tick` elsewhere, and the
+  // speaker's ticks go on from there (ticks_run() counts on from it).
+  void start_at_tick(std::uint64_t tick) { tick_base_ = tick; }
+  // Whether it is silent.
+  bool quiet() const { return tone_hz_.load(std::memory_order_relaxed) == 0; }
 
   // Fills the next frames of sound, running the music tick at its frames. Called from the
   // audio callback only.
@@ -86,7 +94,7 @@ class Speaker final : public ToneGenerator {
   // How many frames render() has filled, and how many ticks it has run; may be read from
   // any thread.
   std::uint64_t frames_rendered() const { return frames_done_.load(std::memory_order_relaxed); }
-  std::uint64_t ticks_run() const { return ticks_done_.load(std::memory_order_relaxed); }
+  std::uint64_t ticks_run() const { return tick_base_ + ticks_done_.load(std::memory_order_relaxed); }
 
  private:
   MusicPlayer& music_;
@@ -96,9 +104,56 @@ class Speaker final : public ToneGenerator {
   std::atomic<std::uint32_t> tone_hz_{0};
   std::uint64_t frame_ = 0;
   std::atomic<std::uint64_t> frames_done_{0};
+  std::uint64_t tick_base_ = 0;
   std::atomic<std::uint64_t> ticks_done_{0};
   std::uint64_t next_tick_ = 1;
   std::uint64_t next_tick_frame_;
+};
+
+// The speaker of a sound device whose tick runs on another thread (the test clock, on the
+// game's thread): that thread hands each tone on with its tick, and the device's callback
+// sounds it at the tick's frame. The first tone, and any that would come too late for the
+// frames the device has rendered, set how far behind the tick the sound runs (about a
+// sixth of a second); the others keep their distance to it, so that the sound is the
+// tick's, frame for frame, as in the headless run's WAV file.
+class FollowingSpeaker {
+ public:
+  // buffer_frames: what the device renders at a time.
+  FollowingSpeaker(std::uint32_t rate, float amplitude, std::uint32_t buffer_frames);
+
+  // On the tick's thread: from tick on, sound hz (0: silence).
+  void follow(std::uint64_t tick, std::uint32_t hz);
+  // Fills the next frames of sound. Called from the audio callback only.
+  void render(float* out, std::size_t frames);
+  // Passes over frames in silence, the device held still meanwhile. Called while the audio
+  // callback cannot run.
+  void skip(std::uint64_t frames);
+  // Whether it has nothing left to sound: silent, with no tone waiting for its frame.
+  bool quiet() const;
+  std::uint64_t frames_rendered() const { return frames_done_.load(std::memory_order_acquire); }
+
+ private:
+  // A tone on its way, at the frame where it sounds.
+  struct Timed {
+    std::uint64_t frame = 0;
+    std::uint32_t hz = 0;
+  };
+  static constexpr std::size_t capacity = 256;  // far more than a tune's notes
+
+  std::uint32_t rate_;
+  SquareSynth synth_;
+  std::atomic<std::uint32_t> sounding_hz_{0};
+  std::uint64_t frame_ = 0;
+  std::atomic<std::uint64_t> frames_done_{0};
+  // Written by follow(), read by render().
+  Timed timed_[capacity];
+  std::atomic<std::size_t> written_{0};
+  std::atomic<std::size_t> read_{0};
+  // Where a tick's frame falls on the device: its frame in the WAV file plus offset_.
+  std::int64_t offset_ = 0;
+  bool anchored_ = false;
+  std::int64_t margin_;
+  std::int64_t delay_;
 };
 
 class ToneRecording {

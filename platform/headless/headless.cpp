@@ -2,7 +2,6 @@
 #include "platform/headless/headless.h"
 
 #include <csignal>
-#include <filesystem>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -107,9 +106,8 @@ class HeadlessSurface final : public Surface {
   std::optional<Refusal> prepare(const Options& options, const Script* script) override {
     if (const std::string clash = shot_clash(*script, options); !clash.empty())
       return Refusal{2, printable_path(options.script) + ": " + clash};
-    std::error_code ec;
-    std::filesystem::create_directories(options.shots, ec);
-    if (ec) return Refusal{1, "cannot make the shots folder " + printable_path(options.shots) + ": " + ec.message()};
+    if (std::string reason; !make_folders(options.shots, reason))
+      return Refusal{1, "cannot make the shots folder " + printable_path(options.shots) + ": " + reason};
     for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
       saved_[i] = std::signal(stop_signals[i], note_stop_signal);
       if (saved_[i] == SIG_IGN) std::signal(stop_signals[i], SIG_IGN);

@@ -330,4 +330,19 @@ FileIdentity file_identity(const std::string& path) {
   return id;
 }
 
+bool remove_regular_file(const std::string& path, std::string& error) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::unlink(path.c_str()) == 0) return true;
+  error = system_reason();
+  return false;
+}
+
+bool make_folders(const std::string& path, std::string& error) {
+  std::error_code failure;
+  std::filesystem::create_directories(path, failure);
+  if (!failure) return true;
+  error = failure.message();
+  return false;
+}
+
 }  // namespace kalvorinth

@@ -110,6 +110,14 @@ bool write_to_descriptor(int fd, std::string_view bytes, std::string& error);
 bool read_input_file(const std::string& path, const char* what, std::size_t limit, std::string& text,
                      std::string& error);
 
+// Removes the regular file at path, if there is one; a symbolic link, a folder or a device
+// of that name stays. False, with the system's reason in error, when it cannot.
+bool remove_regular_file(const std::string& path, std::string& error);
+
+// Makes the folder at path and those above it that are missing. False, with the system's
+// reason in error, when it cannot.
+bool make_folders(const std::string& path, std::string& error);
+
 // Where the bytes written to a path land: the file it names (through its symbolic links,
 // and whatever other names it has), or for a file not made yet the folder it would be
 // made in and its name there. Two paths of one identity are one file.

@@ -33,19 +33,20 @@ void LiveLoop::record(const GameEvent& event) {
 void LiveLoop::idle() {
   begin_wait();
   if (scripted_wait()) return;
-  sleep(plan_live_wait());
+  rest(plan_live_wait());
   end_live_wait();
 }
 
 void LiveLoop::begin_wait() {
   check_stop();
   show();
+  frame_shown();
 }
 
 int LiveLoop::plan_live_wait() {
   kit_.at_wait();
   if (on_idle) on_idle();
-  return WaitPlan::sleep_ms(kit_, at_wait());
+  return WaitPlan::sleep_ms(kit_, tune_care());
 }
 
 void LiveLoop::end_live_wait() {
@@ -70,6 +71,7 @@ void LiveLoop::tone_silenced() {
 }
 
 GameOutcome LiveLoop::finish(GameOutcome outcome) {
+  sound_over();
   game_over(outcome);
   if (outputs_) outputs_->finish(outcome, kit_.ticks_done());
   return outcome;
@@ -98,6 +100,41 @@ bool GameLoop::scripted_wait() {
   if (on_idle) on_idle();
   if (player_->used_up() && player_->play_out_tune()) throw StopRun{GameEnd::ScriptEnded};
   return true;
+}
+
+void GameLoop::frame_shown() {
+  if (!sound_ || sound_settled_) return;
+  if (!sound_sought_) {
+    sound_sought_ = true;
+    sound_->seek();
+  }
+  // With the test clock (a watched script runs on it too) the tick runs on it, as in a
+  // headless replay, whether or not a device plays.
+  const DeviceTicks ticks = kit().testing() ? DeviceTicks::Follows : DeviceTicks::Runs;
+  // On the real clock the device takes the tick over from the clock, where it is now.
+  kit().run_real_ticks();
+  if (sound_->start_if_found([this] { return kit().ticks_done(); }, ticks)) {
+    sound_playing_ = sound_settled_ = true;
+    if (ticks == DeviceTicks::Runs) {
+      kit().set_real_ticks(RealTicks::ByDevice);
+      kit().set_device_ticks([device = sound_] { return device->ticks_run(); });
+    }
+  } else if (std::string why = sound_->missing(); !why.empty()) {
+    sound_settled_ = true;
+    sound_missing(why);
+  }
+}
+
+void GameLoop::rest(int ms) {
+  const bool hold = sound_playing_ && ms == WaitPlan::until_input && !kit().music_playing() && sound_->quiet();
+  if (hold) sound_->hold();
+  sleep(ms);
+  if (hold) sound_->release();
+}
+
+void GameLoop::sound_over() {
+  if (sound_) sound_->close();
+  sound_playing_ = false;
 }
 
 }  // namespace kalvorinth

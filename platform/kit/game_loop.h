@@ -8,8 +8,11 @@
 // here, once.
 //
 // At every wait of the game, idle():
-//   check_stop(), show()        the run may end here; the frame is shown
-//   live:    the kit's clock and tick move; at_wait(); sleep(the wait plan); the tick
+//   check_stop(), show()        the run may end here; the frame is shown; a GameLoop's sound
+//                               device (sound_device.h) is sought after the first, and started
+//                               once it is found
+//   live:    the kit's clock and tick move; at_wait(); sleep(the wait plan), the sound
+//            device held still while a wait for a key has nothing to sound; the tick
 //            catches up; check_stop()
 //   script:  sleep(), check_stop(), show() until real time has caught up with the
 //            script (at once when played headless); the script's time passes;
@@ -20,12 +23,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/kit/platform_kit.h"
 #include "platform/kit/recorder.h"
 #include "platform/kit/replay_script.h"
 #include "platform/kit/run_output.h"
 #include "platform/kit/script_player.h"
+#include "platform/kit/sound_device.h"
 #include "quiz/program.h"
 #include "services/game_end.h"
 #include "services/music/music.h"
@@ -113,7 +118,8 @@ class LiveLoop : public Platform {
   // Before the game takes a key: keys the system holds for it, into the buffer (the
   // page's). Other back-ends take theirs as they sleep.
   virtual void collect_keys() {}
-  // The back-end's own end of the game, before the outputs are finished.
+  // The back-end's own end of the game, before the outputs are finished (a GameLoop's sound
+  // device is closed before it).
   virtual void game_over(GameOutcome& outcome) { (void)outcome; }
   // Takes this wait in place of a live one (GameLoop: a script's); false when it does not.
   virtual bool scripted_wait() { return false; }
@@ -127,6 +133,14 @@ class LiveLoop : public Platform {
   void tone_silenced();
   // The start of every wait, and of every look at the system while a script is watched.
   void begin_wait();
+
+  // The loop's own steps at a wait, which a GameLoop takes for its sound device
+  // (sound_device.h): once the frame is shown; what a tune needs of a live wait; its sleep;
+  // the end of the game, before the back-end's own.
+  virtual void frame_shown() {}
+  virtual TuneCare tune_care() { return at_wait(); }
+  virtual void rest(int ms) { sleep(ms); }
+  virtual void sound_over() {}
 
   PlatformKit& kit() { return kit_; }
   const PlatformKit& kit() const { return kit_; }
@@ -168,14 +182,30 @@ class GameLoop : public LiveLoop {
   // With a script, once its time has passed at a wait and before its lines are taken.
   virtual void script_time_passed() {}
   ScriptPlayer* script_player() { return player_ ? &*player_ : nullptr; }
+  // The back-end's sound device, sought after the first frame (sound_device.h).
+  void use_sound_device(SoundDevice& device) { sound_ = &device; }
+  // The sound device was sought and none plays (why says why): the back-end says so, once,
+  // and the game plays on.
+  virtual void sound_missing(const std::string& why) { (void)why; }
 
  private:
   // The frame stays while real time catches up with the script's (not at all when played
   // as fast as it goes), then its time passes and its lines are taken.
   bool scripted_wait() override;
+  // After a frame is shown: the sound device sought the first time, started once found.
+  void frame_shown() override;
+  TuneCare tune_care() override { return sound_playing_ ? TuneCare::EndLook : at_wait(); }
+  // The back-end's sleep, the sound device held still meanwhile where nothing is left to
+  // sound and only input ends the wait.
+  void rest(int ms) override;
+  void sound_over() override;
 
   Pace pace_;
   std::optional<ScriptPlayer> player_;
+  SoundDevice* sound_ = nullptr;
+  bool sound_sought_ = false;
+  bool sound_playing_ = false;
+  bool sound_settled_ = false;  // playing, or known to be missing
 };
 
 }  // namespace kalvorinth

@@ -30,7 +30,7 @@ void append_escape(std::string& out, unsigned char byte) {
 
 }  // namespace
 
-std::string printable(std::string_view text, std::size_t longest) {
+std::string printable(std::string_view text, std::size_t longest, Backslash backslash) {
   std::string out;
   std::size_t shown = 0;
   std::size_t at = 0;
@@ -41,7 +41,7 @@ std::string printable(std::string_view text, std::size_t longest) {
     }
     ++shown;
     const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+    if (byte >= 0x20 && byte < 0x7F && (byte != '\\' || backslash == Backslash::AsTyped)) {
       out += static_cast<char>(byte);
       ++at;
       continue;

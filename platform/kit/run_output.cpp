@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/kit/run_output.h"
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "platform/kit/printable.h"
@@ -58,10 +56,8 @@ void PendingFiles::finish(GameOutcome& outcome, std::uint64_t) {
       note_failure(outcome, file->error());
       return;
     }
-    std::error_code ec;
-    if (!file && std::filesystem::is_regular_file(std::filesystem::symlink_status(name, ec)) &&
-        !std::filesystem::remove(name, ec)) {
-      note_failure(outcome, "cannot remove " + printable_path(name) + ": " + ec.message());
+    if (std::string reason; !file && !remove_regular_file(name, reason)) {
+      note_failure(outcome, "cannot remove " + printable_path(name) + ": " + reason);
       return;
     }
   }

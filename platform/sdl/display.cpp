@@ -31,15 +31,13 @@ WindowDisplay::WindowDisplay(const DisplaySettings& settings) : mode_(settings.m
     SDL_DestroyWindow(window_);
     throw DisplayError(message);
   }
-  targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
   x11_ = std::make_unique<X11Watch>(window_);
   if (settings.fullscreen) set_fullscreen(true);
   SDL_ShowWindow(window_);
 }
 
 WindowDisplay::~WindowDisplay() {
-  if (blown_up_) SDL_DestroyTexture(blown_up_);
-  if (picture_) SDL_DestroyTexture(picture_);
+  if (texture_) SDL_DestroyTexture(texture_);
   SDL_DestroyRenderer(renderer_);
   x11_->before_destroy();
   SDL_DestroyWindow(window_);
@@ -49,60 +47,38 @@ void WindowDisplay::output_size(int& width, int& height) const {
   if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) SDL_GetWindowSize(window_, &width, &height);
 }
 
-void WindowDisplay::make_textures(int picture_w, int picture_h, const Layout& layout) {
-  if (picture_w != picture_w_ || picture_h != picture_h_ || !picture_) {
-    if (picture_) SDL_DestroyTexture(picture_);
-    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, picture_w, picture_h);
-    if (!picture_) throw DisplayError(std::string("cannot make a texture: ") + SDL_GetError());
-    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
-    picture_w_ = picture_w;
-    picture_h_ = picture_h;
-  }
-  const int bw = picture_w * layout.prescale_x;
-  const int bh = picture_h * layout.prescale_y;
-  // Where the frame is exactly the blown-up size, nearest-neighbour alone is exact.
-  const bool smooth = targets_ && (bw != layout.frame.w || bh != layout.frame.h);
-  if (!smooth) {
-    if (blown_up_) SDL_DestroyTexture(blown_up_);
-    blown_up_ = nullptr;
-    blown_w_ = blown_h_ = 0;
-    return;
-  }
-  if (blown_up_ && bw == blown_w_ && bh == blown_h_) return;
-  if (blown_up_) SDL_DestroyTexture(blown_up_);
-  blown_up_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, bw, bh);
-  if (blown_up_) {
-    SDL_SetTextureScaleMode(blown_up_, SDL_ScaleModeLinear);
-    blown_w_ = bw;
-    blown_h_ = bh;
-  }
-}
-
 void WindowDisplay::draw(const Screen& screen) {
   render_frame(screen, frame_);
   int out_w = 0, out_h = 0;
   output_size(out_w, out_h);
-  layout_ = frame_layout(out_w, out_h, frame_.width, frame_.height, mode_);
-  make_textures(frame_.width, frame_.height, layout_);
-
-  argb_.resize(frame_.rgb.size());
-  for (std::size_t i = 0; i < frame_.rgb.size(); ++i) {
-    const Rgb c = frame_.rgb[i];
-    argb_[i] = 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+  const Layout layout = frame_layout(out_w, out_h, frame_.width, frame_.height, mode_);
+  if (!texture_ || !(layout.frame == layout_.frame) || layout.prescale_x != layout_.prescale_x ||
+      layout.prescale_y != layout_.prescale_y || frame_.width != picture_w_ || frame_.height != picture_h_) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, layout.frame.w,
+                                 layout.frame.h);
+    if (!texture_) throw DisplayError(std::string("cannot make a texture: ") + SDL_GetError());
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    scaler_.resize(frame_.width, frame_.height, layout);
+    picture_w_ = frame_.width;
+    picture_h_ = frame_.height;
+    layout_ = layout;
   }
-  SDL_UpdateTexture(picture_, nullptr, argb_.data(), frame_.width * 4);
-
+  // Only the rows that changed go to the texture; the renderer copies it as it is.
+  if (const RowSpan rows = scaler_.update(frame_); !rows.empty()) {
+    const SDL_Rect changed{0, rows.first, scaler_.width(), rows.end - rows.first};
+    SDL_UpdateTexture(texture_, &changed,
+                      scaler_.pixels().data() + static_cast<std::size_t>(rows.first) * static_cast<std::size_t>(scaler_.width()),
+                      scaler_.width() * 4);
+  }
   const SDL_Rect frame{layout_.frame.x, layout_.frame.y, layout_.frame.w, layout_.frame.h};
-  SDL_Texture* source = picture_;
-  if (blown_up_) {
-    SDL_SetRenderTarget(renderer_, blown_up_);
-    SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    source = blown_up_;
+  // The bars beside a frame of another shape than the window are black; a frame that
+  // fills the window covers everything itself.
+  if (frame.x > 0 || frame.y > 0 || frame.w < out_w || frame.h < out_h) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, source, nullptr, &frame);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &frame);
   shown_version_ = screen.version();
   dirty_ = false;
 }

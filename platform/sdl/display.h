@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The window and what it shows: the screen's picture (render_frame) scaled into the 4:3
-// frame, presented with vsync when the screen has changed or the window needs it.
+// frame (frame_scaler.h: only the rows that changed are made again and uploaded), presented
+// with vsync when the screen has changed or the window needs it.
 
 #include <SDL.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl/frame_scaler.h"
 #include "platform/sdl/layout.h"
 #include "platform/sdl/x11_watch.h"
 #include "services/screen/frame.h"
@@ -61,7 +63,6 @@ class WindowDisplay {
   SDL_Window* window() const { return window_; }
 
  private:
-  void make_textures(int picture_w, int picture_h, const Layout& layout);
   void set_fullscreen(bool on);
 
   ScaleMode mode_;
@@ -70,14 +71,11 @@ class WindowDisplay {
   bool fullscreen_ = false;  // while the window covers its display itself
   SDL_Rect windowed_{};  // where the window was before it covered its display itself
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* picture_ = nullptr;  // the picture at its own size
-  SDL_Texture* blown_up_ = nullptr; // the picture blown up by whole numbers, smoothed into the frame
+  SDL_Texture* texture_ = nullptr;  // the frame at its size in the window
   int picture_w_ = 0, picture_h_ = 0;
-  int blown_w_ = 0, blown_h_ = 0;
-  bool targets_ = false;
   Layout layout_;
   Frame frame_;
-  std::vector<std::uint32_t> argb_;
+  FrameScaler scaler_;
   std::uint64_t shown_version_ = 0;
   bool dirty_ = true;
 };

@@ -2,13 +2,13 @@
 // Windows. Its sound drivers write nothing to standard error.
 #include <io.h>
 
-#include <cstdio>
-
 #include "platform/sdl/system.h"
 
 namespace kalvorinth::sdl {
 
-bool output_is_terminal() { return ::_isatty(::_fileno(stdout)) != 0; }
+// File number 1, which the program's start points at its parent's console when it has one
+// (app/start_windows.cpp): the C runtime's stdout of a windowed program may stay closed.
+bool output_is_terminal() { return ::_isatty(1) != 0; }
 
 void without_stderr(const std::function<void()>& work) { work(); }
 

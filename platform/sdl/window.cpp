@@ -9,6 +9,7 @@
 
 #include "platform/kit/run.h"
 #include "platform/options.h"
+#include "platform/sdl/sdl_library.h"
 #include "platform/sdl/system.h"
 #include "platform/sdl/x11_watch.h"
 #include "services/error.h"
@@ -17,16 +18,8 @@ namespace kalvorinth::sdl {
 
 SdlPlatform::SdlPlatform(Screen& screen, WindowDisplay& display, MusicPlayer& music, SpeakerOut& speaker,
                          std::optional<long long> test_clock, Run run)
-    : GameLoop(music, speaker.tone(), test_clock, std::move(run)), screen_(screen), display_(display), speaker_(speaker) {
-  follow_speaker();
-}
-
-void SdlPlatform::follow_speaker() {
-  kit().set_real_ticks(speaker_.has_device() ? RealTicks::ByDevice : RealTicks::OnClock);
-  // With the test clock (a watched script runs on it too) the tick runs on it, as in a
-  // headless replay, whether or not a device plays.
-  if (kit().testing()) speaker_.follow_ticks();
-  if (speaker_.has_device()) kit().set_device_ticks([this] { return speaker_.ticks_run(); });
+    : GameLoop(music, speaker.tone(), test_clock, std::move(run)), screen_(screen), display_(display) {
+  use_sound_device(speaker);
 }
 
 bool SdlPlatform::handle(const SDL_Event& event) {
@@ -61,34 +54,22 @@ void SdlPlatform::sleep(int ms) {
     any = true;
   }
   if (any || ms == 0 || closed_) return;
-  // Sleep until an event comes, or the timeout; a wait until input alone lets the sound
-  // device sleep too while no tune plays.
-  const bool forever = ms == WaitPlan::until_input;
-  const bool silent = forever && !kit().music_playing();
-  if (silent) speaker_.hold();
-  const int got = forever ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, ms);
-  if (silent) speaker_.release();
+  // Sleep until an event comes, or the timeout.
+  const int got = ms == WaitPlan::until_input ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, ms);
   if (got != 0) {
     pressed_ |= handle(event);
     while (SDL_PollEvent(&event)) pressed_ |= handle(event);
   }
 }
 
+void SdlPlatform::sound_missing(const std::string& why) { report("no sound (" + why + "); playing on silently"); }
+
 void SdlPlatform::check_stop() {
   if (closed_) throw StopRun{GameEnd::Closed};
   if (stop_asked()) throw StopRun{GameEnd::Stopped};
 }
 
-void SdlPlatform::show() {
-  display_.show(screen_);
-  if (!first_frame_shown_) {
-    // The sound device is sought once the first frame is out (a speaker opened on
-    // request); no tune plays before the game's first wait.
-    first_frame_shown_ = true;
-    speaker_.open();
-    follow_speaker();
-  }
-}
+void SdlPlatform::show() { display_.show(screen_); }
 
 void SdlPlatform::show_until_dismissed() {
   // Keys typed before the final screen appeared do not dismiss it.
@@ -139,6 +120,10 @@ std::string named_displays() {
 bool start_video(std::string& why) {
   const std::string displays = named_displays();
   const std::string where = displays.empty() ? "cannot open a window: " : "cannot open a window on " + displays + ": ";
+  if (std::string error; !sdl::sdl_ready(error)) {
+    why = where + error;
+    return false;
+  }
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   sdl::take_x_errors();
   // The display libraries that fail write their own words to standard error; the line
@@ -214,7 +199,7 @@ class WindowSurface final : public Surface {
     platform_.reset();
     speaker_.reset();
     display_.reset();
-    SDL_Quit();
+    if (std::string error; sdl::sdl_ready(error)) SDL_Quit();
   }
 
   // The last words stay in the terminal that started the game, unless the window was

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The window back-end: the game's platform over an SDL window, its keyboard and its
-// speaker. It presents the frame when the screen changed and sleeps until the next event
-// or for as long as the kit's wait plan says.
+// speaker (the kit's sound device). It presents the frame when the screen changed and
+// sleeps until the next event or for as long as the kit's wait plan says.
 
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/kit/game_loop.h"
 #include "platform/sdl/display.h"
@@ -34,23 +35,18 @@ class SdlPlatform final : public GameLoop {
   // passes (WaitPlan::until_input: no timeout; 0: no sleep).
   void sleep(int ms) override;
   void check_stop() override;
-  TuneCare at_wait() override { return speaker_.has_device() ? TuneCare::EndLook : TuneCare::None; }
-  // The game is over: its tune stops at once.
-  void game_over(GameOutcome&) override { speaker_.close(); }
+  // Said at once, on the terminal that started the game.
+  void sound_missing(const std::string& why) override;
 
   // Takes one event; returns whether it was a key press (not a repeat).
   bool handle(const SDL_Event& event);
-  // The tick goes to the speaker's device if it has one, or runs on the clock.
-  void follow_speaker();
 
   Screen& screen_;
   WindowDisplay& display_;
-  SpeakerOut& speaker_;
   KeyReader reader_;
   std::deque<Key> typed_;  // what one event typed, on its way into the kit's buffer
   bool closed_ = false;
   bool pressed_ = false;
-  bool first_frame_shown_ = false;
 };
 
 }  // namespace kalvorinth::sdl

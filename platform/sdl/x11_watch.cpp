@@ -3,7 +3,41 @@
 
 #if defined(KALVORINTH_X11) && defined(SDL_VIDEO_DRIVER_X11)
 
-#include <SDL_syswm.h>
+#include "platform/sdl/sdl_functions.h"
+
+#ifdef KALVORINTH_XLIB_FILE
+
+#include "platform/kit/late_library.h"
+
+namespace {
+
+enum : std::size_t { KALVORINTH_XLIB_FUNCTIONS(KALVORINTH_LATE_INDEX) };
+constexpr const char* names[] = {KALVORINTH_XLIB_FUNCTIONS(KALVORINTH_LATE_NAME)};
+
+kalvorinth::LateLibrary& late_library() {
+  static kalvorinth::LateLibrary library(KALVORINTH_XLIB_FILE, names);
+  return library;
+}
+
+// Xlib is there wherever SDL shows its windows on X (SDL itself loads it).
+bool xlib_ready() {
+  std::string error;
+  return late_library().open(error);
+}
+
+}  // namespace
+
+KALVORINTH_XLIB_FUNCTIONS(KALVORINTH_LATE_FORWARD)
+
+#else
+
+namespace {
+
+bool xlib_ready() { return true; }
+
+}  // namespace
+
+#endif
 
 namespace kalvorinth::sdl {
 namespace {
@@ -57,6 +91,7 @@ bool window_manager_runs(Display* display, Window root) {
 }  // namespace
 
 void take_x_errors() {
+  if (!xlib_ready()) return;
   const XErrorHandler replaced = XSetErrorHandler(&on_x_error);
   if (replaced != &on_x_error) previous_handler = replaced;
 }

@@ -17,6 +17,9 @@
 #include "platform/terminal/terminal_platform.h"
 #include "platform/terminal/terminfo.h"
 #include "platform/terminal/tty.h"
+#ifdef KALVORINTH_TERMINAL_SOUND
+#include "platform/sdl/speaker_out.h"
+#endif
 
 namespace kalvorinth {
 namespace {
@@ -63,12 +66,19 @@ class TerminalSurface final : public Surface {
   }
 
   GameLoop& open(Screen& screen, MusicPlayer& music, const Options& options, GameLoop::Run run) override {
-    report("no speaker in the terminal; the tunes keep their time in silence");
+#ifndef KALVORINTH_TERMINAL_SOUND
+    if (!options.mute) report("no speaker in this build's terminal; the tunes keep their time in silence");
+#endif
     tty_.emplace(STDIN_FILENO, STDOUT_FILENO);
     if (std::string error; !tty_->enter(error)) throw std::runtime_error(error);
     KeyParser parser;
     painter_.emplace(settings_for(options, *tty_, parser));
     platform_.emplace(screen, music, *tty_, *painter_, std::move(parser), options.test_clock, std::move(run));
+#ifdef KALVORINTH_TERMINAL_SOUND
+    speaker_.emplace(music, sdl::SpeakerSettings{.mute = options.mute, .volume = options.volume,
+                                                 .opening = sdl::SpeakerOpening::OnRequest});
+    platform_->use_speaker(*speaker_, speaker_->tone());
+#endif
     return *platform_;
   }
 
@@ -80,6 +90,15 @@ class TerminalSurface final : public Surface {
 
   void close() override {
     platform_.reset();
+    // Why no device played, once the search has ended; said once the terminal is left.
+    std::string sound_missing;
+#ifdef KALVORINTH_TERMINAL_SOUND
+    if (speaker_) {
+      speaker_->close();
+      sound_missing = speaker_->missing();
+    }
+    speaker_.reset();
+#endif
     if (!tty_) return;
     gone_ = tty_->gone();
     if (painter_) {
@@ -88,6 +107,7 @@ class TerminalSurface final : public Surface {
       tty_->write_all(release);
     }
     tty_->leave();
+    if (!sound_missing.empty()) report("no sound (" + sound_missing + "); the tunes kept their time in silence");
   }
 
   // The last text screen is printed into the terminal, unless it went away.
@@ -97,6 +117,9 @@ class TerminalSurface final : public Surface {
   std::optional<Tty> tty_;
   std::optional<TerminalPainter> painter_;
   std::optional<TerminalPlatform> platform_;
+#ifdef KALVORINTH_TERMINAL_SOUND
+  std::optional<sdl::SpeakerOut> speaker_;
+#endif
   bool gone_ = false;
 };
 

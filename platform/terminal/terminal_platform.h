@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The terminal back-end: keys from the raw-mode terminal, the picture drawn in the form
-// the terminal can show, and no speaker: the note queue's tick runs silently on the kit's
-// clock.
+// the terminal can show, and the window's speaker where the build has it (the kit's sound
+// device); without a device the note queue's tick runs silently on the kit's clock.
 
 #include <chrono>
 #include <cstdint>
@@ -27,10 +27,21 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
   TerminalPlatform(Screen& screen, MusicPlayer& music, Tty& tty, TerminalPainter& painter, KeyParser parser,
                    std::optional<long long> test_clock, Run run);
 
-  // No speaker: the entries are taken at their ticks, on the game's thread, and make no
-  // sound; the trace has them.
-  void start_entry(const QueueEntry& entry) override { tone_started(entry); }
-  void silence() override { tone_silenced(); }
+  // The entries the kit's tick takes, on the game's thread: the trace has them, and the
+  // speaker sounds them (a speaker whose device runs the tick itself takes its own).
+  void start_entry(const QueueEntry& entry) override {
+    tone_started(entry);
+    if (speaker_tone_) speaker_tone_->start_entry(entry);
+  }
+  void silence() override {
+    tone_silenced();
+    if (speaker_tone_) speaker_tone_->silence();
+  }
+  // The speaker, sought once the first frame is out (platform/kit/sound_device.h).
+  void use_speaker(SoundDevice& device, ToneGenerator& tone) {
+    use_sound_device(device);
+    speaker_tone_ = &tone;
+  }
 
   // Writes the frame when the screen changed since the last one, or the terminal did.
   void present();
@@ -52,6 +63,8 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
   void check_stop() override;
   // A signal that came after the game's last wait still ends the run as that signal.
   void game_over(GameOutcome& outcome) override;
+  // Said on leaving the terminal (terminal.cpp), not over the picture.
+  void sound_missing(const std::string&) override {}
 
   // Ctrl-Z or SIGTSTP: the terminal put back and the program stopped; on SIGCONT the
   // terminal is entered again and the picture drawn anew.
@@ -75,6 +88,7 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
   bool repaint_ = true;
   std::string frame_;
   std::size_t last_frame_bytes_ = 0;
+  ToneGenerator* speaker_tone_ = nullptr;
 };
 
 }  // namespace kalvorinth

@@ -206,9 +206,13 @@ TEST(GameEnd, TheLastTextScreenAndTheReviewGoToTheTerminalAndAFailureToStandardE
   text.print_text(std::string("\x81") + "BER\x07", Separator::Semicolon);  // a code-page-850 letter, a control code
   Screen graphics;
   graphics.set_screen_mode(1);
+  // The outcome in plain fields: MinGW's optimised g++ 12 warns falsely (-Wmaybe-uninitialized)
+  // on a table of them.
   struct Case {
     const char* what;
-    GameOutcome outcome;
+    GameEnd end;
+    int exit;
+    const char* message;
     const Screen* screen;
     TextEcho echo;
     std::string review, out, err;
@@ -217,17 +221,17 @@ TEST(GameEnd, TheLastTextScreenAndTheReviewGoToTheTerminalAndAFailureToStandardE
   const std::string notice = "\n\n\n\n\n\n\n                             GAME IS OVER.\n\n                           " "\xC3\xBC" "BER \n";
   const std::string review = "Test 1, NAME THE STATES: 1 of 1 right\n 1. OHIO  right\n";
   const Case cases[] = {
-      {"the farewell", {GameEnd::Farewell, 0, ""}, &text, TextEcho::Print, "", notice, "", 0},
-      {"the farewell after a test", {GameEnd::Farewell, 0, ""}, &text, TextEcho::Print, review,
+      {"the farewell", GameEnd::Farewell, 0, "", &text, TextEcho::Print, "", notice, "", 0},
+      {"the farewell after a test", GameEnd::Farewell, 0, "", &text, TextEcho::Print, review,
        notice + "\n" + review, "", 0},
-      {"a closed window", {GameEnd::Closed, 0, ""}, &text, TextEcho::Skip, review, "", "", 0},
-      {"a failure in the graphics mode", {GameEnd::Error, 1, "Illegal function call"}, &graphics, TextEcho::Print, "",
+      {"a closed window", GameEnd::Closed, 0, "", &text, TextEcho::Skip, review, "", "", 0},
+      {"a failure in the graphics mode", GameEnd::Error, 1, "Illegal function call", &graphics, TextEcho::Print, "",
        "", "kalvorinth: Illegal function call\n", 1},
-      {"an interrupt mid-test", {GameEnd::Interrupt, 130, ""}, &graphics, TextEcho::Print, review, review, "", 130},
+      {"an interrupt mid-test", GameEnd::Interrupt, 130, "", &graphics, TextEcho::Print, review, review, "", 130},
   };
   for (const Case& c : cases) {
     std::ostringstream out, err;
-    EXPECT_EQ(report_game_end(c.outcome, *c.screen, c.echo, c.review, out, err), c.status) << c.what;
+    EXPECT_EQ(report_game_end({c.end, c.exit, c.message}, *c.screen, c.echo, c.review, out, err), c.status) << c.what;
     EXPECT_EQ(out.str(), c.out) << c.what;
     EXPECT_EQ(err.str(), c.err) << c.what;
   }

@@ -300,9 +300,13 @@ TEST(Replays, TheReviewListsEveryTestAsTheTraceHasIt) {
     } else if (line.find("\"answer\"") != std::string::npos) {
       ASSERT_EQ(field(line, "expected"), name);
       ASSERT_NE(line.find("\"correct\":false"), std::string::npos);
+      // Appended piece by piece: MinGW's optimised g++ 12 warns falsely (-Wrestrict) on the sum.
       const std::string number = std::to_string(tests.back().size() + 1);
-      tests.back().push_back(std::string(2 - number.size(), ' ') + number + ". " + name + "|wrong, typed " +
-                             (field(line, "text").empty() ? "nothing" : "\"" + field(line, "text") + "\""));
+      const std::string typed = field(line, "text");
+      std::string entry(2 - number.size(), ' ');
+      entry.append(number).append(". ").append(name).append("|wrong, typed ");
+      entry.append(typed.empty() ? "nothing" : "\"" + typed + "\"");
+      tests.back().push_back(entry);
     }
   }
   ASSERT_EQ(tests.size(), 2u);

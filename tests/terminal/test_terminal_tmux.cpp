@@ -111,7 +111,7 @@ class TerminalInTmux : public ::testing::Test {
       return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind("STATUS=", 0) == 0; }) !=
              lines.end();
     });
-    EXPECT_TRUE(ended) << "the program did not end";
+    EXPECT_TRUE(ended) << "the program did not end; the pane shows:\n" << capture(false);
     EXPECT_NE(std::find(lines.begin(), lines.end(), wanted), lines.end()) << "expected " << wanted;
     return lines;
   }
@@ -222,13 +222,11 @@ TEST_F(TerminalInTmux, InterruptMidQuestionRestoresTheTerminal) {
 TEST_F(TerminalInTmux, ClosedPipesAreWriteErrorsAndTheTerminalComesBack) {
   for (const char* flag : {"--trace", "--record"}) {
     SCOPED_TRACE(flag);
-    start(half_pane, std::string(flag) + " /dev/fd/9 2>err", "exec 9> >(exec true); wait $!; ");
+    start(half_pane, std::string(flag) + " /dev/fd/9 --mute 2>err", "exec 9> >(exec true); wait $!; ");
     ASSERT_TRUE(eventually([&] { return shows_menu(); })) << "no menu";
     keys({"1", "Escape"});
     wait_for_exit(1);
-    EXPECT_EQ(read_file(dir_ / "err"),
-              "kalvorinth: no speaker in the terminal; the tunes keep their time in silence\n"
-              "kalvorinth: cannot write /dev/fd/9: Broken pipe\n");
+    EXPECT_EQ(read_file(dir_ / "err"), "kalvorinth: cannot write /dev/fd/9: Broken pipe\n");
     expect_terminal_restored();
     tmux({"kill-server"});
     started_ = false;
@@ -256,6 +254,8 @@ TEST_F(TerminalInTmux, SmallTerminalShowsTheRegionInItsColour) {
   const std::vector<std::string> question = lines_of(shot("question.pixels"));
   ASSERT_EQ(question.size(), 200u);
   start({80, 24, 1, 1});
+  // Typed once the program has the terminal (a key typed before would be echoed by it).
+  ASSERT_TRUE(eventually([&] { return tmux({"display-message", "-p", "-t", "t", "#{alternate_on}"}).out == "1\n"; }));
   keys({"1"});
   // Some cell of the picture, where the region lies, shows the region's colour.
   const std::uint32_t region = packed_game_colours()[1];

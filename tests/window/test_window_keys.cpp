@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The window's keyboard and picture placement, without a display: key and text events
-// as SDL delivers them, and the frame in windows of several shapes.
+// as SDL delivers them, the frame in windows of several shapes, and the picture scaled
+// into it.
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,10 @@
 #include <deque>
 #include <vector>
 
+#include "platform/sdl/frame_scaler.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/layout.h"
+#include "tests/support/screens.h"
 
 namespace kalvorinth::sdl {
 namespace {
@@ -144,6 +147,86 @@ TEST(WindowLayout, PictureFillsA4By3FrameLetterboxed) {
     EXPECT_EQ(got.frame, c.layout.frame);
     EXPECT_EQ(got.prescale_x, c.layout.prescale_x);
     EXPECT_EQ(got.prescale_y, c.layout.prescale_y);
+  }
+}
+
+// A changed picture makes again only the frame's rows it reaches, and they are what the
+// whole frame made anew would hold; an unchanged picture makes none. In the frame, each
+// picture pixel's middle is its own colour, and a blend lies between its two colours.
+TEST(WindowFrame, OnlyChangedRowsAreMadeAgainAndTheyEqualAWholeFrame) {
+  struct Case {
+    int out_w, out_h;
+    ScreenMode mode;
+    ScaleMode scale;
+  };
+  const Case cases[] = {
+      {960, 720, ScreenMode::Graphics, ScaleMode::SharpBilinear},
+      {1920, 1080, ScreenMode::Graphics, ScaleMode::SharpBilinear},
+      {1600, 1200, ScreenMode::Graphics, ScaleMode::Integer},
+      {960, 720, ScreenMode::Text, ScaleMode::SharpBilinear},
+      {300, 225, ScreenMode::Text, ScaleMode::Integer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.out_w) + "x" + std::to_string(c.out_h) + (c.mode == ScreenMode::Text ? " text" : ""));
+    Screen screen = question_screen(11);
+    if (c.mode == ScreenMode::Text) {
+      screen.set_screen_mode(0);
+      screen.set_text_width(80);
+      screen.print_text("TEXAS", Separator::EndOfLine);
+    }
+    Frame before, after;
+    render_frame(screen, before);
+    if (c.mode == ScreenMode::Text) {
+      screen.locate(13, 1);
+      screen.print_text("AUSTIN", Separator::Semicolon);
+    } else {
+      screen.set_point({150, 100}, 3);
+      screen.set_point({151, 101}, 2);
+    }
+    render_frame(screen, after);
+    const Layout layout = frame_layout(c.out_w, c.out_h, after.width, after.height, c.scale);
+
+    FrameScaler changed, whole;
+    changed.resize(after.width, after.height, layout);
+    whole.resize(after.width, after.height, layout);
+    EXPECT_EQ(changed.update(before).end, layout.frame.h);
+    const RowSpan rows = changed.update(after);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LT(rows.end - rows.first, layout.frame.h / 10) << "more rows than the change reaches";
+    EXPECT_TRUE(changed.update(after).empty());
+    whole.update(after);
+    EXPECT_EQ(changed.pixels(), whole.pixels());
+
+    const std::vector<Tap> columns = frame_taps(after.width, layout.prescale_x, layout.frame.w);
+    const std::vector<Tap> lines = frame_taps(after.height, layout.prescale_y, layout.frame.h);
+    int wrong = 0;
+    for (int y = 0; y < layout.frame.h; ++y) {
+      for (int x = 0; x < layout.frame.w; ++x) {
+        const auto at = [&](int px, int py) {
+          const Rgb rgb = after.rgb[static_cast<std::size_t>(py * after.width + px)];
+          return (std::uint32_t{rgb.r} << 16) | (std::uint32_t{rgb.g} << 8) | rgb.b;
+        };
+        const Tap& column = columns[static_cast<std::size_t>(x)];
+        const Tap& line = lines[static_cast<std::size_t>(y)];
+        const std::uint32_t got = whole.pixels()[static_cast<std::size_t>(y * layout.frame.w + x)] & 0xFFFFFFu;
+        if (column.weight == 0 && line.weight == 0) {
+          wrong += got != at(column.first, line.first);
+          continue;
+        }
+        // Each channel lies between the least and the most of the (up to) four it blends.
+        for (int shift : {0, 8, 16}) {
+          std::uint32_t low = 255, high = 0;
+          for (int px : {column.first, column.second})
+            for (int py : {line.first, line.second}) {
+              low = std::min(low, at(px, py) >> shift & 0xFF);
+              high = std::max(high, at(px, py) >> shift & 0xFF);
+            }
+          const std::uint32_t channel = got >> shift & 0xFF;
+          wrong += channel < low || channel > high;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 

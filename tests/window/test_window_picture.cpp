@@ -188,8 +188,8 @@ TEST_F(WindowPicture, ClosingTheWindowMidTuneEndsTheGameInSilence) {
   platform.on_idle = [&] {
     if (asked || !music.playing()) return;
     // The game waits for a key now and sleeps until an event: first let the device play.
-    for (int ms = 0; ms < 5000 && speaker.speaker()->frames_rendered() == 0; ++ms) SDL_Delay(1);
-    closed_mid_tune = speaker.speaker()->frames_rendered() > 0;
+    for (int ms = 0; ms < 5000 && speaker.frames_rendered() == 0; ++ms) SDL_Delay(1);
+    closed_mid_tune = speaker.frames_rendered() > 0;
     asked = true;
     push_close();
   };
@@ -237,6 +237,15 @@ TEST_F(WindowPicture, AWaitForAKeyWakesOnlyForAnEvent) {
   }
 }
 
+// Whether the speaker's device renders beyond `frames` within a second.
+bool eventually_rendered(const SpeakerOut& speaker, std::uint64_t frames) {
+  for (int ms = 0; ms < 1000; ++ms) {
+    if (speaker.frames_rendered() > frames) return true;
+    SDL_Delay(1);
+  }
+  return false;
+}
+
 // While the game waits for a key and nothing sounds, the sound device sleeps too; after
 // the key the speaker has passed over the silence, so the tick kept the time meanwhile.
 TEST_F(WindowPicture, ASilentWaitForAKeyLetsTheSoundDeviceSleepAndKeepsTheTick) {
@@ -259,17 +268,18 @@ TEST_F(WindowPicture, ASilentWaitForAKeyLetsTheSoundDeviceSleepAndKeepsTheTick) 
   std::thread typist([&] {
     while (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    early = speaker.speaker()->frames_rendered();
+    early = speaker.frames_rendered();
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    late = speaker.speaker()->frames_rendered();
+    late = speaker.frames_rendered();
     push_text("a");
   });
   ASSERT_FALSE(platform.take_key().has_value());
   while (platform.keys_waiting() == 0) platform.idle();
   const auto waited = std::chrono::steady_clock::now() - opened;
   typist.join();
-  EXPECT_GT(early, 0u);
   EXPECT_EQ(late, early) << "the device made sound while the game waited in silence";
+  // Let go, it plays on.
+  EXPECT_TRUE(eventually_rendered(speaker, late));
 
   const auto ticks_in = [](auto duration) {
     return ticks_in_microseconds(
@@ -306,12 +316,14 @@ TEST_F(WindowPicture, WithoutASoundDeviceTheTickRunsFromTheClock) {
   MusicPlayer music;
   testing::internal::CaptureStderr();
   SpeakerOut speaker(music, {});
-  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(speaker.has_device());
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   Screen screen;
   WindowDisplay display({});
   SdlPlatform platform(screen, display, music, speaker, std::nullopt);
+  // The first wait says so, in one line.
+  platform.idle();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   music.play_music_string("MBT250O2L2CP55L5CC", [] {});
   const std::size_t queued = music.waiting();
   SDL_Delay(30);  // more than a tick: the first entry is due

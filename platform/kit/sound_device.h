@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// A back-end's sound device (the window's speaker, the terminal's), as the game's loop
+// (game_loop.h) uses it:
+//   - it is sought once the first frame is out, on a thread of its own, so that neither
+//     the first frame nor the first wait for a key waits for the sound system (where no
+//     device opens, the failed open and its clean-up take a good part of a second);
+//   - at a later wait, once it is found, it starts: on the real clock its callback runs the
+//     tick from where the clock had taken it; on the test clock it sounds the ticks the
+//     game's thread runs, each at its own frame;
+//   - while the game waits for a key with nothing to sound, it is held still;
+//   - the end of the game closes it, and its tune stops at once.
+// Without a device (muted, or none found) the tick runs on the clock, silently.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kalvorinth {
+
+// Who runs the tick once the device plays.
+enum class DeviceTicks : std::uint8_t {
+  Runs,     // its callback, at the frames it plays (the real clock)
+  Follows,  // the game's thread (the test clock); the device sounds each tone at its frame
+};
+
+class SoundDevice {
+ public:
+  virtual ~SoundDevice() = default;
+
+  // Starts looking for the device and returns at once; muted, it does nothing.
+  virtual void seek() = 0;
+  // At a wait, once seek() was called: true once, when the device was found and starts to
+  // play. `tick` says how far the tick has got on the game's thread: the device's own
+  // ticks go on from there (Runs), or each tone it is given sounds at that tick's frame
+  // (Follows).
+  virtual bool start_if_found(std::function<std::uint64_t()> tick, DeviceTicks ticks) = 0;
+  // Why no device plays, once the search has found none; empty while it goes on, and when
+  // muted.
+  virtual std::string missing() const = 0;
+  // The ticks its callback has run; may be read from any thread.
+  virtual std::uint64_t ticks_run() const = 0;
+  // Whether it has nothing left to sound.
+  virtual bool quiet() const = 0;
+  // Holds the device still while the game waits with nothing to sound, and lets it go on
+  // (passing over the time it was held, so that the tick keeps the time).
+  virtual void hold() = 0;
+  virtual void release() = 0;
+  // Stops the sound at once and closes the device.
+  virtual void close() = 0;
+};
+
+}  // namespace kalvorinth

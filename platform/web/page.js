@@ -186,8 +186,8 @@ var KalvorinthPage = (function () {
   // at any size (the window's sharp scaling).
   var picture = document.createElement('canvas');
   var pictureContext = picture.getContext('2d');
-  var blownUp = document.createElement('canvas');
-  var blownUpContext = blownUp.getContext('2d', { alpha: false });
+  // Made when the picture is first shown scaled, after the first frame.
+  var blownUp = null, blownUpContext = null;
   var displayWidth = 0, displayHeight = 0;
 
   function present(rgba, width, height) {
@@ -195,9 +195,20 @@ var KalvorinthPage = (function () {
       picture.width = width;
       picture.height = height;
     }
-    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    pictureContext.putImageData(new ImageData(pixels, width, height), 0, 0);
-    show();
+    var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+    pictureContext.putImageData(image, 0, 0);
+    if (displayWidth) {
+      show();
+    } else {
+      // Before the browser has told the canvas's size (its first rendering after this
+      // script), the picture goes on the canvas as it is; that rendering tells the size and
+      // shows it scaled (resized), before it is painted.
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+      }
+      context.putImageData(image, 0, 0);
+    }
     state.frames++;
     if (state.firstFrameMs < 0) {
       state.firstFrameMs = performance.now();
@@ -209,8 +220,7 @@ var KalvorinthPage = (function () {
   }
 
   function show() {
-    var w = displayWidth || Math.round(canvas.clientWidth * devicePixelRatio);
-    var h = displayHeight || Math.round(canvas.clientHeight * devicePixelRatio);
+    var w = displayWidth, h = displayHeight;
     if (!w || !h) return;
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
@@ -218,6 +228,10 @@ var KalvorinthPage = (function () {
     }
     var bw = picture.width * Math.ceil(w / picture.width);
     var bh = picture.height * Math.ceil(h / picture.height);
+    if (!blownUp) {
+      blownUp = document.createElement('canvas');
+      blownUpContext = blownUp.getContext('2d', { alpha: false });
+    }
     if (blownUp.width !== bw || blownUp.height !== bh) {
       blownUp.width = bw;
       blownUp.height = bh;

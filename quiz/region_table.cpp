@@ -43,20 +43,25 @@ class ItemReader {
  public:
   explicit ItemReader(std::string_view text) : text_(text) {}
 
+  // An item is found first and copied whole: in the web page each character added to a
+  // string is a call through the browser's exception handling.
   std::string text_item() {
     skip_blanks();
-    std::string item;
+    std::string_view item;
     if (at_ < text_.size() && text_[at_] == '"') {
-      ++at_;
-      while (at_ < text_.size() && text_[at_] != '"' && text_[at_] != '\n') item.push_back(text_[at_++]);
+      const std::size_t start = ++at_;
+      while (at_ < text_.size() && text_[at_] != '"' && text_[at_] != '\n') ++at_;
+      item = text_.substr(start, at_ - start);
       if (at_ < text_.size() && text_[at_] == '"') ++at_;
     } else {
-      while (at_ < text_.size() && text_[at_] != ',' && text_[at_] != '\n') item.push_back(text_[at_++]);
-      while (!item.empty() && item.back() == ' ') item.pop_back();
+      const std::size_t start = at_;
+      while (at_ < text_.size() && text_[at_] != ',' && text_[at_] != '\n') ++at_;
+      item = text_.substr(start, at_ - start);
+      while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
     }
     skip_blanks();
     if (at_ < text_.size() && text_[at_] == ',') ++at_;
-    return item;
+    return std::string(item);
   }
 
   float number_item() { return static_cast<float>(std::strtol(text_item().c_str(), nullptr, 10)); }

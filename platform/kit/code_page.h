@@ -18,6 +18,10 @@ unsigned char code_for_unicode(char32_t code_point);
 // The Unicode character of a code from 128 to 255; below 128 the code itself.
 char32_t unicode_for_code(unsigned char code);
 
+// The UTF-8 form of a Unicode character into out, which has room for four bytes; returns
+// how many it took.
+std::size_t utf8_bytes(char32_t code_point, char* out);
+
 // Appends the UTF-8 form of a Unicode character.
 void append_utf8(std::string& out, char32_t code_point);
 

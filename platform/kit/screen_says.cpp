@@ -2,6 +2,7 @@
 #include "platform/kit/screen_says.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <utility>
 
@@ -59,18 +60,23 @@ PlacedWords run_in(const Screen& screen, ScreenArea within, std::optional<Panel>
 }  // namespace
 
 std::string text_screen_utf8(const Screen& screen) {
-  int last = 0;
-  for (int row = 1; row <= Screen::text_rows; ++row) {
-    if (!screen.text_row(row).empty()) last = row;
-  }
   std::string out;
-  for (int row = 1; row <= last; ++row) {
-    for (const char c : screen.text_row(row)) {
+  std::size_t through_last = 0;  // the length up to the end of the last row with a character
+  // A row is encoded into bytes and appended at once: in the web page each character added
+  // to a string is a call through the browser's exception handling.
+  std::array<char, Screen::max_text_columns * 4 + 1> bytes;
+  for (int row = 1; row <= Screen::text_rows; ++row) {
+    const std::string text = screen.text_row(row);
+    std::size_t length = 0;
+    for (const char c : text) {
       const auto code = static_cast<unsigned char>(c);
-      append_utf8(out, (code < 32 || code == 127) ? U' ' : unicode_for_code(code));
+      length += utf8_bytes((code < 32 || code == 127) ? U' ' : unicode_for_code(code), bytes.data() + length);
     }
-    out.push_back('\n');
+    bytes[length++] = '\n';
+    out.append(bytes.data(), length);
+    if (!text.empty()) through_last = out.size();
   }
+  out.resize(through_last);
   return out;
 }
 

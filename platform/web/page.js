@@ -10,7 +10,6 @@ var KalvorinthPage = (function () {
 
   // The build's content hash, which names its files (put in by the build).
   var build = '@KALVORINTH_BUILD@';
-  var programFile = 'kalvorinth.' + build + '.wasm';
   var speakerFile = 'speaker.' + build + '.js';
 
   var byId = document.getElementById.bind(document);
@@ -187,8 +186,8 @@ var KalvorinthPage = (function () {
   // at any size (the window's sharp scaling).
   var picture = document.createElement('canvas');
   var pictureContext = picture.getContext('2d');
-  var blownUp = document.createElement('canvas');
-  var blownUpContext = blownUp.getContext('2d', { alpha: false });
+  // Made when the picture is first shown scaled, after the first frame.
+  var blownUp = null, blownUpContext = null;
   var displayWidth = 0, displayHeight = 0;
 
   function present(rgba, width, height) {
@@ -196,19 +195,32 @@ var KalvorinthPage = (function () {
       picture.width = width;
       picture.height = height;
     }
-    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    pictureContext.putImageData(new ImageData(pixels, width, height), 0, 0);
-    show();
+    var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+    pictureContext.putImageData(image, 0, 0);
+    if (displayWidth) {
+      show();
+    } else {
+      // Before the browser has told the canvas's size (its first rendering after this
+      // script), the picture goes on the canvas as it is; that rendering tells the size and
+      // shows it scaled (resized), before it is painted.
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+      }
+      context.putImageData(image, 0, 0);
+    }
     state.frames++;
     if (state.firstFrameMs < 0) {
       state.firstFrameMs = performance.now();
+      // In the browser's next rendering of the page, with the picture: a focus now would
+      // lay the page out once more before the picture is shown.
+      requestAnimationFrame(focusGame);
       keepOffline();
     }
   }
 
   function show() {
-    var w = displayWidth || Math.round(canvas.clientWidth * devicePixelRatio);
-    var h = displayHeight || Math.round(canvas.clientHeight * devicePixelRatio);
+    var w = displayWidth, h = displayHeight;
     if (!w || !h) return;
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
@@ -216,6 +228,10 @@ var KalvorinthPage = (function () {
     }
     var bw = picture.width * Math.ceil(w / picture.width);
     var bh = picture.height * Math.ceil(h / picture.height);
+    if (!blownUp) {
+      blownUp = document.createElement('canvas');
+      blownUpContext = blownUp.getContext('2d', { alpha: false });
+    }
     if (blownUp.width !== bw || blownUp.height !== bh) {
       blownUp.width = bw;
       blownUp.height = bh;
@@ -425,7 +441,8 @@ var KalvorinthPage = (function () {
     againButton.hidden = true;
     escButton.hidden = false;
     statusLine.textContent = '';
-    focusGame();
+    // The first game takes the focus once its first frame is drawn (present).
+    if (state.frames) focusGame();
   }
 
   function gameEnded(status, reason, message) {
@@ -532,28 +549,36 @@ var KalvorinthPage = (function () {
   } catch (e) {
     new ResizeObserver(resized).observe(canvas);
   }
-  focusGame();
 
-  // The program: started here, so that a failure says what failed. The page's preload has
-  // been fetching it while this script loaded; it is compiled as it streams in where the
-  // server names its type. From a file: address nothing is fetched (the page says why).
+  // The program: the page's head fetches its bytes (KalvorinthProgram); it starts here, so
+  // that a failure says what failed. When the bytes are in before this script runs, as they
+  // mostly are, the program is compiled and started at once, in this task, and draws its
+  // first frame before the browser takes another turn: compiling it whole takes about a
+  // millisecond, for the browser compiles each function only when it is first called. A
+  // browser that will not compile it here compiles it in the background.
   Module.instantiateWasm = function (imports, receive) {
-    if (location.protocol === 'file:') return {};
-    fetch(programFile, { credentials: 'same-origin' }).then(function (response) {
-      if (!response.ok) throw new Error('HTTP ' + response.status + ' ' + response.statusText);
-      return response;
-    }).then(function (response) {
-      var streams = WebAssembly.instantiateStreaming && /^application\/wasm/.test(response.headers.get('Content-Type'));
-      return (streams ? WebAssembly.instantiateStreaming(response, imports) : response.arrayBuffer().then(function (bytes) {
-        return WebAssembly.instantiate(bytes, imports);
-      })).then(function (result) {
-        receive(result.instance, result.module);
-      }, function (error) {
-        showFault('Could not start ' + programFile + ': ' + error.message);
-      });
-    }, function (error) {
-      showFault('Could not load ' + programFile + ': ' + error.message);
-    });
+    var program = KalvorinthProgram;
+    if (!program) return {};
+    function start() {
+      if (program.fault) return showFault(program.fault);
+      var bytes = program.bytes;
+      program.bytes = null;
+      try {
+        var module = new WebAssembly.Module(bytes);
+        var instance = new WebAssembly.Instance(module, imports);
+      } catch (e) {
+        WebAssembly.instantiate(bytes, imports).then(function (result) {
+          receive(result.instance, result.module);
+        }, function (error) {
+          showFault('Could not start ' + program.file + ': ' + error.message);
+        });
+        return {};
+      }
+      receive(instance, module);
+      return instance.exports;
+    }
+    if (program.bytes || program.fault) return start() || {};
+    program.ready.then(start);
     return {};
   };
   Module.onRuntimeInitialized = function () {

@@ -237,6 +237,12 @@ class PageOutputs final : public RunOutput {
   TestReview review_;
 };
 
+// A pixel as the canvas's image data holds it: red, green, blue and an opaque alpha, in the
+// order of the bytes of memory (WebAssembly's memory is little-endian).
+constexpr std::uint32_t rgba_pixel(Rgb rgb) {
+  return rgb.r | static_cast<std::uint32_t>(rgb.g) << 8 | static_cast<std::uint32_t>(rgb.b) << 16 | 0xFF000000u;
+}
+
 class WebPlatform final : public LiveLoop {
  public:
   WebPlatform(const Screen& screen, MusicPlayer& music, PageSound& sound, std::optional<long long> test_clock,
@@ -259,14 +265,18 @@ class WebPlatform final : public LiveLoop {
     shown_ = true;
     shown_version_ = pixels;
     render_frame(screen_, frame_);
-    rgba_.resize(frame_.rgb.size() * 4);
-    for (std::size_t i = 0; i < frame_.rgb.size(); ++i) {
-      rgba_[4 * i] = frame_.rgb[i].r;
-      rgba_[4 * i + 1] = frame_.rgb[i].g;
-      rgba_[4 * i + 2] = frame_.rgb[i].b;
-      rgba_[4 * i + 3] = 0xFF;
+    // Through plain pointers, into storage that nothing fills first: the module is built for
+    // size, and its first frames run before the browser has optimised its code, where a call
+    // for each byte (as a vector's growth and indexing make) costs milliseconds.
+    const std::size_t size = frame_.rgb.size();
+    if (size > rgba_size_) {
+      rgba_.reset(new std::uint32_t[size]);
+      rgba_size_ = size;
     }
-    page_present(rgba_.data(), frame_.width, frame_.height);
+    const Rgb* from = frame_.rgb.data();
+    std::uint32_t* to = rgba_.get();
+    for (std::size_t i = 0; i < size; ++i) to[i] = rgba_pixel(from[i]);
+    page_present(reinterpret_cast<const std::uint8_t*>(to), frame_.width, frame_.height);
   }
 
   // Only what the screen shows is said, so the lit region's names only once its answer
@@ -318,7 +328,8 @@ class WebPlatform final : public LiveLoop {
   std::uint64_t told_version_ = 0;
   std::string said_;
   Frame frame_;
-  std::vector<std::uint8_t> rgba_;
+  std::unique_ptr<std::uint32_t[]> rgba_;  // the picture as the canvas takes it
+  std::size_t rgba_size_ = 0;
 };
 
 // Everything one game owns, new for every game as at the start of the program.

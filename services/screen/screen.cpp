@@ -127,8 +127,11 @@ unsigned char Screen::text_at(int row, int column) const {
 }
 
 std::string Screen::text_row(int row) const {
-  std::string line;
-  for (int c = 1; c <= text_columns_; ++c) line.push_back(static_cast<char>(text_at(row, c)));
+  if (row < 1 || row > text_rows) return {};
+  // The row's characters taken whole, not one at a time: in the web page each character
+  // added is a call through the browser's exception handling.
+  const unsigned char* first = text_.data() + static_cast<std::size_t>((row - 1) * max_text_columns);
+  std::string line(reinterpret_cast<const char*>(first), static_cast<std::size_t>(text_columns_));
   line.erase(line.find_last_not_of(' ') + 1);
   return line;
 }

@@ -2,8 +2,9 @@
 // Browser tests of the web page as an app: offline play after one visit, which moves each
 // file once, its code within 64 KB gzipped, the manifest and its icons, updates that swap
 // every file at once, sharp pixels at any size, the speaker's worklet, whose audio rests in
-// silence, a page that sleeps while it waits, touch screens and the keys of each prompt as
-// buttons, an address that is not secure, and failures said in the page.
+// silence, a page that sleeps while it waits, a cold first frame beside a trivial canvas
+// page's, touch screens and the keys of each prompt as buttons, an address that is not
+// secure, and failures said in the page.
 // Debian's Chromium, headless, through playwright-core.
 //   tests/web/run     (make test runs it after make web and the native build)
 
@@ -21,7 +22,7 @@ import {
   browserArgs, canvasPicture, chromiumPath, decodePng, firstDifference, installAudioTap, limitedTest, program, site,
   waitForPrompt,
 } from './helpers.mjs';
-import { firstVisit, measureWaits, peerSite } from './speed.mjs';
+import { coldFirstFrames, firstVisit, measureWaits, median, peerSite, spread } from './speed.mjs';
 
 // Each test ends within ten times the longest of them takes (6 s).
 const test = limitedTest(60000);
@@ -440,6 +441,27 @@ test('at every wait the page\'s browser wakes about as seldom as one with a triv
       t.diagnostic(text);
       assert.ok(page.wakeUps <= 2 * other.wakeUps + 15, text);
     }
+  } finally {
+    rmSync(peer, { recursive: true, force: true });
+  }
+});
+
+// A fresh profile's first frame beside a trivial canvas page's, load after load in the same
+// browser (about twice its time on this machine, where the page lays itself out and blows
+// up its picture before it is drawn, and fetches its script and program): a program that
+// waits for the script before it is fetched, or is compiled behind it, or a page laid out
+// over and over before its first frame, would show here. The margin is generous, for other
+// work on the machine slows the page more than the peer.
+test('a cold load draws the first frame within three times a trivial canvas page\'s', async (t) => {
+  const peer = peerSite();
+  try {
+    const loads = [];
+    for (let round = 0; round < 7; round++) loads.push(await coldFirstFrames(browser, site, peer));
+    const ratios = loads.map((load) => load.page / load.peer);
+    const text = `the page ${spread(loads.map((load) => load.page), ' ms')}, the peer ` +
+      `${spread(loads.map((load) => load.peer), ' ms')}; the ratio ${spread(ratios, ' times', 2)}`;
+    t.diagnostic(text);
+    assert.ok(median(ratios) <= 3, text);
   } finally {
     rmSync(peer, { recursive: true, force: true });
   }

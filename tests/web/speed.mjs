@@ -8,8 +8,10 @@
 //   the site's files as the server sends them (and the bytes of the browser's requests).
 //   node tests/web/speed.mjs [SITE...] [--rounds N] [--seconds S] [--only waits|start]
 // With two or more sites (say a build before and after a change) the rounds take them in
-// turn, and each figure is their median. A measurement: it prints and asserts nothing. The
-// browser tests (app.test.mjs) and tools/idle-cpu call its functions.
+// turn, and each figure is their median (the first frame's also with the middle half of the
+// loads and the extremes, and the ratio of each load to the peer's beside it). A
+// measurement: it prints and asserts nothing. The browser tests (app.test.mjs) and
+// tools/idle-cpu call its functions.
 
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -222,7 +224,15 @@ export async function firstVisit(browser, site) {
 
 // ---- The command line ---------------------------------------------------------------
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// The median of values, then the middle half of them and the extremes, for a machine that
+// other work loads: "71 ms (66-78, 60-95)".
+export function spread(values, unit = '', digits = 0) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.round(q * (sorted.length - 1))].toFixed(digits);
+  return `${median(values).toFixed(digits)}${unit} (${at(0.25)}-${at(0.75)}, ${at(0)}-${at(1)})`;
+}
 
 async function main(args) {
   const sites = [];
@@ -273,8 +283,10 @@ async function main(args) {
         ` (${counted(run.waits.length, `runs of ${seconds} s`)})`);
     }
     if (run.first.length) {
-      const of = (who) => median(run.first.map((f) => f[who])).toFixed(0);
-      console.log(`  cold first frame: ${of('page')} ms; the peer ${of('peer')} ms (${counted(run.first.length, 'loads')})`);
+      const of = (who) => spread(run.first.map((f) => f[who]), ' ms');
+      console.log(`  cold first frame: ${of('page')}; the peer ${of('peer')}; the page's to the peer's of each load` +
+        ` ${spread(run.first.map((f) => f.page / f.peer), ' times', 2)} (${counted(run.first.length, 'loads')},` +
+        ' its middle half and extremes)');
       const { sent, asked, files, twice } = run.visit;
       const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
       console.log(`  a first visit moves ${kb(sent)} for ${kb(files)} of files (${(sent / files).toFixed(2)} times),` +

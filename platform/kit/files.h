@@ -80,6 +80,8 @@ class OutputFile {
   void fail(const std::string& message);
 
  private:
+  // Lets go of any file it had and starts afresh at path; the first step of open().
+  void begin(const std::string& path, Placement placement);
   void fail_with_errno();
   // An in-place file takes over from an older one at its first write.
   bool take_over();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The program's files on Windows (files.cpp is the POSIX side). Names are UTF-8 and reach
+// The program's files on Windows: the system's steps of files_system.h, opening an output,
+// and telling files apart (files_posix.cpp is the POSIX side). Names are UTF-8 and reach
 // the system as UTF-16, whatever the code page; every file is binary, so no '\r' is added to
 // a line; a temporary replaces the file under its name in one move that is written through
 // to the disk; two names are one file when the volume's serial number and the file's index
@@ -19,10 +20,10 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <utility>
 
 #include "platform/kit/files.h"
+#include "platform/kit/files_system.h"
 #include "platform/kit/printable.h"
 
 namespace kalvorinth {
@@ -63,15 +64,6 @@ int errno_of(DWORD error) {
 }
 
 void set_errno_from_system() { errno = errno_of(::GetLastError()); }
-
-// The reason for errno, in the words of the POSIX side (the C runtime's differ for some).
-std::string system_reason() {
-  switch (errno) {
-    case EPIPE: return "Broken pipe";
-    case ESPIPE: return "Illegal seek";
-    default: return std::strerror(errno);
-  }
-}
 
 // A UTF-8 name as the system takes it. A name that is not UTF-8 is refused (EINVAL) rather
 // than opened as another name.
@@ -168,28 +160,6 @@ int open_output(const std::wstring& name, DWORD creation, DWORD access = GENERIC
   return number_of(::CreateFileW(name.c_str(), access, share_all, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-// Sets the end of a file at length; false with the reason in errno.
-bool cut_at(int fd, std::uint64_t length) {
-  FILE_END_OF_FILE_INFO end{};
-  end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
-  if (::SetFileInformationByHandle(handle_of(fd), FileEndOfFileInfo, &end, sizeof end)) return true;
-  set_errno_from_system();
-  return false;
-}
-
-// Cuts a file back to its first length bytes, on the way out of a failure whose own report
-// stands whether or not the cut succeeds.
-void cut_back(int fd, std::uint64_t length) { (void)cut_at(fd, length); }
-
-// A name beside path that nobody else uses: path.part-XXXXXX.
-std::string temporary_name(const std::string& path) {
-  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";  // names differ in more than case
-  std::random_device random;
-  std::string name = path + ".part-";
-  for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
-  return name;
-}
-
 // All of bytes to handle, at offset when one is given (and then back where it was); false
 // with the reason in errno (a write that makes no progress is a full device).
 bool write_fully(HANDLE handle, std::string_view bytes, std::optional<std::uint64_t> offset = std::nullopt) {
@@ -242,12 +212,6 @@ bool write_to_console(HANDLE console, std::string_view bytes) {
   return true;
 }
 
-std::string size_in_words(std::size_t bytes) {
-  constexpr std::size_t mib = 1024 * 1024;
-  if (bytes % mib == 0) return std::to_string(bytes / mib) + " MiB";
-  return std::to_string(bytes) + " bytes";
-}
-
 std::wstring in_capitals(std::wstring name) {
   if (!name.empty()) ::CharUpperBuffW(name.data(), static_cast<DWORD>(std::min<std::size_t>(name.size(), MAXDWORD)));
   return name;
@@ -297,40 +261,8 @@ bool identity_of(const std::wstring& name, FileIdentity& id) {
 
 void treat_closed_pipes_as_errors() {}
 
-OutputFile::OutputFile(OutputFile&& other) noexcept { *this = std::move(other); }
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this == &other) return *this;
-  if (fd_ >= 0 || !temporary_.empty()) abandon();
-  path_ = std::move(other.path_);
-  target_ = std::move(other.target_);
-  temporary_ = std::exchange(other.temporary_, {});
-  placement_ = other.placement_;
-  fd_ = std::exchange(other.fd_, -1);
-  through_ = other.through_;
-  made_ = std::exchange(other.made_, false);
-  taken_over_ = other.taken_over_;
-  completed_ = other.completed_;
-  written_ = other.written_;
-  error_ = std::move(other.error_);
-  return *this;
-}
-
-OutputFile::~OutputFile() {
-  if (fd_ >= 0 || !temporary_.empty()) abandon();
-}
-
 bool OutputFile::open(const std::string& path, Placement placement) {
-  if (fd_ >= 0 || !temporary_.empty()) abandon();
-  path_ = path;
-  target_ = path;
-  placement_ = placement;
-  through_ = false;
-  made_ = false;
-  taken_over_ = false;
-  completed_ = false;
-  written_ = 0;
-  error_.clear();
+  begin(path, placement);
   const std::optional<std::wstring> name = wide(path);
   if (!name) {
     fail_with_errno();
@@ -358,7 +290,7 @@ bool OutputFile::open(const std::string& path, Placement placement) {
   }
   if (placement == Placement::Temporary) {
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-      temporary_ = temporary_name(target_);
+      temporary_ = file_system::temporary_name(target_);
       fd_ = open_output(*wide(temporary_), CREATE_NEW);
       if (fd_ < 0 && errno != EEXIST) break;
     }
@@ -385,171 +317,18 @@ bool OutputFile::open(const std::string& path, Placement placement) {
   return true;
 }
 
-bool OutputFile::take_over() {
-  if (taken_over_ || through_ || placement_ != Placement::InPlace) return true;
-  taken_over_ = true;
-  made_ = false;
-  if (!cut_at(fd_, 0)) {
-    fail_with_errno();
-    return false;
-  }
-  return true;
-}
-
-bool OutputFile::write(std::string_view bytes) {
-  if (failed() || fd_ < 0 || !take_over()) return false;
-  if (!write_fully(handle_of(fd_), bytes)) {
-    const int reason = errno;
-    // Only whole writes stay in a file written in place.
-    if (placement_ == Placement::InPlace && !through_) cut_back(fd_, written_);
-    errno = reason;
-    fail_with_errno();
-    return false;
-  }
-  written_ += bytes.size();
-  return true;
-}
-
-bool OutputFile::write_at(std::uint64_t offset, std::string_view bytes) {
-  if (failed() || fd_ < 0 || !take_over()) return false;
-  if (through_) errno = ESPIPE;
-  if (through_ || !write_fully(handle_of(fd_), bytes, offset)) {
-    fail_with_errno();
-    return false;
-  }
-  written_ = std::max<std::uint64_t>(written_, offset + bytes.size());
-  return true;
-}
-
-bool OutputFile::complete() {
-  if (failed()) return false;
-  if (completed_) return true;
-  if (fd_ < 0) {
-    fail("cannot write " + printable_path(path_) + ": the file was not opened");
-    return false;
-  }
-  if (!take_over()) return false;
-  const int fd = std::exchange(fd_, -1);
-  completed_ = true;
-  if (::_close(fd) != 0) {
-    fail_with_errno();
-    return false;
-  }
-  return true;
-}
-
-bool OutputFile::commit() {
-  if (!complete()) return false;
-  if (!temporary_.empty()) {
-    // Over the old file, if there is one, and on the disk before the move returns.
-    if (!::MoveFileExW(wide(temporary_)->c_str(), wide(target_)->c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      set_errno_from_system();
-      fail_with_errno();
-      return false;
-    }
-    temporary_.clear();
-  }
-  return true;
-}
-
-void OutputFile::abandon() {
-  if (fd_ >= 0) {
-    // A file that open() made for nothing is not left behind: removed through its handle,
-    // which is the file made whatever link led to it.
-    if (made_) {
-      FILE_DISPOSITION_INFO gone{};
-      gone.DeleteFile = TRUE;
-      ::SetFileInformationByHandle(handle_of(fd_), FileDispositionInfo, &gone, sizeof gone);
-    }
-    ::_close(fd_);
-    fd_ = -1;
-  }
-  made_ = false;
-  if (!temporary_.empty()) {
-    ::DeleteFileW(wide(temporary_)->c_str());
-    temporary_.clear();
-  }
-}
-
-void OutputFile::fail(const std::string& message) {
-  if (failed()) return;
-  error_ = message;
-  abandon();
-}
-
-void OutputFile::fail_with_errno() { fail("cannot write " + printable_path(path_) + ": " + system_reason()); }
-
-bool write_whole_file(const std::string& path, std::string_view bytes, std::string& error) {
-  OutputFile file;
-  if (file.open(path, Placement::Temporary) && file.write(bytes) && file.commit()) return true;
-  error = file.error();
-  return false;
-}
-
 bool write_to_descriptor(int fd, std::string_view bytes, std::string& error) {
   DWORD mode = 0;
   const HANDLE handle = handle_of(fd);
   if (::GetConsoleMode(handle, &mode) ? write_to_console(handle, bytes) : write_fully(handle, bytes)) return true;
-  error = system_reason();
+  error = file_system::reason();
   return false;
-}
-
-bool read_input_file(const std::string& path, const char* what, std::size_t limit, std::string& text,
-                     std::string& error) {
-  const std::string lead = std::string("cannot read ") + what + " " + printable_path(path) + ": ";
-  const auto refuse = [&](const std::string& reason) {
-    error = lead + reason;
-    return false;
-  };
-  const auto too_large = [&] { return refuse("larger than " + size_in_words(limit) + ", the most it may hold"); };
-  const std::optional<std::wstring> name = wide(path);
-  if (!name) return refuse(system_reason());
-  // Looked at before it is opened: opening a device may do something of its own.
-  switch (kind_of(*name)) {
-    case Kind::Missing: return refuse(system_reason());
-    case Kind::Folder: return refuse(std::strerror(EISDIR));
-    case Kind::Other: return refuse("not a file or a pipe");
-    case Kind::Regular:
-    case Kind::Pipe:
-    case Kind::Device: break;
-  }
-  const int fd = ::_wopen(name->c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-  if (fd < 0) return refuse(system_reason());
-  struct Closer {
-    int fd;
-    ~Closer() { ::_close(fd); }
-  } closer{fd};
-  const DWORD type = ::GetFileType(handle_of(fd));
-  if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) return refuse("not a file or a pipe");
-  if (type == FILE_TYPE_DISK) {
-    const __int64 size = ::_filelengthi64(fd);
-    if (size < 0) return refuse(system_reason());
-    if (static_cast<std::uint64_t>(size) > limit) return too_large();
-    text.reserve(static_cast<std::size_t>(size) + 1);
-  }
-
-  text.clear();
-  char block[65536];
-  for (;;) {
-    const int n = ::_read(fd, block, sizeof block);
-    if (n == 0) break;
-    if (n < 0) return refuse(system_reason());
-    // A file that grows, or a pipe, is read no further than the limit.
-    if (text.size() + static_cast<std::size_t>(n) > limit) {
-      text.clear();
-      text.shrink_to_fit();
-      return too_large();
-    }
-    text.append(block, static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 bool remove_regular_file(const std::string& path, std::string& error) {
   const std::optional<std::wstring> name = wide(path);
   if (!name) {
-    error = system_reason();
+    error = file_system::reason();
     return false;
   }
   const DWORD attributes = in_device_space(*name) ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(name->c_str());
@@ -558,7 +337,7 @@ bool remove_regular_file(const std::string& path, std::string& error) {
       kind_of(*name) != Kind::Regular || ::DeleteFileW(name->c_str()))
     return true;
   set_errno_from_system();
-  error = system_reason();
+  error = file_system::reason();
   return false;
 }
 
@@ -567,7 +346,7 @@ bool make_folders(const std::string& path, std::string& error) {
   std::error_code failure;
   if (name) std::filesystem::create_directories(*name, failure);
   if (name && !failure) return true;
-  error = name ? failure.message() : system_reason();
+  error = name ? failure.message() : file_system::reason();
   return false;
 }
 
@@ -604,5 +383,96 @@ FileIdentity file_identity(const std::string& path) {
   }
   return id;
 }
+
+// ---- The system's steps ----------------------------------------------------------
+
+// In the words of the POSIX side (the C runtime's differ for some).
+std::string file_system::reason() {
+  switch (errno) {
+    case EPIPE: return "Broken pipe";
+    case ESPIPE: return "Illegal seek";
+    default: return std::strerror(errno);
+  }
+}
+
+bool file_system::write_all(int fd, std::string_view bytes, std::optional<std::uint64_t> offset) {
+  return write_fully(handle_of(fd), bytes, offset);
+}
+
+bool file_system::cut_at(int fd, std::uint64_t length) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+  if (::SetFileInformationByHandle(handle_of(fd), FileEndOfFileInfo, &end, sizeof end)) return true;
+  set_errno_from_system();
+  return false;
+}
+
+bool file_system::close_written(int fd) { return ::_close(fd) == 0; }
+
+// A file made for nothing is removed through its handle, which is the file made whatever
+// link led to it.
+void file_system::close_abandoned(int fd, bool made, const std::string&) {
+  if (made) {
+    FILE_DISPOSITION_INFO gone{};
+    gone.DeleteFile = TRUE;
+    ::SetFileInformationByHandle(handle_of(fd), FileDispositionInfo, &gone, sizeof gone);
+  }
+  ::_close(fd);
+}
+
+// Over the old file, if there is one, and on the disk before the move returns.
+bool file_system::replace(const std::string& temporary, const std::string& target) {
+  const std::optional<std::wstring> from = wide(temporary);
+  const std::optional<std::wstring> to = wide(target);
+  if (!from || !to) return false;
+  if (::MoveFileExW(from->c_str(), to->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  set_errno_from_system();
+  return false;
+}
+
+void file_system::remove_temporary(const std::string& path) {
+  if (const std::optional<std::wstring> name = wide(path)) ::DeleteFileW(name->c_str());
+}
+
+int file_system::open_input(const std::string& path, std::optional<std::uint64_t>& size, std::string& why) {
+  const auto refuse = [&](std::string reason_now) {
+    why = std::move(reason_now);
+    return -1;
+  };
+  const std::optional<std::wstring> name = wide(path);
+  if (!name) return refuse(reason());
+  // Looked at before it is opened: opening a device may do something of its own.
+  switch (kind_of(*name)) {
+    case Kind::Missing: return refuse(reason());
+    case Kind::Folder: return refuse(std::strerror(EISDIR));
+    case Kind::Other: return refuse("not a file or a pipe");
+    case Kind::Regular:
+    case Kind::Pipe:
+    case Kind::Device: break;
+  }
+  const int fd = ::_wopen(name->c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) return refuse(reason());
+  const DWORD type = ::GetFileType(handle_of(fd));
+  std::string unfit;
+  size.reset();
+  if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) {
+    unfit = "not a file or a pipe";
+  } else if (type == FILE_TYPE_DISK) {
+    const __int64 length = ::_filelengthi64(fd);
+    if (length < 0) unfit = reason();
+    else size = static_cast<std::uint64_t>(length);
+  }
+  if (!unfit.empty()) {
+    ::_close(fd);
+    return refuse(unfit);
+  }
+  return fd;
+}
+
+long long file_system::read_some(int fd, char* block, std::size_t length) {
+  return ::_read(fd, block, static_cast<unsigned>(std::min<std::size_t>(length, 1u << 30)));
+}
+
+void file_system::close_input(int fd) { ::_close(fd); }
 
 }  // namespace kalvorinth

@@ -32,7 +32,8 @@ var KalvorinthPage = (function () {
   var state = {
     build: build,
     frames: 0,
-    firstFrameMs: -1,
+    firstFrameMs: -1,  // when the first picture was put on the canvas
+    firstShownMs: -1,  // and when the browser's rendering that shows it was done
     waitingForKey: false,
     keysQueued: 0,
     ended: false,
@@ -213,8 +214,12 @@ var KalvorinthPage = (function () {
     if (state.firstFrameMs < 0) {
       state.firstFrameMs = performance.now();
       // In the browser's next rendering of the page, with the picture: a focus now would
-      // lay the page out once more before the picture is shown.
-      requestAnimationFrame(focusGame);
+      // lay the page out once more before the picture is shown. The task after that
+      // rendering finds the picture on the page.
+      requestAnimationFrame(function () {
+        focusGame();
+        setTimeout(function () { state.firstShownMs = performance.now(); });
+      });
       keepOffline();
     }
   }

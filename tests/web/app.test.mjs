@@ -459,7 +459,9 @@ test('a cold load draws the first frame within three times a trivial canvas page
     for (let round = 0; round < 7; round++) loads.push(await coldFirstFrames(browser, site, peer));
     const ratios = loads.map((load) => load.page / load.peer);
     const text = `the page ${spread(loads.map((load) => load.page), ' ms')}, the peer ` +
-      `${spread(loads.map((load) => load.peer), ' ms')}; the ratio ${spread(ratios, ' times', 2)}`;
+      `${spread(loads.map((load) => load.peer), ' ms')}; the ratio ${spread(ratios, ' times', 2)}; shown (the ` +
+      `rendering with it done) ${spread(loads.map((load) => load.pageShown), ' ms')} against ` +
+      `${spread(loads.map((load) => load.peerShown), ' ms')}`;
     t.diagnostic(text);
     assert.ok(median(ratios) <= 3, text);
   } finally {

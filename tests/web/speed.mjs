@@ -3,7 +3,8 @@
 // - at each of its waits (the menu, the prompt, after a tune), the wake-ups a second of every
 //   thread of the page's whole browser (the renderer, the audio service, the GPU process),
 //   and their CPU, a browser of its own for the page and one for the peer, side by side;
-// - the cold first frame (a fresh profile: no cache, no service worker);
+// - the cold first frame (a fresh profile: no cache, no service worker): when the first picture
+//   is put on the canvas, and when the browser's rendering that shows it is done;
 // - the bytes a first visit moves from the server, headers included, against the size of
 //   the site's files as the server sends them (and the bytes of the browser's requests).
 //   node tests/web/speed.mjs [SITE...] [--rounds N] [--seconds S] [--only waits|start]
@@ -37,6 +38,8 @@ function draw(shade) {
 }
 draw(0);
 window.firstFrameMs = performance.now();
+// The task after the browser's rendering that shows the picture, as the page marks it.
+requestAnimationFrame(function () { setTimeout(function () { window.firstShownMs = performance.now(); }); });
 addEventListener('keydown', function (event) { draw(event.key.charCodeAt(0) & 255); });
 </script>
 `;
@@ -159,7 +162,8 @@ export async function measureWaits(site, peer, seconds = 4) {
 // ---- The first visit --------------------------------------------------------------
 
 // A fresh profile's first frame of the page and of the peer, in milliseconds from the start
-// of the load: { page, peer }.
+// of the load: { page, peer } when each put its first picture on its canvas, and { pageShown,
+// peerShown } when the browser's rendering that shows it was done.
 export async function coldFirstFrames(browser, site, peer) {
   const [host, peerHost] = [await serve(site), await serve(peer)];
   try {
@@ -168,15 +172,15 @@ export async function coldFirstFrames(browser, site, peer) {
       const page = await context.newPage();
       await page.goto(url);
       await page.waitForFunction(read);
-      const ms = await page.evaluate(read);
+      const times = await page.evaluate(read);
       await context.close();
-      return ms;
+      return times;
     };
-    return {
-      page: await first(host.url, () => window.kalvorinth && window.kalvorinth.state.firstFrameMs > 0 &&
-        window.kalvorinth.state.firstFrameMs),
-      peer: await first(peerHost.url, () => window.firstFrameMs),
-    };
+    const [page, pageShown] = await first(host.url, () => window.kalvorinth &&
+      window.kalvorinth.state.firstShownMs > 0 && [window.kalvorinth.state.firstFrameMs, window.kalvorinth.state.firstShownMs]);
+    const [peerFirst, peerShown] = await first(peerHost.url, () => window.firstShownMs > 0 &&
+      [window.firstFrameMs, window.firstShownMs]);
+    return { page, peer: peerFirst, pageShown, peerShown };
   } finally {
     host.close();
     peerHost.close();
@@ -287,6 +291,8 @@ async function main(args) {
       console.log(`  cold first frame: ${of('page')}; the peer ${of('peer')}; the page's to the peer's of each load` +
         ` ${spread(run.first.map((f) => f.page / f.peer), ' times', 2)} (${counted(run.first.length, 'loads')},` +
         ' its middle half and extremes)');
+      console.log(`  shown (the browser's rendering with it done): ${of('pageShown')}; the peer ${of('peerShown')};` +
+        ` the page's to the peer's ${spread(run.first.map((f) => f.pageShown / f.peerShown), ' times', 2)}`);
       const { sent, asked, files, twice } = run.visit;
       const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
       console.log(`  a first visit moves ${kb(sent)} for ${kb(files)} of files (${(sent / files).toFixed(2)} times),` +

@@ -12,8 +12,8 @@
 // are never in it before the answer is judged.
 KalvorinthPage.extend(function (page) {
   var region = page.byId('said');
-  var shown = [];  // the screen's lines at the last message
-  var changed = [];
+  var spoken = [];  // the screen's lines at the last message
+  var lines = [];  // and now
   var reviewed = '';
   var due = false;
 
@@ -35,8 +35,8 @@ KalvorinthPage.extend(function (page) {
     due = true;
     Promise.resolve().then(function () {
       due = false;
-      var parts = changed.concat(reviewed ? [reviewed] : []);
-      changed = [];
+      var parts = news(spoken, lines).concat(reviewed ? [reviewed] : []);
+      spoken = lines;
       reviewed = '';
       if (!parts.length) return;
       region.textContent = parts.map(function (part) { return /[.!?]$/.test(part) ? part : part + '.'; }).join(' ');
@@ -44,13 +44,12 @@ KalvorinthPage.extend(function (page) {
   }
 
   var hooks = page.hooks;
-  hooks.says = function (lines) {
-    changed = news(shown, lines);
-    shown = lines;
+  hooks.says = function (now) {
+    lines = now;
     soon();
   };
-  hooks.review = function (lines) {
-    reviewed = lines.length ? 'Under the picture, the review: ' + lines[0] : '';
+  hooks.review = function (now) {
+    reviewed = now.length ? 'Under the picture, the review: ' + now[0] : '';
     soon();
   };
 });
@@ -88,4 +87,23 @@ KalvorinthPage.extend(function (page) {
     if (ended) ended();
   };
   esc.disabled = false;
+});
+
+// The recording: the game so far, or the last game, as a replay script (docs/replay.md),
+// downloaded under the date and time its game began.
+KalvorinthPage.extend(function (page) {
+  var savedUrl = null;
+  page.byId('save').addEventListener('click', function () {
+    var two = function (n) { return (n < 10 ? '0' : '') + n; };
+    var d = page.state.began;
+    var link = document.createElement('a');
+    if (savedUrl) URL.revokeObjectURL(savedUrl);
+    savedUrl = URL.createObjectURL(new Blob([UTF8ToString(Module._web_recording())], { type: 'text/plain' }));
+    link.href = savedUrl;
+    link.download = 'kalvorinth-' + d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate()) + '-' +
+      two(d.getHours()) + two(d.getMinutes()) + '.script';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+  });
 });

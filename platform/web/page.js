@@ -49,6 +49,7 @@ var KalvorinthPage = (function () {
     audio: 'none',  // the speaker's node: none, worklet or script
     prompt: 'none',  // what the game waits for, as the screen's record names it
     later: false,  // whether what loads after the first frame has come (later.js)
+    began: new Date(),  // when the game began
   };
 
   // What the page adds beside the game after the first frame (later.js, and whatever joins
@@ -496,7 +497,7 @@ var KalvorinthPage = (function () {
     state.ended = false;
     state.events = [];
     state.games++;
-    gameBegan = new Date();
+    state.began = new Date();
     saveButton.hidden = false;
     againButton.hidden = true;
     escButton.hidden = false;
@@ -531,6 +532,7 @@ var KalvorinthPage = (function () {
   // What the screen says, from the program: its lines as paragraphs (what the screen shows
   // now, for assistive technology to read), each kept while its line stands; the picture's
   // label; the buttons of the keys that the prompt alone takes; the hint while it applies.
+  var saidLines = [];
   function says(text, keys, label, prompt) {
     var lines = text ? text.split('\n') : [];
     var rows = saysBox.children;
@@ -541,6 +543,7 @@ var KalvorinthPage = (function () {
     while (rows.length > lines.length) saysBox.lastChild.remove();
     canvas.setAttribute('aria-label', label);
     state.prompt = prompt;
+    saidLines = lines;
     keyButtons.forEach(function (button) { button.hidden = keys.indexOf(button.textContent) < 0; });
     goOn.hidden = prompt !== 'any key';
     showHint();
@@ -571,27 +574,6 @@ var KalvorinthPage = (function () {
     hook('review', lines);
   }
 
-  // ---- The recording ---------------------------------------------------------------
-
-  // The game so far, or the last game, as a replay script (docs/replay.md), downloaded
-  // under the date and time its game began.
-  var gameBegan = new Date();
-  var savedUrl = null;
-  function saveRecording() {
-    if (!runtimeReady) return;
-    var two = function (n) { return (n < 10 ? '0' : '') + n; };
-    var d = gameBegan;
-    var link = document.createElement('a');
-    if (savedUrl) URL.revokeObjectURL(savedUrl);
-    savedUrl = URL.createObjectURL(new Blob([UTF8ToString(Module._web_recording())], { type: 'text/plain' }));
-    link.href = savedUrl;
-    link.download = 'kalvorinth-' + d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate()) + '-' +
-      two(d.getHours()) + two(d.getMinutes()) + '.script';
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-  }
-
   function takeNewGameRequest() {
     var asked = newGameAsked;
     newGameAsked = false;
@@ -615,7 +597,6 @@ var KalvorinthPage = (function () {
   keysInput.addEventListener('click', function () {
     if (!state.ended && state.prompt === 'any key') push(32);
   });
-  saveButton.addEventListener('click', saveRecording);
   againButton.addEventListener('click', function () {
     newGameAsked = true;
     againButton.hidden = true;
@@ -684,6 +665,8 @@ var KalvorinthPage = (function () {
       state: state, hooks: hooks, push: push, keys: named, focusGame: focusGame, byId: byId,
     });
     state.later = true;
+    // What the screen says now, for the part that came after it.
+    hook('says', saidLines, state.prompt);
   }
 
   function keepOffline() {

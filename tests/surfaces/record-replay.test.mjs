@@ -283,8 +283,12 @@ test('--replay of each recording, in tmux, ends on the live game\'s final screen
       await until(`the replay of ${name}`, () => server.pane(session).includes('STATUS=0'), 120000);
       assert.deepEqual(printedAtTheEnd(server.pane(session)), printed, name);
       assert.deepEqual(readEvents(trace), replay.events, name);
-      // At the speed it was played: the last key came when the recording says.
+      // Watched, not played as fast as it goes (which takes well under a second). The pace
+      // itself is the script player's, checked against its clock in tests/kit; this is a
+      // sanity bound, half the recording's length, that a loaded machine cannot break (it
+      // only makes the watching slower).
       const last = [...text.matchAll(/^at (\d+\.\d+)$/gm)].at(-1)[1];
-      assert.ok(Date.now() - started >= Number(last) * 1000, `${name} took ${Date.now() - started} ms`);
+      const took = Date.now() - started;
+      assert.ok(took >= Number(last) * 500, `${name} took ${took} ms, its last key at ${last} s`);
     }));
   });

@@ -27,7 +27,8 @@ void treat_closed_pipes_as_errors();
 
 // Where an output is written while it is being made.
 enum class Placement : std::uint8_t {
-  // Under a temporary name beside it (NAME.part-XXXXXX), renamed over NAME by commit():
+  // Under a temporary name in its folder (kalvorinth.part-XXXXXX, short whatever NAME's
+  // length), renamed over NAME by commit():
   // until then NAME keeps what it held, and abandon() removes the temporary. Shots and
   // sound files.
   Temporary,

@@ -44,8 +44,8 @@ long long read_some(int fd, char* block, std::size_t length);
 
 void close_input(int fd);
 
-// Shared by both sides (in files.cpp): a name beside path that nobody else uses,
-// path.part-XXXXXX.
-std::string temporary_name(const std::string& path);
+// Shared by both sides (in files.cpp): a name in the folder of target that nobody else
+// uses, FOLDER/kalvorinth.part-XXXXXX, where the folder ends at the last of separators.
+std::string temporary_beside(const std::string& target, std::string_view separators);
 
 }  // namespace kalvorinth::file_system

@@ -15,15 +15,16 @@ import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 
 import { serve } from '../../platform/web/serve.mjs';
-import { browserArgs, chromiumPath, limitedTest, site, waitForPrompt } from './helpers.mjs';
+import { browserArgs, chromiumPath, have, limitedTest, site, waitForPrompt } from './helpers.mjs';
 
-const test = limitedTest(60000);
+const test = limitedTest(60000, ['chromium']);
 
 let server;
 let browser;
 let work;
 
 before(async () => {
+  if (!have('chromium')) return;  // each test says so
   server = await serve(site);
   work = mkdtempSync(join(tmpdir(), 'kalvorinth-phone-'));
   browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: browserArgs });

@@ -48,10 +48,15 @@ KalvorinthPage.extend(function (page) {
     lines = now;
     soon();
   };
+  // A review is said when it appears, once: the end of a game shows the last one again.
+  var lastReview = '';
   hooks.review = function (now) {
-    reviewed = now.length ? 'Under the picture, the review: ' + now[0] : '';
+    var heading = now[0] || '';
+    reviewed = heading && heading !== lastReview ? 'Under the picture, the review: ' + heading : '';
+    if (heading) lastReview = heading;
     soon();
   };
+  hooks.started = function () { lastReview = ''; };
 });
 
 // The Esc button of touch screens, for keyboards without the key, stands apart from the

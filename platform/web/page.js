@@ -214,15 +214,19 @@ var KalvorinthPage = (function () {
   }
 
   function emptyField() {
-    keysInput.value = sentinel;
+    if (keysInput.textContent !== sentinel) keysInput.textContent = sentinel;
     holdCaret();
   }
 
   // Where the pointer is fine, the field's blank is kept selected: a selection has no caret,
-  // so none blinks (and repaints the page twice a second) while the game waits.
+  // so none blinks (and repaints the page twice a second) while the game waits. Elsewhere
+  // the caret stands after the blank, for a Backspace to delete.
   var finePointer = matchMedia('(pointer: fine)');
   function holdCaret() {
-    if (finePointer.matches) keysInput.select();
+    var selection = getSelection();
+    if (document.activeElement !== keysInput || !keysInput.firstChild) return;
+    if (finePointer.matches) selection.selectAllChildren(keysInput);
+    else selection.collapse(keysInput.firstChild, sentinel.length);
   }
 
   function focusGame() {
@@ -580,7 +584,7 @@ var KalvorinthPage = (function () {
     return asked ? 1 : 0;
   }
 
-  keysInput.value = sentinel;
+  keysInput.textContent = sentinel;
   window.addEventListener('keydown', onKeyDown);
   keysInput.addEventListener('input', onInput);
   keysInput.addEventListener('compositionstart', function () { composed = []; });

@@ -17,6 +17,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -310,6 +311,71 @@ TEST_P(HostileTerminal, NeitherCrashesNorTakesAnswersForKeysAndRestoresTheTermin
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, HostileTerminal, ::testing::ValuesIn(hostile_terminals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What the program asks each terminal, and how its frames are wrapped: no question a
+// terminal would report as an error, and no end of a synchronised update that was not
+// begun (kitty logs both).
+struct Asked {
+  const char* name;
+  std::vector<std::string> environment;  // TERM and what else names the terminal
+  bool kitty_query, sixel_size_query, device_attributes;
+  std::string answer;  // sent once the questions are in
+};
+
+void PrintTo(const Asked& c, std::ostream* os) { *os << c.name; }
+
+const Asked asked_terminals[] = {
+    {"xterm", {"TERM=xterm-256color"}, true, true, true, sixel_attributes},
+    {"kitty", {"TERM=xterm-kitty"}, true, false, true, "\x1b_Gi=31;OK\x1b\\" + device_attributes},
+    {"kitty_by_its_window", {"TERM=xterm-256color", "KITTY_WINDOW_ID=1"}, true, false, true,
+     "\x1b_Gi=31;OK\x1b\\" + device_attributes},
+    {"tmux", {"TERM=tmux-256color", "TMUX=/tmp/tmux-0/default,1,0"}, false, true, true, device_attributes},
+    {"screen", {"TERM=screen"}, false, false, false, ""},
+    {"linux_console", {"TERM=linux"}, false, false, false, ""},
+};
+
+class AskingTerminal : public ::testing::TestWithParam<Asked> {};
+
+TEST_P(AskingTerminal, AsksOnlyWhatItUnderstandsAndEndsOnlyWhatWasBegun) {
+  const Asked& c = GetParam();
+  Scratch scratch;
+  Pty pty(100, 40, 800, 640);
+  std::vector<std::string> env = terminal_environment(c.environment);
+  env.erase(std::find(env.begin(), env.end(), "TERM=xterm-256color"));
+  pty.start([&] { exec_game({"--terminal", "--mute"}, env); }, scratch.path("errors"));
+  if (c.device_attributes) {
+    ASSERT_TRUE(pty.read_until_seen("\x1b[c")) << "no questions";
+    pty.send(c.answer);
+  }
+  ASSERT_TRUE(pty.read_until_seen(end_of_frame)) << "no frame";
+  pty.send("\x03");
+  const int status = pty.wait_for_end();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  const std::string& out = pty.output();
+  EXPECT_EQ(out.find("\x1b_Gi=31,") != std::string::npos, c.kitty_query);
+  EXPECT_EQ(out.find("\x1b[?2;1;0S") != std::string::npos, c.sixel_size_query);
+  EXPECT_EQ(out.find("\x1b[c") != std::string::npos, c.device_attributes);
+  // Each end of a synchronised update closes the one begun before it.
+  int open = 0, ends = 0;
+  for (std::size_t at = out.find("\x1b[?2026"); at != std::string::npos; at = out.find("\x1b[?2026", at + 1)) {
+    const char mode = at + 7 < out.size() ? out[at + 7] : '\0';
+    if (mode == 'h') {
+      EXPECT_EQ(open, 0) << "an update begun inside another, at byte " << at;
+      open = 1;
+    } else if (mode == 'l') {
+      EXPECT_EQ(open, 1) << "an update ended that was not begun, at byte " << at;
+      open = 0;
+      ++ends;
+    }
+  }
+  EXPECT_EQ(open, 0);
+  EXPECT_GT(ends, 0);
+  EXPECT_TRUE(pty.screen_restored());
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, AskingTerminal, ::testing::ValuesIn(asked_terminals),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // How a run ends: exits with this status, or is ended by this signal.

@@ -76,6 +76,14 @@ std::string_view questions_for(EnvironmentLookup lookup) {
   return {};
 }
 
+std::string_view questions_on_resize(std::string_view asked, const TerminalAnswers& answers) {
+  if (!answers.sixel && !answers.kitty) return {};
+  if (asked.starts_with(kitty_question)) asked.remove_prefix(kitty_question.size());
+  if (answers.kitty && !answers.sixel && asked.starts_with(sixel_size_question))
+    asked.remove_prefix(sixel_size_question.size());
+  return asked;
+}
+
 bool read_control_answer(std::string_view parameters, char final, TerminalAnswers& answers) {
   // A private marker ("?", ">", "=", "<") starts the answers and reports of terminals,
   // never a key; so do the reports of the window ("t").

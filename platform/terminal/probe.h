@@ -60,6 +60,12 @@ constexpr std::string_view kitty_questions = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AA
 // and takes the kitty query for its status line: it is not asked.
 std::string_view questions_for(EnvironmentLookup lookup);
 
+// The questions asked again when the terminal changes size, of those it was asked at
+// start: the largest sixel image (xterm's follows its window) and the size of a cell, for
+// a terminal that shows pixels; empty for any other. kitty, known by its name or its
+// answer, is not asked the size of sixel images.
+std::string_view questions_on_resize(std::string_view asked, const TerminalAnswers& answers);
+
 // How long the terminal is given to answer: the wait before the first frame (the device
 // attributes end it at once), and the wait for the rest of an answer that came in two
 // pieces. An answer that comes later still is read (and never taken for keys).

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 
@@ -29,13 +30,13 @@ const char* environment(const char* name) { return std::getenv(name); }
 // What the painter needs to know of the terminal: it is asked only where the answers
 // can change the form. What it typed meanwhile, and answers still to come, stay in the
 // parser.
-PainterSettings settings_for(const Options& options, Tty& tty, KeyParser& parser) {
+PainterSettings settings_for(const Options& options, std::string_view questions, Tty& tty, KeyParser& parser) {
   PainterSettings settings;
   settings.cells = options.cells;
   settings.colours = choose_colours(options.colours, environment);
   settings.abilities.octants = draws_octants(environment);
-  if (asks_terminal(options.cells)) {
-    tty.ask(questions_for(environment), answer_wait_ms, parser);
+  if (!questions.empty()) {
+    tty.ask(questions, answer_wait_ms, parser);
     learn_abilities(parser.answers(), tty.size(), settings.abilities);
     parser.take_new_answers();
   }
@@ -72,8 +73,10 @@ class TerminalSurface final : public Surface {
     tty_.emplace(STDIN_FILENO, STDOUT_FILENO);
     if (std::string error; !tty_->enter(error)) throw std::runtime_error(error);
     KeyParser parser;
-    painter_.emplace(settings_for(options, *tty_, parser));
+    const std::string_view questions = asks_terminal(options.cells) ? questions_for(environment) : std::string_view();
+    painter_.emplace(settings_for(options, questions, *tty_, parser));
     platform_.emplace(screen, music, *tty_, *painter_, std::move(parser), options.test_clock, std::move(run));
+    platform_->set_questions(questions);
 #ifdef KALVORINTH_TERMINAL_SOUND
     speaker_.emplace(music, sdl::SpeakerSettings{.mute = options.mute, .volume = options.volume,
                                                  .opening = sdl::SpeakerOpening::OnRequest});

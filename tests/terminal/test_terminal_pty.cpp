@@ -122,6 +122,13 @@ class Pty {
     return ended ? status : -1;
   }
 
+  // The terminal changes size (its window was resized): the child gets SIGWINCH.
+  void resize(int columns, int rows, int pixel_width, int pixel_height) {
+    winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns),
+                 static_cast<unsigned short>(pixel_width), static_cast<unsigned short>(pixel_height)};
+    ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &size), 0);
+  }
+
   pid_t pid() const { return pid_; }
   const std::string& output() const { return output_; }
   // The terminal's modes are as they were before the child started.
@@ -377,6 +384,56 @@ TEST_P(AskingTerminal, AsksOnlyWhatItUnderstandsAndEndsOnlyWhatWasBegun) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, AskingTerminal, ::testing::ValuesIn(asked_terminals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// xterm's largest sixel image is its window: a picture follows the window as it grows as
+// well as when it shrinks, to the size a game started at that size gets. (The sizes are
+// xterm's as a VT340 at 80 x 24 and at 166 x 53.)
+TEST(PixelsInATerminal, FollowTheWindowAsItGrows) {
+  struct Size {
+    int columns, rows, pixel_width, pixel_height;
+    std::string largest_sixel;  // its answer to the question of the largest sixel image
+  };
+  const Size small{80, 24, 484, 316, "\x1b[?2;0;480;312S"}, large{166, 53, 1000, 700, "\x1b[?2;0;996;696S"};
+  constexpr std::string_view sixel_size_question = "\x1b[?2;1;0S";
+  // The area of the images of the first frame from `from` that sends any.
+  const auto picture_area = [](const std::string& out, std::size_t from) {
+    for (std::size_t at = out.find("\x1b[?2026h", from); at != std::string::npos; at = out.find("\x1b[?2026h", at + 1)) {
+      long long area = 0;
+      for (const auto& [width, height] : images_in(out.substr(at, out.find(end_of_frame, at) - at)))
+        area += static_cast<long long>(width) * height;
+      if (area > 0) return area;
+    }
+    return 0LL;
+  };
+  const auto started_at = [&](const Size& size, Pty& pty, Scratch& scratch) {
+    pty.start([&] { exec_game({"--terminal", "--mute"}, terminal_environment()); }, scratch.path("errors"));
+    ASSERT_TRUE(pty.read_until_seen("\x1b[c"));
+    pty.send(size.largest_sixel + sixel_attributes);
+    ASSERT_TRUE(pty.read_until([&] { return picture_area(pty.output(), 0) > 0; })) << "no picture";
+  };
+  Scratch scratch;
+  Pty grown(small.columns, small.rows, small.pixel_width, small.pixel_height);
+  started_at(small, grown, scratch);
+  std::vector<long long> areas = {picture_area(grown.output(), 0)};
+  for (const Size& size : {large, small}) {
+    SCOPED_TRACE(size.columns);
+    const std::size_t before = grown.output().size();
+    grown.resize(size.columns, size.rows, size.pixel_width, size.pixel_height);
+    ASSERT_TRUE(grown.read_until_seen(sixel_size_question, before)) << "not asked again";
+    grown.send(size.largest_sixel + sixel_attributes);
+    ASSERT_TRUE(grown.read_until([&] { return picture_area(grown.output(), before) > 0; })) << "not drawn again";
+    Pty fresh(size.columns, size.rows, size.pixel_width, size.pixel_height);
+    started_at(size, fresh, scratch);
+    areas.push_back(picture_area(grown.output(), before));
+    EXPECT_EQ(areas.back(), picture_area(fresh.output(), 0));
+    fresh.send("\x03");
+    fresh.wait_for_end();
+  }
+  EXPECT_GT(areas[1], areas[0]);
+  EXPECT_EQ(areas[2], areas[0]);
+  grown.send("\x03");
+  EXPECT_EQ(WEXITSTATUS(grown.wait_for_end()), 130);
+}
 
 // How a run ends: exits with this status, or is ended by this signal.
 struct Ending {

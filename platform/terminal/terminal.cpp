@@ -13,6 +13,7 @@
 #include "platform/kit/printable.h"
 #include "platform/kit/report.h"
 #include "platform/kit/run.h"
+#include "platform/kit/sound_device.h"
 #include "platform/options.h"
 #include "platform/terminal/painter.h"
 #include "platform/terminal/terminal_platform.h"
@@ -70,6 +71,7 @@ class TerminalSurface final : public Surface {
 #ifndef KALVORINTH_TERMINAL_SOUND
     if (!options.mute) report("no speaker in this build's terminal; the tunes keep their time in silence");
 #endif
+    verbose_ = options.verbose;
     tty_.emplace(STDIN_FILENO, STDOUT_FILENO);
     if (std::string error; !tty_->enter(error)) throw std::runtime_error(error);
     KeyParser parser;
@@ -110,7 +112,7 @@ class TerminalSurface final : public Surface {
       tty_->write_all(release);
     }
     tty_->leave();
-    if (!sound_missing.empty()) report("no sound (" + sound_missing + "); the tunes kept their time in silence");
+    if (!sound_missing.empty()) report(no_sound_line(sound_missing, verbose_, NoSoundSaid::AtTheEnd));
   }
 
   // The last text screen is printed into the terminal, unless it went away.
@@ -124,6 +126,7 @@ class TerminalSurface final : public Surface {
   std::optional<sdl::SpeakerOut> speaker_;
 #endif
   bool gone_ = false;
+  bool verbose_ = false;
 };
 
 }  // namespace

@@ -395,11 +395,14 @@ TEST(PixelsInATerminal, FollowTheWindowAsItGrows) {
   };
   const Size small{80, 24, 484, 316, "\x1b[?2;0;480;312S"}, large{166, 53, 1000, 700, "\x1b[?2;0;996;696S"};
   constexpr std::string_view sixel_size_question = "\x1b[?2;1;0S";
-  // The area of the images of the first frame from `from` that sends any.
+  // The area of the images of the first frame from `from` that sends any (0 until that
+  // frame has come whole).
   const auto picture_area = [](const std::string& out, std::size_t from) {
     for (std::size_t at = out.find("\x1b[?2026h", from); at != std::string::npos; at = out.find("\x1b[?2026h", at + 1)) {
+      const std::size_t end = out.find(end_of_frame, at);
+      if (end == std::string::npos) return 0LL;
       long long area = 0;
-      for (const auto& [width, height] : images_in(out.substr(at, out.find(end_of_frame, at) - at)))
+      for (const auto& [width, height] : images_in(out.substr(at, end - at)))
         area += static_cast<long long>(width) * height;
       if (area > 0) return area;
     }

@@ -7,7 +7,7 @@
 
 namespace kalvorinth {
 
-void TestReview::see(const GameEvent& event) {
+void TestReview::see(const GameEvent& event, std::string_view description) {
   if (const auto* question = std::get_if<QuestionEvent>(&event)) {
     if (question->test == 1) {
       const int next = test_ + 1;
@@ -17,7 +17,8 @@ void TestReview::see(const GameEvent& event) {
     asked_ = *question;
   } else if (const auto* answer = std::get_if<AnswerEvent>(&event)) {
     if (!asked_) return;
-    answers_.push_back({asked_->test, asked_->name, answer->expected, answer->text, answer->correct});
+    answers_.push_back(
+        {asked_->test, asked_->name, answer->expected, answer->text, answer->correct, std::string(description)});
     quiz_mode_ = asked_->mode;
     asked_.reset();
   } else if (std::holds_alternative<ResultsEvent>(event)) {
@@ -67,6 +68,21 @@ std::vector<std::string> TestReview::lines() const {
       line += "wrong, typed \"";
       line += a.typed;
       line += '"';
+    }
+    // The description, folded at blanks.
+    constexpr std::size_t indent = 4;
+    constexpr std::size_t widest = 76;
+    std::string_view rest = a.description;
+    while (!rest.empty()) {
+      std::size_t cut = rest.size();
+      if (indent + cut > widest) {
+        cut = rest.rfind(' ', widest - indent);
+        if (cut == std::string_view::npos || cut == 0) cut = std::min(rest.size(), widest - indent);
+      }
+      std::string& folded = lines.emplace_back(indent, ' ');
+      folded += rest.substr(0, cut);
+      rest.remove_prefix(cut);
+      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
     }
   }
   return lines;

@@ -3,6 +3,7 @@
 // without the program's files and messages.
 #include <utility>
 
+#include "platform/kit/describer.h"
 #include "platform/kit/report.h"
 #include "platform/kit/review.h"
 
@@ -33,7 +34,7 @@ void RunReview::event(const GameEvent& event) {
     if (!earlier_.empty()) earlier_ += '\n';
     earlier_ += text_of(test_);
   }
-  test_.see(event);
+  test_.see(event, describer_ ? std::string_view(describer_->current()) : std::string_view());
 }
 
 std::string RunReview::text() const {

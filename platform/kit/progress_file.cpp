@@ -71,7 +71,7 @@ std::string set_aside_name(const std::string& path) {
   for (int n = 1;; ++n) {
     std::string name = path + ".set-aside-" + std::to_string(n);
     std::error_code error;
-    if (!fs::exists(fs::symlink_status(name, error)) && !error) return name;
+    if (fs::symlink_status(name, error).type() == fs::file_type::not_found) return name;
     if (n > 9999) return {};
   }
 }

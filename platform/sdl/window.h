@@ -28,6 +28,9 @@ class SdlPlatform final : public GameLoop {
   // pressed.
   void show_until_dismissed();
   bool closed() const { return closed_; }
+  // The question's description (--describe) in the window's title, where a screen reader
+  // reads it; the plain title once it no longer stands.
+  void show_description(const std::string& text) override;
 
  private:
   void show() override;

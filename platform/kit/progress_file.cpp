@@ -97,14 +97,26 @@ std::string default_progress_path(std::string& why) {
 
 std::string utc_now() {
   using namespace std::chrono;
-  const auto now = floor<seconds>(system_clock::now());
-  const auto day = floor<days>(now);
-  const year_month_day date{day};
-  const hh_mm_ss time{now - day};
+  const long long seconds = duration_cast<std::chrono::seconds>(system_clock::now().time_since_epoch()).count();
+  // The civil date of a count of days since 1970-01-01 (the proleptic Gregorian calendar).
+  long long days = seconds / 86400;
+  long long second = seconds % 86400;
+  if (second < 0) {
+    second += 86400;
+    --days;
+  }
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const long long of_era = days - era * 146097;
+  const long long year_of_era = (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
+  const long long day_of_year = of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const long long shifted_month = (5 * day_of_year + 2) / 153;
+  const long long day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+  const long long month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+  const long long year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
   const auto two = [](long long n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
-  return std::to_string(static_cast<int>(date.year())) + '-' + two(static_cast<unsigned>(date.month())) + '-' +
-         two(static_cast<unsigned>(date.day())) + 'T' + two(time.hours().count()) + ':' + two(time.minutes().count()) +
-         ':' + two(time.seconds().count()) + 'Z';
+  return std::to_string(year) + '-' + two(month) + '-' + two(day) + 'T' + two(second / 3600) + ':' +
+         two(second / 60 % 60) + ':' + two(second % 60) + 'Z';
 }
 
 LoadedProgress load_progress(const std::string& path, const RegionTable& regions) {

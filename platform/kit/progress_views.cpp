@@ -32,10 +32,10 @@ constexpr int panel_width = crop_width * map_scale;
 constexpr int panel_height = crop_height * map_scale;
 
 struct Canvas {
-  Picture& picture;
+  Frame& picture;
   void fill(int left, int top, int width, int height, Rgb colour) {
     for (int y = top; y < top + height; ++y) {
-      for (int x = left; x < left + width; ++x) picture.pixels[static_cast<std::size_t>(y * picture.width + x)] = colour;
+      for (int x = left; x < left + width; ++x) picture.rgb[static_cast<std::size_t>(y * picture.width + x)] = colour;
     }
   }
   void text(int left, int top, std::string_view words) {
@@ -60,14 +60,14 @@ Rgb knowing_colour(Knowing knowing) {
   return colours[static_cast<std::size_t>(knowing)];
 }
 
-Picture progress_map(const ProgressRecord& record, const RegionTable& regions, const MapFacts& facts) {
+Frame progress_map(const ProgressRecord& record, const RegionTable& regions, const MapFacts& facts) {
   (void)regions;
-  Picture picture;
+  Frame picture;
   picture.width = margin + panel_width + gap + panel_width + margin;
   const int map_top = margin + glyph_size + margin;
   const int legend_top = map_top + panel_height + gap;
   picture.height = legend_top + glyph_size + margin;
-  picture.pixels.assign(static_cast<std::size_t>(picture.width * picture.height), sea);
+  picture.rgb.assign(static_cast<std::size_t>(picture.width * picture.height), sea);
   Canvas canvas{picture};
 
   for (const int mode : {1, 2}) {
@@ -125,9 +125,9 @@ int show_progress(const Options& options) {
   }
   if (!options.progress_map.empty()) {
     const MapFacts facts(regions);
-    const Picture picture = progress_map(loaded.record, regions, facts);
+    const Frame picture = progress_map(loaded.record, regions, facts);
     std::string error;
-    if (!write_whole_file(options.progress_map, png_of_rgb(picture.pixels, picture.width, picture.height), error)) {
+    if (!write_whole_file(options.progress_map, png_of_rgb(picture.rgb, picture.width, picture.height), error)) {
       report(error);
       return 1;
     }

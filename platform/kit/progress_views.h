@@ -11,20 +11,16 @@
 #include "platform/kit/progress.h"
 #include "platform/options.h"
 #include "quiz/map_facts.h"
+#include "services/screen/frame.h"
 #include "services/screen/palette.h"
 
 namespace kalvorinth {
 
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<Rgb> pixels;  // row by row from the top
-};
-
 // The colour a region is filled with for how well it is known.
 Rgb knowing_colour(Knowing knowing);
 
-Picture progress_map(const ProgressRecord& record, const RegionTable& regions, const MapFacts& facts);
+// The map as a picture of its own size (a Frame, as the screen's picture is).
+Frame progress_map(const ProgressRecord& record, const RegionTable& regions, const MapFacts& facts);
 
 // --progress and --progress-map: shows the record of options (or the default one) and
 // returns the exit status.

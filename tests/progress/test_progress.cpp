@@ -300,10 +300,10 @@ TEST(ProgressMap, AFixedRecordGivesTheGoldenPicture) {
   record.answered(1, lake_erie, "LAKE ERIE", true, when);
   record.answered(2, ohio, "X", false, when);
   const MapFacts facts(table);
-  const Picture picture = progress_map(record, table, facts);
+  const Frame picture = progress_map(record, table, facts);
   const std::string golden = KALVORINTH_SOURCE_DIR "/tests/progress/progress-map.png";
   if (std::getenv("KALVORINTH_UPDATE_GOLDEN")) {
-    write_all(golden, png_of_rgb(picture.pixels, picture.width, picture.height));
+    write_all(golden, png_of_rgb(picture.rgb, picture.width, picture.height));
     GTEST_SKIP() << "wrote " << golden;
   }
   png_image image{};
@@ -314,10 +314,10 @@ TEST(ProgressMap, AFixedRecordGivesTheGoldenPicture) {
   ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
   ASSERT_EQ(static_cast<int>(image.width), picture.width);
   ASSERT_EQ(static_cast<int>(image.height), picture.height);
-  EXPECT_TRUE(pixels == picture.pixels);
+  EXPECT_TRUE(pixels == picture.rgb);
   // Each region is one colour of its knowing; the outline white.
   const auto at = [&](int x, int y) {
-    return picture.pixels[static_cast<std::size_t>((8 + 16 + 8 + (y - 16) * 3 + 1) * picture.width + 8 + (x - 28) * 3 + 1)];
+    return picture.rgb[static_cast<std::size_t>((8 + 16 + 8 + (y - 16) * 3 + 1) * picture.width + 8 + (x - 28) * 3 + 1)];
   };
   EXPECT_EQ(at(60, 72), knowing_colour(Knowing::MostlyMissed));  // Nevada's label point
   EXPECT_EQ(at(164, 60), knowing_colour(Knowing::MostlyRight));  // Ohio's

@@ -69,21 +69,6 @@ std::vector<std::string> TestReview::lines() const {
       line += a.typed;
       line += '"';
     }
-    // The description, folded at blanks.
-    constexpr std::size_t indent = 4;
-    constexpr std::size_t widest = 76;
-    std::string_view rest = a.description;
-    while (!rest.empty()) {
-      std::size_t cut = rest.size();
-      if (indent + cut > widest) {
-        cut = rest.rfind(' ', widest - indent);
-        if (cut == std::string_view::npos || cut == 0) cut = std::min(rest.size(), widest - indent);
-      }
-      std::string& folded = lines.emplace_back(indent, ' ');
-      folded += rest.substr(0, cut);
-      rest.remove_prefix(cut);
-      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-    }
   }
   return lines;
 }

@@ -43,7 +43,7 @@ struct ReviewedAnswer {
 class TestReview {
  public:
   // Every event of the game, in order; with an answer, the description its question was
-  // given, if any, which its lines then hold too.
+  // given, if any, which the review of a run writes under its line.
   void see(const GameEvent& event, std::string_view description = {});
 
   int test() const { return test_; }  // the test's number in the run, from 1; 0 before the first

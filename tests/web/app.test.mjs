@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Browser tests of the web page as an app: offline play after one visit, which moves each
-// file once, its code within 64 KB gzipped, the manifest and its icons, updates that swap
-// every file at once, sharp pixels at any size, the speaker's worklet, whose audio rests in
-// silence, a page that sleeps while it waits, a cold first frame beside a trivial canvas
-// page's, touch screens and the keys of each prompt as buttons, an address that is not
-// secure, and failures said in the page.
+// file once, its code within its budgets (64 KiB gzipped before the first frame, 96 KiB in
+// all), the manifest and its icons, updates that swap every file at once, sharp pixels at
+// any size, the speaker's worklet, whose audio rests in silence, a page that sleeps while it
+// waits, a cold first frame beside a trivial canvas page's, touch screens and the keys of
+// each prompt as buttons, an address that is not secure, and failures said in the page.
 // Debian's Chromium, headless, through playwright-core.
 //   tests/web/run     (make test runs it after make web and the native build)
 
@@ -116,6 +116,7 @@ test('after one visit the page plays offline: a whole test to its results screen
   assert.deepEqual(results, [{ event: 'results', total: 10, score: 0, retry_offered: true }]);
   const expected = await decodePng(page, resultsShot());
   assert.equal(firstDifference(await canvasPicture(page), expected), null, 'the results screen');
+  assert.equal(await page.evaluate(() => window.kalvorinth.state.later), true, 'what loads after the first frame');
   assert.deepEqual(errors(messages), []);
   await context.close();
 });
@@ -177,14 +178,19 @@ function nextBuild(from, to, build, next) {
   }
 }
 
-// The page's code (the page, its scripts, the module and the service worker) as the server
-// sends it, gzipped; the icons and the manifest are counted apart.
-test('the page\'s code stays within 64 KB gzipped', () => {
-  const code = readdirSync(site).filter((name) => /\.(html|js|wasm)$/.test(name));
-  assert.ok(code.some((name) => name.endsWith('.wasm')) && code.includes('sw.js'), code.join(' '));
-  const sizes = code.map((name) => `${name} ${gzipSync(readFileSync(join(site, name))).length}`);
-  const total = sizes.reduce((sum, line) => sum + Number(line.split(' ')[1]), 0);
-  assert.ok(total <= 64 * 1024, `${total} bytes: ${sizes.join(', ')}`);
+// The page's code as the server sends it, gzipped: what the browser needs before the first
+// frame (the page, its script and the module) within 64 KiB, and all of it (with the script
+// that loads after the first frame, the worklet, the service worker and the manifest) within
+// 96 KiB; the icons are counted apart.
+test('the page\'s code before its first frame stays within 64 KiB gzipped, and all of it within 96 KiB', (t) => {
+  const code = readdirSync(site).filter((name) => /\.(html|js|wasm|webmanifest)$/.test(name));
+  const first = code.filter((name) => name === 'index.html' || name.startsWith('kalvorinth.'));
+  assert.deepEqual(first.map((name) => name.split('.').at(-1)).sort(), ['html', 'js', 'wasm'], first.join(' '));
+  assert.ok(code.includes('sw.js') && code.some((name) => name.startsWith('later.')), code.join(' '));
+  const size = (names) => names.reduce((sum, name) => sum + gzipSync(readFileSync(join(site, name))).length, 0);
+  const text = `${size(first)} bytes before the first frame, ${size(code)} in all`;
+  t.diagnostic(text);
+  assert.ok(size(first) <= 64 * 1024 && size(code) <= 96 * 1024, text);
 });
 
 test('an update serves all the new files together, and an incomplete one none of them', async () => {
@@ -487,22 +493,23 @@ test('on a touch screen a hint says to tap the map, the keys of each prompt stan
   const phone = await openPage(`${server.url}?clock=${clock}`, devices['Pixel 5']);
   const { page } = phone;
   await waitForPrompt(page);
-  assert.equal(await page.locator('#hint').isVisible(), true);
+  await page.waitForFunction(() => window.kalvorinth.state.later);
   assert.equal(await page.locator('#esc').isVisible(), true);
-  const [hint, canvas] = [await page.locator('#hint').boundingBox(), await page.locator('#screen').boundingBox()];
-  assert.ok(hint.y >= canvas.y + canvas.height || hint.y + hint.height <= canvas.y, 'the hint keeps off the picture');
   // The menu is answered with its button alone.
   assert.equal(await keyButtons(page), '12');
   await page.locator('.key', { hasText: '1' }).tap();
   await waitForPrompt(page);
   assert.equal(await keyButtons(page), '', 'no key buttons for an answer');
+  assert.equal(await page.locator('#hint').isVisible(), true);
+  const [hint, canvas] = [await page.locator('#hint').boundingBox(), await page.locator('#screen').boundingBox()];
+  assert.ok(hint.y >= canvas.y + canvas.height || hint.y + hint.height <= canvas.y, 'the hint keeps off the picture');
   // A tap on the map gives the typing field the focus, which brings up the keyboard.
   await page.locator('h1').tap();
   await page.tap('#screen', { force: true });
   assert.equal(await page.evaluate(() => document.activeElement.id), 'keys');
   await page.keyboard.insertText('X');
   await press(page, ['Enter']);
-  assert.equal(await keyButtons(page), '', 'no key buttons for any key');
+  assert.equal(await keyButtons(page), 'Go on', 'Go on for any key');
   await press(page, [' ', ...Array(9).fill(['Enter', ' ']).flat()]);
   // At the results the review of the test stands under the picture, and Y retries the test.
   assert.equal(await keyButtons(page), 'YN');
@@ -512,7 +519,9 @@ test('on a touch screen a hint says to tap the map, the keys of each prompt stan
   const questions = await page.evaluate(() => window.kalvorinth.state.events.filter((e) => e.event === 'question'));
   assert.deepEqual([questions.length, questions.at(-1).test], [11, 1], 'a new test');
   assert.equal(await page.locator('#review').isVisible(), false, 'the review goes with the next test');
+  // Esc asks first at a question.
   await page.locator('#esc').tap();
+  await page.locator('#leave-yes').tap();
   await waitForPrompt(page);
   const state = await page.evaluate(() => window.kalvorinth.state);
   assert.deepEqual([state.ended, state.reason], [true, 'esc']);

@@ -37,8 +37,9 @@ before(async () => {
     headless: true,
     // A size at which the picture on the page samples back to the game's pixels exactly,
     // the text screens too, with and without the review of a test under it (the
-    // comparison of a screenshot depends on the frame's size and place).
-    viewport: { width: 1600, height: 1250 },
+    // comparison of a screenshot depends on the frame's size and place): the picture as wide
+    // as the page, above the rows of the page and the review's place.
+    viewport: { width: 1600, height: 1560 },
     args: browserArgs,
   });
 });
@@ -248,6 +249,10 @@ test('the accessibility tree says the menu, the prompts, the verdicts with their
     const says = document.getElementById('says');
     new MutationObserver(() => window.said.push([...says.children].map((p) => p.textContent)))
       .observe(says, { childList: true, characterData: true, subtree: true });
+    // And the live region's messages.
+    const region = document.getElementById('said');
+    new MutationObserver(() => window.said.push([region.textContent]))
+      .observe(region, { childList: true, characterData: true, subtree: true });
   });
   const tree = () => accessibleTexts(cdp);
   // What the live region held after each change since the last look.

@@ -432,5 +432,76 @@ TEST_F(TerminalInTmux, WatchedRecordingCutByCtrlCHoldsItsLastScreenUntilAKey) {
   expect_terminal_restored();
 }
 
+// Beside the game: wrong answers kept in the progress record of the user's data folder and
+// listed by --progress; the description of each question on the row under the picture;
+// a practice game recorded in the terminal replays headless as the same game.
+TEST_F(TerminalInTmux, WrongAnswersAreKeptAndListed) {
+  replay("key 1\ntype ZZZ\nkey ENTER\nkey SPACE\nkey ESC\n");
+  const std::string first = first_region().name_text;
+  start(half_pane, "", "export XDG_DATA_HOME=\"$PWD/data\"; ");
+  ASSERT_TRUE(eventually([&] { return shows_menu(); })) << "no menu";
+  keys({"1"});
+  type("ZZZ");
+  keys({"Enter"});
+  const auto record = dir_ / "data" / "kalvorinth" / "progress.txt";
+  ASSERT_TRUE(eventually([&] { return read_file(record).find("ZZZ") != std::string::npos; })) << "nothing kept";
+  keys({"Space"});
+  keys({"Escape"});
+  wait_for_exit(0);
+  const Ran listing = run({KALVORINTH_BINARY, "--progress", "--progress-file", record.string()});
+  ASSERT_EQ(listing.status, 0) << listing.out;
+  std::string row = "  " + first;
+  row.resize(18, ' ');
+  EXPECT_NE(listing.out.find("NAME THE STATES: 1 of 53 asked\n" + row + "asked 1, right 0, last wrong \"ZZZ\"\n"),
+            std::string::npos)
+      << listing.out;
+}
+
+TEST_F(TerminalInTmux, TheDescriptionStandsUnderThePicture) {
+  replay("key 1\nkey ESC\n");
+  const std::string first = first_region().name_text;
+  start(half_pane, "--describe --no-progress");
+  ASSERT_TRUE(eventually([&] { return shows_menu(); })) << "no menu";
+  keys({"1"});
+  std::string pane;
+  ASSERT_TRUE(eventually([&] {
+    pane = capture(false);
+    return pane.find("A state in the") != std::string::npos || pane.find("A lake in the") != std::string::npos;
+  })) << pane;
+  const std::vector<std::string> lines = lines_of(pane);
+  const auto described = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("A state in the") != std::string::npos || line.find("A lake in the") != std::string::npos;
+  });
+  EXPECT_EQ(described->find(first), std::string::npos) << *described;
+  EXPECT_GT(described - lines.begin(), 100) << "under the picture";
+  keys({"Escape"});
+  wait_for_exit(0);
+}
+
+TEST_F(TerminalInTmux, APracticeGameRecordedReplaysTheSame) {
+  std::ofstream(dir_ / "record.txt") << "kalvorinth progress 1\n"
+                                        "1\tDELAWARE\t2\t0\t2027-01-01T00:00:00Z\tMARYLAND\n"
+                                        "1\tLAKE ERIE\t3\t1\t2027-01-01T00:00:00Z\n"
+                                        "1\tIDAHO\t1\t0\t2027-01-01T00:00:00Z\t\n";
+  start(half_pane, "--practice --progress-file record.txt --no-progress --record game.script --review played.txt");
+  ASSERT_TRUE(eventually([&] { return shows_menu(); })) << "no menu";
+  keys({"1"});
+  for (int question = 0; question < 3; ++question) {
+    type("X");
+    keys({"Enter", "Space"});
+  }
+  keys({"Escape"});
+  wait_for_exit(0);
+  tmux({"kill-server"});
+  started_ = false;
+  const std::string played = read_file(dir_ / "played.txt");
+  EXPECT_NE(played.find("Test 1, NAME THE STATES, not finished: 0 of 3 right"), std::string::npos) << played;
+  const Ran replayed = run({KALVORINTH_BINARY, "--headless", "--script", (dir_ / "game.script").string(), "--shots",
+                            dir_.string(), "--review", (dir_ / "replayed.txt").string()});
+  ASSERT_EQ(replayed.status, 0) << replayed.out;
+  EXPECT_EQ(read_file(dir_ / "replayed.txt"), played);
+  EXPECT_NE(read_file(dir_ / "game.script").find("\npractice 1 44 13 53 "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kalvorinth

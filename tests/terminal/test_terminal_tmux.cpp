@@ -64,8 +64,11 @@ class TerminalInTmux : public ::testing::Test {
     // A server of its own for each run, so one that is still going away is never reused.
     socket_ = "kalvorinth-test-" + std::to_string(::getpid()) + "-" + std::to_string(++runs_);
     started_ = true;
-    const Ran r = tmux({"-f", "/dev/null", "-u", "new-session", "-d", "-s", "t", "-x", std::to_string(pane.columns),
-                        "-y", std::to_string(pane.rows), "bash", "-c", script});
+    std::vector<std::string> args = {"-f", "/dev/null", "-u", "new-session", "-d", "-s", "t", "-x",
+                                     std::to_string(pane.columns), "-y", std::to_string(pane.rows)};
+    args.insert(args.end(), around_.begin(), around_.end());
+    args.insert(args.end(), {"bash", "-c", script});
+    const Ran r = tmux(args);
     ASSERT_EQ(r.status, 0) << r.out;
   }
   Ran tmux(std::vector<std::string> args) {
@@ -153,6 +156,7 @@ class TerminalInTmux : public ::testing::Test {
 
   std::filesystem::path dir_;
   std::string socket_;
+  std::vector<std::string> around_;  // a program the pane runs the shell in (screen)
   bool started_ = false;
   int runs_ = 0;
   Pane pane_{};
@@ -336,6 +340,63 @@ TEST_F(TerminalInTmux, SuspendRestoresTheTerminalAndContinueRedraws) {
   keys({"C-c"});
   wait_for_exit(130);
   expect_terminal_restored();
+}
+
+// Whether a text holds a character of the picture: a block, sextant, octant or braille
+// character (their UTF-8 forms begin so).
+bool holds_picture(const std::string& text) {
+  for (const char* start : {"\xE2\x96", "\xE2\xA0", "\xE2\xA1", "\xE2\xA2", "\xE2\xA3", "\xF0\x9F\xAC",
+                            "\xF0\x9F\xAD", "\xF0\x9C\xB4", "\xF0\x9C\xB5", "\xF0\x9C\xB6", "\xF0\x9C\xB7"}) {
+    if (text.find(start) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// screen with its defaults has no alternate screen: however the game ends or stops, the
+// picture is erased first and what is printed after it starts on a line of its own.
+TEST_F(TerminalInTmux, WithoutAnAlternateScreenThePictureIsErasedFirst) {
+  KALVORINTH_NEED_PROGRAM("screen");
+  replay("key 1\nkey ESC\nshot notice\n");
+  std::vector<std::string> notice = lines_of(shot("notice.txt"));
+  while (!notice.empty() && notice.front().empty()) notice.erase(notice.begin());
+  while (!notice.empty() && notice.back().empty()) notice.pop_back();
+  ASSERT_FALSE(notice.empty());
+  const auto rc = dir_ / "screenrc";
+  std::ofstream(rc) << "startup_message off\naltscreen off\n";
+  around_ = {"env", "-u", "STY", "screen", "-U", "-c", rc.string()};
+  for (const char* ending : {"Escape", "C-c", "C-z"}) {
+    SCOPED_TRACE(ending);
+    start({100, 40, 1, 1}, "--mute", "echo $$ > shell; ");
+    // The menu, in this size as its text.
+    ASSERT_TRUE(eventually([&] { return capture(false).find("NAME THE STATES") != std::string::npos; })) << "no menu";
+    keys({"1"});
+    ASSERT_TRUE(eventually([&] { return holds_picture(capture(false)); })) << "no question";
+    keys({ending});
+    if (std::string(ending) == "C-z") {
+      // Stopped: the picture gone, the cursor at the start of a line; continued, it comes
+      // back, and Ctrl-C ends it.
+      EXPECT_TRUE(eventually([&] { return !holds_picture(capture(false)); })) << capture(false);
+      EXPECT_EQ(tmux({"display-message", "-p", "-t", "t", "#{cursor_x}"}).out, "0\n");
+      const pid_t game = descendant_named(std::atoi(read_file(dir_ / "shell").c_str()), "kalvorinth");
+      ASSERT_GT(game, 0);
+      ASSERT_EQ(::kill(game, SIGCONT), 0);
+      ASSERT_TRUE(eventually([&] { return holds_picture(capture(false)); })) << "not drawn again";
+      keys({"C-c"});
+    }
+    const std::vector<std::string> pane = wait_for_exit(std::string(ending) == "Escape" ? 0 : 130);
+    EXPECT_FALSE(holds_picture(capture(false))) << capture(false);
+    // The first words printed are on the first line, from its first column.
+    ASSERT_FALSE(pane.empty());
+    if (std::string(ending) == "Escape") {
+      EXPECT_EQ(pane.front(), notice.front()) << capture(false);
+      EXPECT_TRUE(contains_block(pane, notice)) << capture(false);
+    } else {
+      EXPECT_EQ(pane.front(), "STATUS=130") << capture(false);
+    }
+    EXPECT_EQ(read_file(dir_ / "before"), read_file(dir_ / "after"));
+    tmux({"kill-server"});
+    started_ = false;
+  }
 }
 
 // Where a text stands in the pane: its row and column, or (-1, -1).

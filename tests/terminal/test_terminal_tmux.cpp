@@ -518,6 +518,36 @@ TEST_F(TerminalInTmux, WrongAnswersAreKeptAndListed) {
       << listing.out;
 }
 
+// Two games at once, in two windows of the terminal, on clocks that pick other regions:
+// the record holds the answers of both.
+TEST_F(TerminalInTmux, TwoGamesAtOnceBothCount) {
+  start(half_pane, "", "export XDG_DATA_HOME=\"$PWD/data\"; ");
+  const std::string second = "cd '" + dir_.string() + "' && XDG_DATA_HOME=\"$PWD/data\" KALVORINTH_FIXED_CLOCK=12:00:31.00 '" +
+                             KALVORINTH_BINARY + "' --terminal; echo \"STATUS=$?\"; exec sleep 300";
+  ASSERT_EQ(tmux({"new-window", "-d", "-t", "t:1", "bash", "-c", second}).status, 0);
+  const auto pane_shows = [&](const std::string& window, const std::string& text) {
+    return eventually([&] { return tmux({"capture-pane", "-p", "-t", window}).out.find(text) != std::string::npos; });
+  };
+  ASSERT_TRUE(eventually([&] { return shows_menu(); })) << "no menu";
+  ASSERT_TRUE(eventually([&] { return tmux({"capture-pane", "-p", "-e", "-t", "t:1"}).out.size() > 1000; }));
+  const auto record = dir_ / "data" / "kalvorinth" / "progress.txt";
+  for (const auto& [window, typed] : {std::pair{"t:0", "AAA"}, std::pair{"t:1", "BBB"}}) {
+    ASSERT_EQ(tmux({"send-keys", "-t", window, "1"}).status, 0);
+    ASSERT_EQ(tmux({"send-keys", "-t", window, "-l", typed}).status, 0);
+    ASSERT_EQ(tmux({"send-keys", "-t", window, "Enter"}).status, 0);
+  }
+  ASSERT_TRUE(eventually([&] {
+    const std::string kept = read_file(record);
+    return kept.find("AAA") != std::string::npos && kept.find("BBB") != std::string::npos;
+  })) << read_file(record);
+  for (const char* window : {"t:0", "t:1"}) ASSERT_EQ(tmux({"send-keys", "-t", window, "Space", "Escape"}).status, 0);
+  wait_for_exit(0);
+  EXPECT_TRUE(pane_shows("t:1", "STATUS=0"));
+  const std::vector<std::string> lines = lines_of(read_file(record));
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("1\t", 0) == 0; }), 2)
+      << read_file(record);
+}
+
 TEST_F(TerminalInTmux, TheDescriptionStandsUnderThePicture) {
   replay("key 1\nkey ESC\n");
   const std::string first = first_region().name_text;

@@ -191,6 +191,27 @@ TEST_F(X11Window, AWatchedRecordingSaysSoInTheTitleAndHoldsItsEndUntilAKey) {
   std::filesystem::remove_all(folder);
 }
 
+// With --describe the title gives the question's description (a screen reader reads it):
+// in mode 1 where the lit region lies, never its name.
+TEST_F(X11Window, TheTitleDescribesTheQuestion) {
+  const auto folder = scratch_folder("described");
+  Child game = Child::start({KALVORINTH_PROGRAM, "--window", "--mute", "--describe", "--no-progress"},
+                            {xdotool_env(), "KALVORINTH_FIXED_CLOCK=12:00:00.00", "ASAN_OPTIONS=detect_leaks=0"},
+                            (folder / "stderr.txt").string());
+  Child typist = Child::start({"sh", "-c",
+                               "xdotool search --sync --onlyvisible --name Kalvorinth windowfocus --sync %1 && "
+                               "xdotool type 1 && xdotool search --sync --onlyvisible --name 'Kalvorinth: A [a-z]* in the' "
+                               "getwindowname %1 > '" + (folder / "title.txt").string() + "' && xdotool key Escape && "
+                               "sleep 0.3 && xdotool key space"},
+                              {xdotool_env()});
+  EXPECT_EQ(typist.wait_for(20s), 0);
+  EXPECT_EQ(game.wait_for(10s), 0);
+  const std::string title = read_file(folder / "title.txt");
+  EXPECT_EQ(title.rfind("Kalvorinth: A ", 0), 0u) << title;
+  EXPECT_NE(title.find(". It borders "), std::string::npos) << title;
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(X11Window, DestroyingTheWindowFromOutsideEndsTheProgramLikeAClose) {
   const auto folder = scratch_folder("destroyed");
   Child game = Child::start({KALVORINTH_PROGRAM, "--window", "--mute"},

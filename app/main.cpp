@@ -59,7 +59,7 @@ constexpr std::pair<std::string_view, TerminalColours> colour_names[] = {
     {"256", TerminalColours::Palette256}, {"16", TerminalColours::Palette16},
     {"none", TerminalColours::None},
 };
-// The terminal's forms by the names of their table (platform/terminal/forms.h).
+// The terminal's forms by their names (platform/kit/form_names.h).
 constexpr auto form_names = [] {
   std::array<std::pair<std::string_view, Form>, kalvorinth::offered_forms.size()> names{};
   for (std::size_t i = 0; i < names.size(); ++i)

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "platform/audio/synth.h"
-#include "platform/terminal/forms.h"
+#include "platform/kit/form_names.h"
 
 namespace kalvorinth {
 
 enum class Backend { Automatic, Window, Terminal, Headless };
 // How many colours the terminal uses (--colours), in the order of the names that
-// app/main.cpp gives them. How it shows the picture (--cells) is a Form (forms.h).
+// app/main.cpp gives them. How it shows the picture (--cells) is a Form (form_names.h).
 enum class TerminalColours { Automatic, TrueColour, Palette256, Palette16, None };
 
 struct Options {

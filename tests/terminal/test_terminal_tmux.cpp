@@ -420,13 +420,21 @@ TEST_F(TerminalInTmux, AWatchedRecordingHoldsItsLastScreenUntilAKeyHoweverItsGam
     tmux({"kill-server"});
     started_ = false;
     // Its last screen, as the headless replay of the recording shows it.
+    std::filesystem::remove_all(dir_ / "shots");
     replay(read_file(dir_ / "game.script") + "shot end\n");
 
     start(half_pane, "--replay game.script");
     const std::string note = "the recording has ended; press a key";
     std::string pane;
     ASSERT_TRUE(eventually([&] { return (pane = capture(false)).find(note) != std::string::npos; })) << pane;
-    expect_picture(shot("end.pixels"), "the recording's last screen");
+    if (std::filesystem::exists(dir_ / "shots" / "end.pixels")) {
+      expect_picture(shot("end.pixels"), "the recording's last screen");
+    } else {  // the Esc notice is a text screen
+      const std::vector<std::string> text = lines_of(shot("end.txt"));
+      ASSERT_FALSE(text.empty());
+      const std::string shown = capture(false);
+      for (const std::string& line : text) EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+    }
     // It waits for a key: still there a while later.
     EXPECT_FALSE(eventually([&] { return capture(false).find("STATUS=") != std::string::npos; },
                             std::chrono::milliseconds(500)));

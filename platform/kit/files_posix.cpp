@@ -62,7 +62,7 @@ bool OutputFile::open(const std::string& path, Placement placement) {
   target_ = followed(path);
   if (placement == Placement::Temporary) {
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-      temporary_ = file_system::temporary_name(target_);
+      temporary_ = file_system::temporary_beside(target_, "/");
       fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ < 0 && errno != EEXIST) break;
     }

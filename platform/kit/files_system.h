@@ -3,6 +3,13 @@
 // What the program's files (files.cpp) ask of the system, one side for each kind:
 // files_posix.cpp and files_windows.cpp. Where a step can fail it returns false (or -1)
 // with the reason in errno, which reason() puts in words.
+//
+// Kept as steps of each system's own because Windows' rules differ from POSIX's where a
+// promise depends on them: its rename does not replace a file (replace() moves over it),
+// its stat() says inode 0 for every file (one file is known by the volume's serial number
+// and the file's index), its C library adds '\r' to text files (every file is binary), its
+// names reach the system as UTF-16 (given in UTF-8), and its errors are its own (put in
+// the POSIX side's words).
 
 #include <cstddef>
 #include <cstdint>
@@ -44,8 +51,8 @@ long long read_some(int fd, char* block, std::size_t length);
 
 void close_input(int fd);
 
-// Shared by both sides (in files.cpp): a name beside path that nobody else uses,
-// path.part-XXXXXX.
-std::string temporary_name(const std::string& path);
+// Shared by both sides (in files.cpp): a name in the folder of target that nobody else
+// uses, FOLDER/kalvorinth.part-XXXXXX, where the folder ends at the last of separators.
+std::string temporary_beside(const std::string& target, std::string_view separators);
 
 }  // namespace kalvorinth::file_system

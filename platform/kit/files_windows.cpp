@@ -290,7 +290,7 @@ bool OutputFile::open(const std::string& path, Placement placement) {
   }
   if (placement == Placement::Temporary) {
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-      temporary_ = file_system::temporary_name(target_);
+      temporary_ = file_system::temporary_beside(target_, "/\\:");
       fd_ = open_output(*wide(temporary_), CREATE_NEW);
       if (fd_ < 0 && errno != EEXIST) break;
     }

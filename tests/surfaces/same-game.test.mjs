@@ -6,8 +6,8 @@
 // waits for room in the note queue behind the wrong answer's and plays on into the next
 // question. A surface whose tools are not installed is skipped. The review of the test
 // (--review, what the terminal and the window print under their final screen, the page's
-// list under its picture) lists the questions, the typed answers and the right ones of the
-// headless trace.
+// list under its picture) is the headless run's (whose format the golden replays' review
+// files hold).
 //   tests/surfaces/run     (make test runs it)
 
 import { after, before } from 'node:test';
@@ -57,23 +57,6 @@ function runHeadless(chunks, name) {
   return readEvents(traceFile);
 }
 
-// The review of a test of names as the trace tells it (docs/replay.md): each question, what
-// was typed and the right answer, which in quiz mode 1 is the region's name.
-function reviewOf(events) {
-  const answered = [];
-  let asked;
-  for (const e of events) {
-    if (e.event === 'question') asked = e.name;
-    if (e.event === 'answer') answered.push({ ...e, asked });
-  }
-  assert.ok(answered.every((a) => a.expected === a.asked));
-  const width = Math.max(...answered.map((a) => a.expected.length));
-  const verdict = (a) => (a.correct ? 'right' : a.text ? `wrong, typed "${a.text}"` : 'wrong, typed nothing');
-  const right = answered.filter((a) => a.correct).length;
-  return [`Test 1, NAME THE STATES: ${right} of ${answered.length} right`,
-    ...answered.map((a, i) => `${String(i + 1).padStart(2)}. ${a.expected.padEnd(width + 2)}${verdict(a)}`)];
-}
-
 const reviewFile = (name) => readFileSync(join(work, `${name}.review.txt`), 'utf8');
 
 // The keys of the whole game, found by replaying it headless one question at a time: in
@@ -115,8 +98,10 @@ before(() => {
   chunks = chooseKeys();
   const events = runHeadless(chunks, 'headless');
   expected = game(events);
-  review = reviewOf(events).map((l) => `${l}\n`).join('');
-  assert.equal(reviewFile('headless'), review);
+  review = reviewFile('headless');
+  // Six of the plan's answers are right (R); the heading and a line for each of the ten.
+  assert.equal(review.split('\n')[0], 'Test 1, NAME THE STATES: 6 of 10 right');
+  assert.equal(review.split('\n').length, 12);
   const kinds = expected.map((e) => JSON.parse(e));
   assert.equal(kinds.filter((e) => e.event === 'question').length, 10);
   assert.equal(kinds.filter((e) => e.event === 'answer' && e.correct).length, 6);

@@ -16,7 +16,9 @@ struct FixedClockSetting {
 };
 FixedClockSetting fixed_clock_from_environment();
 // The same setting from elsewhere (the web page's ?clock=): value, if any, read as a time
-// of day, and the error naming where it came from.
-FixedClockSetting fixed_clock_from(std::string_view where, std::optional<std::string_view> value);
+// of day, and the error naming where it came from; with shown, the error quotes the value
+// as it makes it (printable() for a terminal).
+FixedClockSetting fixed_clock_from(std::string_view where, std::optional<std::string_view> value,
+                                   std::string (*shown)(std::string_view value) = nullptr);
 
 }  // namespace kalvorinth

@@ -115,6 +115,8 @@ constexpr Flag flags[] = {
     {.name = "--colours", .value = "DEPTH", .help = "the terminal's colours", .backends = terminal, .picks = true,
      .choices = &ChoicesOf<colour_names, &Options::colours>::choices},
     {.name = "--mute", .help = "no sound", .backends = window | terminal, .on = &Options::mute},
+    {.name = "--verbose", .help = "say the sound system's own reason where no sound device is found",
+     .backends = window | terminal, .on = &Options::verbose},
     {.name = "--volume", .value = "N", .help = "loudness from 0 to 100 (default), of the speaker or the WAV file",
      .backends = every, .number = &Options::volume, .low = 0, .high = 100, .partner = "--wav",
      .partner_on = headless},

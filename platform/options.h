@@ -51,6 +51,8 @@ struct Options {
   // Sound.
   bool mute = false;
   int volume = audio::default_volume;  // 0 to 100
+  // Why something was missing (the sound device), in the system's own words too.
+  bool verbose = false;
   // The test clock's start (KALVORINTH_FIXED_CLOCK), hundredths since midnight; nothing for
   // the local time of day. The headless run always has a test clock of its own.
   std::optional<long long> test_clock;

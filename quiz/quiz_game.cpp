@@ -11,7 +11,6 @@ namespace {
 constexpr int regions_in_table = RegionTable::size;  // also the multiplier of a draw
 constexpr float run_limit_mode_1 = 53;
 constexpr float run_limit_mode_2 = 48;
-constexpr int fill_colour = 1;
 constexpr int pause_after_correct = 3;
 constexpr char enter_key = 13;
 constexpr char esc_key = 27;
@@ -118,7 +117,7 @@ CycleEnd QuizGame::run_question_cycle() {
   platform_.record(QuestionEvent{static_cast<int>(session_.quiz_mode), static_cast<int>(session_.test_count),
                                  static_cast<int>(session_.drawn_count), static_cast<int>(session_.asked_count),
                                  region_index(), region.name_text});
-  fill_map_region(screen_, regions_, region_index(), fill_colour);
+  fill_map_region(screen_, regions_, region_index(), question_colour);
   screen_.set_screen_mode(1);  // already in force: the map stays
   session_.pen_x = 8;
   session_.pen_y = 152;

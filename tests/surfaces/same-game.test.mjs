@@ -13,14 +13,14 @@
 import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { serve } from '../../platform/web/serve.mjs';
-import { have, readEvents, startDisplay, test, tmuxServer, until } from './surfaces.mjs';
+import { readEvents, startDisplay, test, tmuxServer, until } from './surfaces.mjs';
 
 const require = createRequire(new URL('../web/package.json', import.meta.url));
 const root = fileURLToPath(new URL('../..', import.meta.url));
@@ -122,7 +122,7 @@ async function playChunks(events, typeChunk) {
   }
 }
 
-test('the terminal plays the same game', { skip: !have('tmux') && 'tmux is not installed' }, async () => {
+test('the terminal plays the same game', { needs: ['tmux'] }, async () => {
   const server = tmuxServer(`kalvorinth-surfaces-${process.pid}`);
   const { tmux } = server;
   const traceFile = join(work, 'terminal.trace.jsonl');
@@ -149,7 +149,7 @@ test('the terminal plays the same game', { skip: !have('tmux') && 'tmux is not i
 
 for (const sound of ['with a sound device', 'without a sound device']) {
   test(`the window plays the same game ${sound}`,
-    { skip: !(have('Xvfb') && have('xdotool') && have('script')) && 'Xvfb, xdotool or script is not installed' },
+    { needs: ['Xvfb', 'xdotool', 'script'] },
     async () => {
       const display = await startDisplay();
       const traceFile = join(work, `window-${sound.length}.trace.jsonl`);
@@ -192,7 +192,7 @@ for (const sound of ['with a sound device', 'without a sound device']) {
 }
 
 test('the web page plays the same game',
-  { skip: !(existsSync(chromiumPath) && existsSync(join(site, 'index.html'))) && 'no Chromium or no site' },
+  { needs: ['chromium'] },
   async () => {
     const { chromium } = require('playwright-core');
     const server = await serve(site);

@@ -17,6 +17,7 @@
 
 #include "platform/kit/files.h"
 #include "platform/kit/printable.h"
+#include "platform/kit/progress_views.h"
 #include "platform/kit/replay_script.h"
 #include "platform/kit/report.h"
 #include "platform/kit/settings.h"
@@ -134,6 +135,18 @@ constexpr Flag flags[] = {
      .backends = window | terminal, .text = &Options::replay, .role = FileRole::Input},
     {.name = "--wav", .value = "FILE", .help = "write the tunes as a 48 kHz 16-bit mono WAV file",
      .backends = headless, .text = &Options::wav, .role = FileRole::Output},
+    {.name = "--progress-file", .value = "FILE",
+     .help = "keep the progress record in FILE (default ~/.local/share/kalvorinth/progress.txt; headless: none)",
+     .text = &Options::progress_file, .role = FileRole::Output},
+    {.name = "--no-progress", .help = "add nothing to the progress record", .on = &Options::no_progress},
+    {.name = "--progress", .help = "show the progress record, each mode's regions from least to best known, and exit",
+     .on = &Options::show_progress},
+    {.name = "--progress-map", .value = "FILE", .help = "draw the progress record as a map in a PNG file and exit",
+     .text = &Options::progress_map, .role = FileRole::Output},
+    {.name = "--practice", .help = "tests of the regions the progress record shows most missed and least asked",
+     .on = &Options::practice, .excludes = "--replay", .partner = "--progress-file", .partner_on = headless},
+    {.name = "--describe", .help = "describe each question in words beside the picture (and in the review)",
+     .on = &Options::describe},
     {.name = "--help", .letter = 'h', .help = "show this help and exit", .action = Action::Help,
      .excludes = "--version"},
     {.name = "--version", .letter = 'V', .help = "show the version and exit", .action = Action::Version},
@@ -494,6 +507,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   options.test_clock = fixed_clock.start;
+  if (options.show_progress || !options.progress_map.empty()) return kalvorinth::show_progress(options);
 
   switch (options.backend) {
     case Backend::Headless:

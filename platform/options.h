@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The program's flags. They choose how the screen, the keys and the speaker reach the
-// person, and never change the game.
+// person, and what is kept and said beside the game; none changes the game's own rules.
 
 #include <cstdint>
 #include <optional>
@@ -41,6 +41,15 @@ struct Options {
   // shown at the speed it was played.
   std::string record;
   std::string replay;
+  // Every surface, beside the game: the progress record (the default file on the window and
+  // the terminal, none on a headless run unless named), none at all, or shown instead of a
+  // game; tests of what the record says is least known; each question's description.
+  std::string progress_file;
+  bool no_progress = false;
+  bool show_progress = false;
+  std::string progress_map;
+  bool practice = false;
+  bool describe = false;
   // Window.
   bool fullscreen = false;
   int scale = 0;  // 0: the default window size

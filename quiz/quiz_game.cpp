@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "quiz/quiz_game.h"
 
+#include <algorithm>
+#include <array>
+
 #include "quiz/map_screen.h"
 #include "services/numbers.h"
 #include "services/core_rules.h"
@@ -128,6 +131,7 @@ CycleEnd QuizGame::run_question_cycle() {
 }
 
 void QuizGame::pick_region() {
+  if (const PracticeOrder* practice = platform_.practice_order(); practice && pick_practice_region(*practice)) return;
   for (;;) {
     session_.pick = store(static_cast<long double>(random_.next_random()) * regions_in_table);
     const int index = region_index();
@@ -136,6 +140,23 @@ void QuizGame::pick_region() {
     if (session_.quiz_mode == 2 && session_.pick > run_limit_mode_2) continue;
     return;
   }
+}
+
+bool QuizGame::pick_practice_region(const PracticeOrder& practice) {
+  const long double left_in_test =
+      static_cast<long double>(session_.questions_per_test) - static_cast<long double>(session_.test_count) + 1;
+  const int last = session_.quiz_mode == 2 ? RegionTable::last_state : RegionTable::size;
+  std::array<int, RegionTable::size> candidates{};
+  std::size_t count = 0;
+  for (const int index : practice.of(static_cast<int>(session_.quiz_mode))) {
+    if (static_cast<long double>(count) >= left_in_test || count == candidates.size()) break;
+    if (index >= 1 && index <= last && regions_[index].used != 1) candidates[count++] = index;
+  }
+  if (count == 0) return false;
+  const long double draw = static_cast<long double>(random_.next_random()) * static_cast<long double>(count);
+  const auto at = std::min(static_cast<std::size_t>(draw), count - 1);
+  session_.pick = static_cast<float>(candidates[at]);
+  return true;
 }
 
 bool QuizGame::read_answer() {

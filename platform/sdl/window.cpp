@@ -73,6 +73,10 @@ void SdlPlatform::check_stop() {
 
 void SdlPlatform::show() { display_.show(screen_); }
 
+void SdlPlatform::show_description(const std::string& text) {
+  SDL_SetWindowTitle(display_.window(), text.empty() ? "Kalvorinth" : ("Kalvorinth: " + text).c_str());
+}
+
 void SdlPlatform::show_until_dismissed() {
   // Keys typed before the final screen appeared do not dismiss it.
   kit().keys().clear();

@@ -30,6 +30,9 @@ class SdlPlatform final : public GameLoop {
   bool closed() const { return closed_; }
   // Whether the sound system's own reason is said where no device is found (--verbose).
   void set_verbose(bool verbose) { verbose_ = verbose; }
+  // The question's description (--describe) in the window's title, where a screen reader
+  // reads it; the plain title once it no longer stands.
+  void show_description(const std::string& text) override;
 
  private:
   void show() override;

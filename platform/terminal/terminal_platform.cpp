@@ -105,6 +105,11 @@ void TerminalPlatform::wait_for_input(int timeout_ms) {
   take_parsed_input();
 }
 
+void TerminalPlatform::show_description(const std::string& text) {
+  painter_.set_note(text);
+  repaint_ = true;
+}
+
 void TerminalPlatform::hold(std::string_view note) {
   painter_.set_note(note);
   repaint_ = true;

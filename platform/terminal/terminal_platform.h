@@ -53,6 +53,9 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
   // After the game: the last frame stays, with the note on a row beside it where the
   // terminal has one, until a key, Ctrl-C, a signal that ends the program or a hang-up.
   void hold(std::string_view note);
+  // The question's description (--describe) on the row beside the picture, where the
+  // terminal has one to spare.
+  void show_description(const std::string& text) override;
 
  private:
   using Steady = std::chrono::steady_clock;

@@ -120,7 +120,7 @@ bool OutputFile::complete() {
   if (!take_over()) return false;
   const int fd = std::exchange(fd_, -1);
   completed_ = true;
-  if (!file_system::close_written(fd)) {
+  if (!file_system::close_file(fd)) {
     fail_with_errno();
     return false;
   }
@@ -177,7 +177,7 @@ bool read_input_file(const std::string& path, const char* what, std::size_t limi
   if (fd < 0) return refuse(why);
   struct Closer {
     int fd;
-    ~Closer() { file_system::close_input(fd); }
+    ~Closer() { (void)file_system::close_file(fd); }
   } closer{fd};
   if (size && *size > limit) return too_large();
 

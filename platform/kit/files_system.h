@@ -29,8 +29,8 @@ bool write_all(int fd, std::string_view bytes, std::optional<std::uint64_t> offs
 // Sets the end of the file at length.
 bool cut_at(int fd, std::uint64_t length);
 
-// Closes a written file, checked: a file system may report a failed write only then.
-bool close_written(int fd);
+// Closes a file, checked: a file system may report a failed write only then.
+bool close_file(int fd);
 
 // Closes a file that will not be finished; one that open() made for nothing (made) is not
 // left behind at target.
@@ -48,8 +48,6 @@ int open_input(const std::string& path, std::optional<std::uint64_t>& size, std:
 
 // Up to length bytes of an input into block: how many, 0 at its end, -1 on a failure.
 long long read_some(int fd, char* block, std::size_t length);
-
-void close_input(int fd);
 
 // Shared by both sides (in files.cpp): a name in the folder of target that nobody else
 // uses, FOLDER/kalvorinth.part-XXXXXX, where the folder ends at the last of separators.

@@ -9,8 +9,8 @@
 
 #include "platform/kit/run.h"
 #include "platform/options.h"
-#include "platform/sdl/sdl_library.h"
-#include "platform/sdl/system.h"
+#include "platform/audio/sdl_library.h"
+#include "platform/audio/system.h"
 #include "platform/sdl/x11_watch.h"
 #include "services/error.h"
 
@@ -62,7 +62,9 @@ void SdlPlatform::sleep(int ms) {
   }
 }
 
-void SdlPlatform::sound_missing(const std::string& why) { report("no sound (" + why + "); playing on silently"); }
+void SdlPlatform::sound_missing(const std::string& why) {
+  report(no_sound_line(why, verbose_, NoSoundSaid::WhilePlaying));
+}
 
 void SdlPlatform::check_stop() {
   if (closed_) throw StopRun{GameEnd::Closed};
@@ -70,6 +72,10 @@ void SdlPlatform::check_stop() {
 }
 
 void SdlPlatform::show() { display_.show(screen_); }
+
+void SdlPlatform::show_description(const std::string& text) {
+  SDL_SetWindowTitle(display_.window(), text.empty() ? "Kalvorinth" : ("Kalvorinth: " + text).c_str());
+}
 
 void SdlPlatform::show_until_dismissed() {
   // Keys typed before the final screen appeared do not dismiss it.
@@ -185,7 +191,9 @@ class WindowSurface final : public Surface {
                                             .opening = SpeakerOpening::OnRequest});
     SDL_StartTextInput();
     if (run.script && run.pace == Pace::Watched) set_title(watching_a_recording);
-    return platform_.emplace(screen, *display_, music, *speaker_, options.test_clock, std::move(run));
+    platform_.emplace(screen, *display_, music, *speaker_, options.test_clock, std::move(run));
+    platform_->set_verbose(options.verbose);
+    return *platform_;
   }
 
   void after(Screen& screen, const GameOutcome& outcome) override {

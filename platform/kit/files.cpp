@@ -11,6 +11,7 @@
 
 #include "platform/kit/files_system.h"
 #include "platform/kit/printable.h"
+#include "platform/kit/process.h"
 
 namespace kalvorinth {
 namespace {
@@ -129,7 +130,7 @@ bool OutputFile::commit() {
       fail_with_errno();
       return false;
     }
-    temporary_.clear();
+    forget_temporary(std::exchange(temporary_, {}));
   }
   return true;
 }
@@ -139,7 +140,7 @@ void OutputFile::abandon() {
   made_ = false;
   if (!temporary_.empty()) {
     file_system::remove_temporary(temporary_);
-    temporary_.clear();
+    forget_temporary(std::exchange(temporary_, {}));
   }
 }
 

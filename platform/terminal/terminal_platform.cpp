@@ -31,8 +31,17 @@ void TerminalPlatform::check_stop() {
   if (tty_.gone()) throw StopRun{GameEnd::Hangup, 128 + SIGHUP};
 }
 
+void leave_terminal(Tty& tty, TerminalPainter& painter) {
+  if (!tty.entered()) return;
+  std::string release;
+  painter.release(release);
+  tty.write_all(release);
+  tty.leave();
+}
+
 void TerminalPlatform::game_over(GameOutcome& outcome) {
   if (const int signal = tty_.stop_signal(); signal != 0 && outcome.status == 0) outcome.status = 128 + signal;
+  if (!(watching() && outcome.end == GameEnd::ScriptEnded)) leave_terminal(tty_, painter_);
 }
 
 void TerminalPlatform::check_suspend() {

@@ -106,24 +106,18 @@ void Script::add(const ScriptLine& line) {
   switch (line.kind) {
     case ScriptLine::Kind::Keys:
     case ScriptLine::Kind::NowKeys:
-      entry.first = static_cast<std::uint32_t>(keys_.size());
+      entry.value = static_cast<std::uint32_t>(keys_.size());
       entry.count = static_cast<std::uint32_t>(line.keys.size());
       keys_.insert(keys_.end(), line.keys.begin(), line.keys.end());
       break;
     case ScriptLine::Kind::Shot:
-      entry.first = static_cast<std::uint32_t>(names_.size());
+      entry.value = static_cast<std::uint32_t>(names_.size());
       entry.count = static_cast<std::uint32_t>(line.name.size());
       names_ += line.name;
       break;
     case ScriptLine::Kind::Clock:
-    case ScriptLine::Kind::Sleep:
-    case ScriptLine::Kind::At: {
-      const long long time = line.kind == ScriptLine::Kind::At ? line.thousandths : line.hundredths;
-      const auto value = static_cast<std::uint64_t>(time);
-      entry.first = static_cast<std::uint32_t>(value);
-      entry.count = static_cast<std::uint32_t>(value >> 32);
-      break;
-    }
+    case ScriptLine::Kind::Sleep: entry.value = static_cast<std::uint32_t>(line.hundredths); break;
+    case ScriptLine::Kind::At: entry.value = static_cast<std::uint32_t>(line.thousandths); break;
   }
   timed_ |= line.kind == ScriptLine::Kind::At;
   entries_.push_back(entry);
@@ -134,28 +128,16 @@ void Script::add(const Script& other) {
   for (std::size_t i = 0; i < other.size(); ++i) add(other[i]);
 }
 
-long long Script::hundredths(std::size_t i) const {
-  const Entry& e = entries_[i];
-  if (e.kind != ScriptLine::Kind::Clock && e.kind != ScriptLine::Kind::Sleep) return 0;
-  return static_cast<long long>(static_cast<std::uint64_t>(e.count) << 32 | e.first);
-}
-
-long long Script::thousandths(std::size_t i) const {
-  const Entry& e = entries_[i];
-  if (e.kind != ScriptLine::Kind::At) return 0;
-  return static_cast<long long>(static_cast<std::uint64_t>(e.count) << 32 | e.first);
-}
-
 std::span<const Key> Script::keys(std::size_t i) const {
   const Entry& e = entries_[i];
   if (e.kind != ScriptLine::Kind::Keys && e.kind != ScriptLine::Kind::NowKeys) return {};
-  return std::span<const Key>(keys_).subspan(e.first, e.count);
+  return std::span<const Key>(keys_).subspan(e.value, e.count);
 }
 
 std::string_view Script::name(std::size_t i) const {
   const Entry& e = entries_[i];
   if (e.kind != ScriptLine::Kind::Shot) return {};
-  return std::string_view(names_).substr(e.first, e.count);
+  return std::string_view(names_).substr(e.value, e.count);
 }
 
 ScriptLine Script::operator[](std::size_t i) const {

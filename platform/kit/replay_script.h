@@ -30,9 +30,11 @@ struct ScriptLine {
   std::string name;           // Shot
 };
 
-// A script as the run keeps it: 16 bytes a command and 2 a key, the names of shots in
-// one text, so that its memory grows by a small constant times the size of its file
-// however that is written. script[i] (and a range-for) gives a command back whole.
+// A script as the run keeps it: 16 bytes a command and 2 a key, the names of shots in one
+// text. Packed for one promise: memory grows by a small constant times the size of its
+// file however that is written, so that the largest script there may be, of the shortest
+// lines, plays in a small memory (tests/cli/run); a ScriptLine a command (some 100 bytes
+// with its keys) would take twenty times its file. script[i] gives a command back whole.
 class Script {
  public:
   Script() = default;
@@ -47,36 +49,27 @@ class Script {
   bool empty() const { return entries_.empty(); }
   ScriptLine::Kind kind(std::size_t i) const { return entries_[i].kind; }
   int line(std::size_t i) const { return static_cast<int>(entries_[i].line); }
-  long long hundredths(std::size_t i) const;
-  long long thousandths(std::size_t i) const;
+  // Clock, Sleep: the hundredths; At: the thousandths; 0 for the others.
+  long long hundredths(std::size_t i) const { return timed_in(i, ScriptLine::Kind::Clock, ScriptLine::Kind::Sleep); }
+  long long thousandths(std::size_t i) const { return timed_in(i, ScriptLine::Kind::At, ScriptLine::Kind::At); }
   // Whether the script times its keys with at lines.
   bool timed() const { return timed_; }
   std::span<const Key> keys(std::size_t i) const;
   std::string_view name(std::size_t i) const;
   ScriptLine operator[](std::size_t i) const;
 
-  class Iterator {
-   public:
-    Iterator(const Script& script, std::size_t at) : script_(&script), at_(at) {}
-    ScriptLine operator*() const { return (*script_)[at_]; }
-    Iterator& operator++() {
-      ++at_;
-      return *this;
-    }
-    bool operator==(const Iterator&) const = default;
-
-   private:
-    const Script* script_;
-    std::size_t at_;
-  };
-  Iterator begin() const { return {*this, 0}; }
-  Iterator end() const { return {*this, size()}; }
-
  private:
+  long long timed_in(std::size_t i, ScriptLine::Kind a, ScriptLine::Kind b) const {
+    const Entry& e = entries_[i];
+    return e.kind == a || e.kind == b ? static_cast<long long>(e.value) : 0;
+  }
+
   struct Entry {
     std::uint32_t line = 0;
-    std::uint32_t first = 0;  // Keys, NowKeys: in keys_; Shot: in names_; else the low half of the time
-    std::uint32_t count = 0;  // keys or letters; else the high half of the time
+    // A time (a script's longest, 864000 s in thousandths, fits), or where the keys (in
+    // keys_) or the name (in names_) begin.
+    std::uint32_t value = 0;
+    std::uint32_t count = 0;  // keys or letters
     ScriptLine::Kind kind = ScriptLine::Kind::Keys;
   };
   std::vector<Entry> entries_;

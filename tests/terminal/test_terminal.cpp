@@ -357,6 +357,8 @@ TEST(Painter, RewritesOnlyTheCellsThatChanged) {
 
     screen.set_point({200, 41}, 2);  // one pixel
     painted.paint(screen);
+    // Byte counts, the same on every machine: one cell is a cursor move, its two colours
+    // and its character, well under 80 bytes; the whole picture is tens of kilobytes.
     EXPECT_LT(painted.last_bytes, 80u);
     EXPECT_EQ(painted.last.find("\x1b[2J"), std::string::npos);
     EXPECT_EQ(count_cell_differences(painted.picture(screen, f.cell_width, f.cell_height), pixels_text(screen),
@@ -366,6 +368,7 @@ TEST(Painter, RewritesOnlyTheCellsThatChanged) {
     // Cells changed here and there along one row, as an XOR-put glyph leaves them.
     for (int x = 100; x < 140; x += 3) screen.set_point({x, 120}, 2);
     painted.paint(screen);
+    // Fourteen cells of one row against every cell of the picture.
     EXPECT_LT(painted.last_bytes, whole / 20);
   }
 }
@@ -603,6 +606,7 @@ TEST(Painter, FittedPictureRedrawsOnlyWhatChanged) {
     SCOPED_TRACE("frame " + std::to_string(i));
     painted.paint(frames[i]);
     if (i >= 2 && i <= 4) {
+      // A byte count, the same on every machine: the letter's few cells and the cursor.
       EXPECT_LT(painted.last_bytes, 60u);
     }
     Painted fresh(size, settings_with(Form::Automatic));

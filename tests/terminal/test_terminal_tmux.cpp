@@ -17,6 +17,7 @@
 #include "platform/terminal/painter.h"
 #include "quiz/map_screen.h"
 #include "services/screen/palette.h"
+#include "tests/support/needs.h"
 #include "tests/support/processes.h"
 #include "tests/support/screens.h"
 #include "tests/terminal/terminal_model.h"
@@ -38,7 +39,7 @@ constexpr const char* pane_title = "kalvorinth-before";
 class TerminalInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (run({"tmux", "-V"}).status != 0) GTEST_SKIP() << "tmux is not installed";
+    KALVORINTH_NEED_PROGRAM("tmux");
     ::unsetenv("TMUX");
     char pattern[] = "/tmp/kalvorinth-terminal-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);

@@ -25,6 +25,7 @@
 #include "platform/audio/synth.h"
 #include "platform/options.h"
 #include "platform/sdl/window.h"
+#include "tests/support/needs.h"
 #include "tests/support/processes.h"
 #include "window_fixture.h"
 
@@ -71,8 +72,9 @@ double pitch_of(const std::vector<float>& s, std::size_t begin, std::size_t end,
 class X11Window : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    if (!display_.start()) GTEST_SKIP() << "Xvfb is not installed or did not start";
+    KALVORINTH_NEED_PROGRAM("xdotool");
+    KALVORINTH_NEED_PROGRAM("Xvfb");
+    ASSERT_TRUE(display_.start()) << "Xvfb did not start";
   }
   std::string xdotool_env() const { return "DISPLAY=" + display_.name(); }
 
@@ -374,7 +376,7 @@ TEST(WindowProgram, AskedForAWindowWithoutADisplayServerItSaysSoAtOnce) {
 // Started from a terminal with a stale DISPLAY, the game plays in the terminal: keys typed
 // there reach it, and Esc after the menu ends it with status 0.
 TEST(WindowProgram, WithoutADisplayServerAPlainStartPlaysInTheTerminal) {
-  if (!have_program("tmux")) GTEST_SKIP() << "tmux is not installed";
+  KALVORINTH_NEED_PROGRAM("tmux");
   const auto folder = scratch_folder("tmux");
   const std::string socket = "kalvorinth-window-" + std::to_string(::getpid());
   const auto tmux = [&](std::vector<std::string> args) {

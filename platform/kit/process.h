@@ -15,6 +15,7 @@
 // signal's own default action (a write that waits on a terminal or a pipe nobody reads).
 // A signal that was ignored where the program was started stays ignored.
 
+#include <cstdint>
 #include <string>
 
 namespace kalvorinth {
@@ -33,11 +34,20 @@ void treat_large_files_as_errors();
 // (ulimit -s) is below what the program needs.
 bool stack_suffices(std::string& error);
 
+// How the signals that ask a run to stop reach it.
+enum class StopNote : std::uint8_t {
+  // Noted for the game's next wait (stop_signal()), as above.
+  Noted,
+  // Passed on as SIGTERM, for a surface whose library takes SIGINT and SIGTERM for its own
+  // (the window's, as a close), which are left to it.
+  AsSigterm,
+};
+
 // While one lives, the signals that ask a run to stop are caught (see above); once it
 // goes, they are as they were. One at a time.
 class StopSignals {
  public:
-  StopSignals();
+  explicit StopSignals(StopNote note = StopNote::Noted);
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
   ~StopSignals();

@@ -77,9 +77,16 @@ bool make_wake_pipe() {
   return true;
 }
 
-void catch_signal(int signal, struct sigaction& before) {
+// The window's library's own SIGTERM takes it.
+extern "C" void pass_on_as_sigterm(int, siginfo_t*, void*) {
+  const int saved_errno = errno;
+  ::kill(::getpid(), SIGTERM);
+  errno = saved_errno;
+}
+
+void catch_signal(int signal, struct sigaction& before, StopNote note = StopNote::Noted) {
   struct sigaction action {};
-  action.sa_sigaction = on_stop_signal;
+  action.sa_sigaction = note == StopNote::AsSigterm ? pass_on_as_sigterm : on_stop_signal;
   sigemptyset(&action.sa_mask);
   // A blocked write or wait goes on after the note (SA_RESTART); the waits that must wake
   // for it poll signal_wake_fd().
@@ -122,16 +129,17 @@ void treat_large_files_as_errors() {
   catch_signal(SIGXFSZ, before);
 }
 
-StopSignals::StopSignals() {
+StopSignals::StopSignals(StopNote note) {
   pending_stop = 0;
   make_wake_pipe();
   for (std::size_t i = 0; i < stop_count; ++i) {
     caught[i] = false;
-    if (::sigaction(stop_signals[i], nullptr, &saved[i]) != 0 || saved[i].sa_handler == SIG_IGN) continue;
-    catch_signal(stop_signals[i], saved[i]);
+    const bool left = note == StopNote::AsSigterm && (stop_signals[i] == SIGINT || stop_signals[i] == SIGTERM);
+    if (left || ::sigaction(stop_signals[i], nullptr, &saved[i]) != 0 || saved[i].sa_handler == SIG_IGN) continue;
+    catch_signal(stop_signals[i], saved[i], note);
     caught[i] = true;
   }
-  stops_caught = 1;
+  stops_caught = note == StopNote::Noted ? 1 : 0;
 }
 
 StopSignals::~StopSignals() {

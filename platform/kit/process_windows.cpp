@@ -20,6 +20,7 @@ constexpr int stop_signals[] = {SIGINT, SIGTERM,
 };
 volatile std::sig_atomic_t pending_stop = 0;
 void (*saved[std::size(stop_signals)])(int) = {};
+bool caught = false;
 
 extern "C" void on_stop_signal(int signal) {
   if (pending_stop != 0) {
@@ -37,7 +38,10 @@ void open_missing_standard_descriptors() {}
 void treat_large_files_as_errors() {}
 bool stack_suffices(std::string&) { return true; }
 
-StopSignals::StopSignals() {
+// The window's library takes Ctrl-C for its own there too: it is left to it.
+StopSignals::StopSignals(StopNote note) {
+  if (note == StopNote::AsSigterm) return;
+  caught = true;
   pending_stop = 0;
   for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
     saved[i] = std::signal(stop_signals[i], on_stop_signal);
@@ -46,6 +50,8 @@ StopSignals::StopSignals() {
 }
 
 StopSignals::~StopSignals() {
+  if (!caught) return;
+  caught = false;
   for (std::size_t i = 0; i < std::size(stop_signals); ++i) std::signal(stop_signals[i], saved[i]);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "services/input/input.h"
+#include "services/platform.h"
 
 namespace kalvorinth {
 
@@ -21,13 +23,13 @@ namespace kalvorinth {
 constexpr std::size_t longest_script = 4 * 1024 * 1024;
 
 struct ScriptLine {
-  enum class Kind : std::uint8_t { Clock, Keys, NowKeys, Sleep, Shot, At };
+  enum class Kind : std::uint8_t { Clock, Keys, NowKeys, Sleep, Shot, At, Practice };
   Kind kind = Kind::Keys;
   int line = 0;               // counted from 1 over every line of the file
   std::vector<Key> keys;      // Keys, NowKeys
   long long hundredths = 0;   // Sleep: how long; Clock: the time of day
   long long thousandths = 0;  // At: the time since start-up
-  std::string name;           // Shot
+  std::string name;           // Shot; Practice: its mode and regions, as written
 };
 
 // A script as the run keeps it: 16 bytes a command and 2 a key, the names of shots in one
@@ -86,6 +88,12 @@ class ScriptError : public std::runtime_error {
 };
 
 Script parse_script(std::string_view text);
+
+// The practice game a script plays: its practice lines (at most one a quiz mode), or
+// nothing when it has none.
+std::optional<PracticeOrder> practice_of(const Script& script);
+// The practice lines of an order, each ended by a line feed ("practice 1 19 44 22").
+std::string practice_lines(const PracticeOrder& order);
 
 // A command as a script line, without its line end, which parse_script reads back as the
 // same command: keys by their names (key_name), times to the hundredth (at: the thousandth).

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "platform/kit/process.h"
 #include "platform/kit/report.h"
 #include "platform/kit/run.h"
+#include "platform/kit/sound_device.h"
 #include "platform/options.h"
 #include "platform/terminal/painter.h"
 #include "platform/terminal/terminal_platform.h"
@@ -31,13 +33,13 @@ const char* environment(const char* name) { return std::getenv(name); }
 // What the painter needs to know of the terminal: it is asked only where the answers
 // can change the form. What it typed meanwhile, and answers still to come, stay in the
 // parser.
-PainterSettings settings_for(const Options& options, Tty& tty, KeyParser& parser) {
+PainterSettings settings_for(const Options& options, std::string_view questions, Tty& tty, KeyParser& parser) {
   PainterSettings settings;
   settings.cells = options.cells;
   settings.colours = choose_colours(options.colours, environment);
   settings.abilities.octants = draws_octants(environment);
-  if (asks_terminal(options.cells)) {
-    tty.ask(questions_for(environment), answer_wait_ms, parser);
+  if (!questions.empty()) {
+    tty.ask(questions, answer_wait_ms, parser);
     learn_abilities(parser.answers(), tty.size(), settings.abilities);
     parser.take_new_answers();
   }
@@ -72,11 +74,14 @@ class TerminalSurface final : public Surface {
 #ifndef KALVORINTH_TERMINAL_SOUND
     if (!options.mute) report("no speaker in this build's terminal; the tunes keep their time in silence");
 #endif
+    verbose_ = options.verbose;
     tty_.emplace(STDIN_FILENO, STDOUT_FILENO);
     if (std::string error; !tty_->enter(error)) throw std::runtime_error(error);
     KeyParser parser;
-    painter_.emplace(settings_for(options, *tty_, parser));
+    const std::string_view questions = asks_terminal(options.cells) ? questions_for(environment) : std::string_view();
+    painter_.emplace(settings_for(options, questions, *tty_, parser));
     platform_.emplace(screen, music, *tty_, *painter_, std::move(parser), options.test_clock, std::move(run));
+    platform_->set_questions(questions);
 #ifdef KALVORINTH_TERMINAL_SOUND
     // Its search is not waited for at the end: the terminal is left at once.
     speaker_ = std::make_unique<sdl::SpeakerOut>(
@@ -113,8 +118,7 @@ class TerminalSurface final : public Surface {
     tty_->leave();
     // A terminal that went away, or stopped reading, is written no more.
     gone_ = tty_->gone() || tty_->cut();
-    if (!sound_missing.empty() && !gone_)
-      report("no sound (" + sound_missing + "); the tunes kept their time in silence");
+    if (!sound_missing.empty() && !gone_) report(no_sound_line(sound_missing, verbose_, NoSoundSaid::AtTheEnd));
   }
 
   // The last text screen is printed into the terminal, unless it went away.
@@ -133,6 +137,7 @@ class TerminalSurface final : public Surface {
   std::unique_ptr<sdl::SpeakerOut> speaker_;
 #endif
   bool gone_ = false;
+  bool verbose_ = false;
   bool search_left_behind_ = false;
 };
 

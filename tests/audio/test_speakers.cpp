@@ -34,7 +34,8 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 enum class Surface { Terminal, Window };
-enum class Sound { Device, Muted, NoDevice };
+// NoDeviceVerbose: no device, and --verbose asks for the sound system's reason.
+enum class Sound { Device, Muted, NoDevice, NoDeviceVerbose };
 
 // The samples of a headless WAV file (16-bit) or of the disk driver (32-bit floats), as
 // 16-bit values, from the first that sounds.
@@ -171,7 +172,7 @@ class Speakers : public SpeakerScripts, public ::testing::WithParamInterface<Sur
   std::optional<int> watch(const std::string& script, Surface surface, Sound sound) {
     std::vector<std::string> env = {"LD_DEBUG=libs", "LD_DEBUG_OUTPUT=" + (dir_ / "libs").string(),
                                     "ASAN_OPTIONS=detect_leaks=0"};
-    if (sound == Sound::NoDevice) {
+    if (sound == Sound::NoDevice || sound == Sound::NoDeviceVerbose) {
       env.push_back("SDL_AUDIODRIVER=no-such-driver");
     } else {
       // The disk driver is paced a little slower than real time, so that the game's
@@ -183,6 +184,7 @@ class Speakers : public SpeakerScripts, public ::testing::WithParamInterface<Sur
                                      "--replay", (dir_ / (script + ".script")).string(), "--trace",
                                      (dir_ / "watched.trace.jsonl").string()};
     if (sound == Sound::Muted) args.push_back("--mute");
+    if (sound == Sound::NoDeviceVerbose) args.push_back("--verbose");
     fs::remove(dir_ / "watched.trace.jsonl");
     return surface == Surface::Window ? in_window(args, env) : in_tmux(args, env);
   }
@@ -274,28 +276,33 @@ TEST_P(Speakers, AWatchedReplaySoundsAsTheHeadlessWavFile) {
 }
 
 // Muted, no device is ever opened; without one the game plays on silently after one line
-// and ends as it does with sound; SDL itself is loaded only where the surface uses it.
+// in the player's words (the sound system's own reason after it with --verbose) and ends
+// as it does with sound; SDL itself is loaded only where the surface uses it.
 TEST_P(Speakers, MutedOrWithoutADeviceTheGamePlaysOnInSilence) {
   struct Case {
     Surface surface;
     Sound sound;
     bool maps_sdl;
-    const char* says;  // the start of the one line, or nothing
+    std::string says;  // the one line (its start, where it ends in "("), or nothing
   };
+  const std::string none_found = "kalvorinth: no sound device or sound server found; the tunes ";
   const Case cases[] = {
 #ifdef KALVORINTH_LATE_SDL
       {Surface::Terminal, Sound::Muted, false, ""},
 #else
       {Surface::Terminal, Sound::Muted, true, ""},
 #endif
-      {Surface::Terminal, Sound::NoDevice, true, "kalvorinth: no sound ("},
+      {Surface::Terminal, Sound::NoDevice, true, none_found + "kept their time in silence\n"},
+      {Surface::Terminal, Sound::NoDeviceVerbose, true, none_found + "kept their time in silence ("},
       {Surface::Window, Sound::Muted, true, ""},
-      {Surface::Window, Sound::NoDevice, true, "kalvorinth: no sound ("},
+      {Surface::Window, Sound::NoDevice, true, none_found + "keep their time in silence\n"},
+      {Surface::Window, Sound::NoDeviceVerbose, true, none_found + "keep their time in silence ("},
   };
   const std::string headless_trace = read_file(dir_ / "short.trace.jsonl");
   for (const Case& c : cases) {
     if (c.surface != GetParam()) continue;
-    SCOPED_TRACE(c.sound == Sound::Muted ? "muted" : "without a device");
+    SCOPED_TRACE(std::string(c.sound == Sound::Muted ? "muted" : "without a device") +
+                 (c.sound == Sound::NoDeviceVerbose ? ", verbose" : ""));
     for (const auto& entry : fs::directory_iterator(dir_))
       if (entry.path().filename().string().rfind("libs.", 0) == 0) fs::remove(entry.path());
     fs::remove(dir_ / "sound.raw");
@@ -304,8 +311,13 @@ TEST_P(Speakers, MutedOrWithoutADeviceTheGamePlaysOnInSilence) {
     EXPECT_EQ(*status, 0);
     EXPECT_FALSE(fs::exists(dir_ / "sound.raw"));
     const std::string line = said(dir_ / "stderr.txt");
-    EXPECT_EQ(line.rfind(c.says, 0), 0u) << line;
-    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), *c.says ? 1 : 0) << line;
+    if (c.says.ends_with("(")) {
+      EXPECT_EQ(line.rfind(c.says, 0), 0u) << line;
+      EXPECT_TRUE(line.ends_with(")\n")) << line;
+    } else {
+      EXPECT_EQ(line, c.says);
+    }
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), c.says.empty() ? 0 : 1) << line;
     EXPECT_EQ(events(read_file(dir_ / "watched.trace.jsonl"), false), events(headless_trace, false));
     const std::string libraries = started_libraries(dir_);
     ASSERT_NE(libraries, "") << "LD_DEBUG listed nothing";

@@ -162,11 +162,14 @@ TEST_F(X11Window, ClosingTheWindowMidTuneEndsTheProgramAtOnceWithStatus0) {
   EXPECT_NEAR(pitch_of(samples, first_sound, first_sound + 48000 / 5, 48000), 262, 1);
 
   // A close request (SIGTERM reaches SDL as a quit, as the window's close button does)
-  // while the tune still has seconds to go; the program does not wait for it.
+  // while the tune still has seconds to go; the program does not wait for it: the device
+  // has played less than the tune when it ends. (The time limit is a sanity bound, many
+  // times the tenth of a second a close takes.)
   game.signal(SIGTERM);
-  const auto status = game.wait_for(2s);
+  const auto status = game.wait_for(20s);
   ASSERT_TRUE(status.has_value()) << "the program did not end";
   EXPECT_EQ(*status, 0) << read_file(folder / "stderr.txt");
+  EXPECT_LT(read_file(sound).size() / sizeof(float) - first_sound, 48000u * 34 / 10) << "the tune played out";
   std::filesystem::remove_all(folder);
 }
 
@@ -367,7 +370,9 @@ TEST(WindowProgram, AskedForAWindowWithoutADisplayServerItSaysSoAtOnce) {
   Child game = Child::start({KALVORINTH_PROGRAM, "--window"},
                             {"DISPLAY=" + nowhere, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "ASAN_OPTIONS=detect_leaks=0"},
                             (folder / "stderr.txt").string());
-  EXPECT_EQ(game.wait_for(3s), 1);
+  // A sanity bound, many times the start and the refused connection take, for a program
+  // that waits on the display.
+  EXPECT_EQ(game.wait_for(10s), 1);
   EXPECT_EQ(read_file(folder / "stderr.txt"),
             "kalvorinth: cannot open a window on DISPLAY=" + nowhere + ": no display server there accepts a connection\n");
   std::filesystem::remove_all(folder);

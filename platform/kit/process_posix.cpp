@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 
 namespace kalvorinth {
 namespace {
@@ -170,8 +169,7 @@ void wake_from_signal() {
 void set_sudden_end_step(void (*step)()) { sudden_step = step; }
 
 void end_now(int status) {
-  std::cout.flush();
-  std::cerr.flush();
+  // The standard streams write through the C library's (they are synchronised with it).
   std::fflush(nullptr);
   ::_exit(status);
 }

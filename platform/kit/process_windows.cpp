@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 #include "platform/kit/process.h"
 
@@ -62,8 +61,7 @@ void wake_from_signal() {}
 void set_sudden_end_step(void (*)()) {}
 
 void end_now(int status) {
-  std::cout.flush();
-  std::cerr.flush();
+  // The standard streams write through the C library's (they are synchronised with it).
   std::fflush(nullptr);
   std::_Exit(status);
 }

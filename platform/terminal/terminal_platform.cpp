@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/kit/run.h"
+
 namespace kalvorinth {
 
 TerminalPlatform::TerminalPlatform(Screen& screen, MusicPlayer& music, Tty& tty, TerminalPainter& painter,
@@ -41,7 +43,7 @@ void leave_terminal(Tty& tty, TerminalPainter& painter) {
 
 void TerminalPlatform::game_over(GameOutcome& outcome) {
   if (const int signal = tty_.stop_signal(); signal != 0 && outcome.status == 0) outcome.status = 128 + signal;
-  if (!(watching() && outcome.end == GameEnd::ScriptEnded)) leave_terminal(tty_, painter_);
+  if (!watched_to_its_end(*this, outcome)) leave_terminal(tty_, painter_);
 }
 
 void TerminalPlatform::check_suspend() {

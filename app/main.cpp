@@ -31,6 +31,15 @@ using kalvorinth::TerminalColours;
 
 // The back-ends a flag does something for.
 enum Backends : unsigned { window = 1, terminal = 2, headless = 4, every = window | terminal | headless };
+#ifndef KALVORINTH_WITH_WINDOW
+#define KALVORINTH_WITH_WINDOW 0
+#endif
+#ifndef KALVORINTH_WITH_TERMINAL
+#define KALVORINTH_WITH_TERMINAL 0
+#endif
+// The back-ends this build has: --help shows only their flags (the others are still read,
+// and a run of a missing back-end says that it is missing).
+constexpr unsigned built = (KALVORINTH_WITH_WINDOW ? window : 0u) | (KALVORINTH_WITH_TERMINAL ? terminal : 0u) | headless;
 
 enum class Action : std::uint8_t { None, Help, Version };
 // What a file named by a flag is to the run: none may be named twice.
@@ -159,10 +168,13 @@ std::string listed(const Names& names, std::string_view last_joint) {
   return text;
 }
 
+// Whether --help shows the flag: it does something in this build.
+constexpr bool shown(const Flag& flag) { return (flag.backends & built) != 0; }
+
 std::string usage_forms() {
   std::string text;
   for (const Flag& chooser : flags) {
-    if (chooser.choose == Backend::Automatic) continue;
+    if (chooser.choose == Backend::Automatic || !shown(chooser)) continue;
     // Without a back-end flag the window or the terminal is chosen.
     const bool optional = chooser.choose != Backend::Headless;
     text += text.empty() ? "Usage: kalvorinth " : "  or:  kalvorinth ";
@@ -175,7 +187,7 @@ std::string usage_forms() {
     for (const bool needed : {true, false}) {
       for (const Flag& flag : flags) {
         if (flag.choose != Backend::Automatic || flag.action != Action::None || flag.needed != needed ||
-            !(flag.backends & chooser.backends))
+            !(flag.backends & chooser.backends) || !shown(flag))
           continue;
         text += needed ? " " : " [";
         text += flag.name;
@@ -210,15 +222,34 @@ std::string help_of(const Flag& flag) {
   return help;
 }
 
+// The back-ends a run without a back-end flag may take, and the flags that pick each.
+std::string automatic_choice() {
+  std::vector<std::string_view> choosers;
+  for (const Flag& flag : flags) {
+    if (flag.choose != Backend::Automatic && shown(flag)) choosers.push_back(flag.name);
+  }
+  std::string text = "Without " + listed(choosers, " or ");
+  if ((built & (window | terminal)) == (window | terminal)) {
+    text += " it plays in a window where a display is reachable,\nelse in the terminal.";
+    return text + "\n" + pickers_of(Backend::Window) + " choose the window, " + pickers_of(Backend::Terminal) +
+           " the terminal.\n";
+  }
+  if (built & window) return text + " it plays in a window.\n";
+  if (built & terminal) return text + " it plays in the terminal.\n";
+  return text + " it cannot play: this build has neither the window nor the terminal.\n";
+}
+
 std::string help_text() {
   std::string text = usage_forms();
-  text +=
-      "\nA geography quiz: name the states, or their capitals, on an outline map. Without --window,\n"
-      "--terminal or --headless it plays in a window where a display is reachable, else in the terminal;\n";
-  text += pickers_of(Backend::Window) + " choose the window, " + pickers_of(Backend::Terminal) + " the terminal.\n\n";
+  text += "\nA geography quiz: name the states, or their capitals, on an outline map.\n" + automatic_choice();
+  text += "A recording given alone (kalvorinth FILE, or a file opened with the game) is watched as with\n"
+          "--replay FILE.\n\n";
   std::vector<std::string> names;
   std::size_t widest = 0;
+  std::vector<const Flag*> listed_flags;
   for (const Flag& flag : flags) {
+    if (!shown(flag)) continue;
+    listed_flags.push_back(&flag);
     std::string name = flag.letter ? std::string{'-', flag.letter, ',', ' '} : std::string(4, ' ');
     name += flag.name;
     if (!flag.value.empty()) {
@@ -232,7 +263,7 @@ std::string help_text() {
     text += "  ";
     text += names[i];
     text.append(widest + 2 - names[i].size(), ' ');
-    text += help_of(flags[i]);
+    text += help_of(*listed_flags[i]);
     text += '\n';
   }
   text +=
@@ -242,8 +273,10 @@ std::string help_text() {
       "\nExit status:\n"
       "  0       the game ended: the farewell, Esc, the end of the script, the window closed\n"
       "  1       the game failed, or a file could not be written (the message says which)\n"
-      "  2       a usage error, or a script that cannot be read or does not parse\n"
-      "  128+N   the game in the terminal, or a headless run, was stopped by signal N\n";
+      "  2       a usage error, or a script that cannot be read or does not parse\n";
+#ifndef _WIN32
+  text += "  128+N   the game in the terminal, or a headless run, was stopped by signal N\n";
+#endif
   return text;
 }
 
@@ -290,6 +323,10 @@ class Arguments {
  public:
   Arguments(int argc, char** argv) : argc_(argc), argv_(argv) {}
   bool done() const { return next_ >= argc_; }
+  // The one argument when there is exactly one.
+  std::optional<std::string_view> alone() const {
+    return argc_ == 2 ? std::optional<std::string_view>(argv_[1]) : std::nullopt;
+  }
   std::string_view take() { return argv_[next_++]; }
 
  private:
@@ -364,6 +401,13 @@ int apply(const Flag& flag, std::string_view value, Options& options) {
 }
 
 int read_flags(Arguments arguments, Options& options, Given& given) {
+  // A file given alone, as the system gives a recording opened with the game or dropped on
+  // it, is watched.
+  if (const auto alone = arguments.alone(); alone && !alone->empty() && alone->front() != '-') {
+    const Flag& replay = *find_flag("--replay");
+    given.flags.push_back(&replay);
+    return apply(replay, *alone, options);
+  }
   bool flags_ended = false;
   while (!arguments.done()) {
     const std::string_view arg = arguments.take();

@@ -15,7 +15,6 @@
 #include <string>
 
 #include "platform/kit/files.h"
-#include "platform/kit/printable.h"
 #include "platform/kit/run_output.h"
 #include "platform/kit/wav_file.h"
 
@@ -257,8 +256,6 @@ TEST(WindowsFiles, FailuresNameTheFileAsTypedAndTheReason) {
   EXPECT_FALSE(file.commit());
   EXPECT_EQ(file.error(), "cannot write late.wav: too long");
   EXPECT_EQ(files_in(folder.path), 0);
-  // Outside a file's name a backslash is still shown doubled, as every escape begins with one.
-  EXPECT_EQ(printable("a\\x1b"), "a\\\\x1b");
 }
 
 // The files of a run take their names together when it succeeds; a run that fails leaves

@@ -6,6 +6,26 @@
 #include "packaging/icon.h"
 
 namespace kalvorinth::sdl {
+namespace {
+
+// A title bar and a frame, for a window whose borders the system does not tell before it is
+// shown (X11's window managers).
+constexpr Borders assumed_borders{32, 4, 4, 4};
+
+// The window, hidden still, made the largest whole multiple of the frame that fits the work
+// area of the monitor it opens on, with its title bar and borders, and centred there.
+void fit_to_work_area(SDL_Window* window) {
+  SDL_Rect area;
+  if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &area) != 0) return;
+  Borders borders;
+  if (SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0)
+    borders = assumed_borders;
+  const Rect place = first_window({area.x, area.y, area.w, area.h}, borders);
+  SDL_SetWindowSize(window, place.w, place.h);
+  SDL_SetWindowPosition(window, place.x, place.y);
+}
+
+}  // namespace
 
 WindowDisplay::WindowDisplay(const DisplaySettings& settings) : mode_(settings.mode) {
   const int w = settings.scale > 0 ? 320 * settings.scale : default_width;
@@ -15,6 +35,7 @@ WindowDisplay::WindowDisplay(const DisplaySettings& settings) : mode_(settings.m
   window_ = SDL_CreateWindow("Kalvorinth", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!window_) throw DisplayError(std::string("cannot open a window: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window_, 320, 240);
+  if (settings.scale == 0) fit_to_work_area(window_);
   constexpr int icon_size = 64;
   std::vector<std::uint8_t> icon = icon_rgba(icon_size);
   if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), icon_size, icon_size, 32, icon_size * 4,

@@ -2,8 +2,8 @@
 # The program on Windows (included by app/CMakeLists.txt): a windowed program that takes its
 # parent's console when it has one (app/start_windows.cpp, which the linker puts before
 # main), its manifest, icon and version in its resources, and the zip that `make windows`
-# makes: the program, the README, the replay guide, the licence and the licences of the
-# libraries linked into it.
+# makes: the program, the README for Windows, the replay guide, the licence and the licences
+# of the libraries linked into it.
 enable_language(RC)
 string(REPLACE "." "," KALVORINTH_VERSION_COMMAS "${PROJECT_VERSION},0")
 set(KALVORINTH_VERSION_QUAD "${PROJECT_VERSION}.0")
@@ -41,18 +41,22 @@ set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/kalvorinth.rc APPEND PROPERTY OB
 target_sources(kalvorinth PRIVATE ${PROJECT_SOURCE_DIR}/app/start_windows.cpp ${CMAKE_CURRENT_BINARY_DIR}/kalvorinth.rc
                ${kalvorinth_icon})
 set_target_properties(kalvorinth PROPERTIES WIN32_EXECUTABLE ON)
-target_link_options(kalvorinth PRIVATE -Wl,--wrap=main)
+# No link time in the program's header, so that the same commit gives the same bytes.
+target_link_options(kalvorinth PRIVATE -Wl,--wrap=main -Wl,--no-insert-timestamp)
 target_link_libraries(kalvorinth PRIVATE shell32)
 
 # The zip, at build/windows/kalvorinth-VERSION-windows-x86_64.zip.
 set(kalvorinth_zip_name kalvorinth-${PROJECT_VERSION}-windows-x86_64)
 set(KALVORINTH_WINDOWS_ZIP ${PROJECT_BINARY_DIR}/${kalvorinth_zip_name}.zip)
 set(kalvorinth_licences ${KALVORINTH_WINDOWS_PREFIX}/licences)
-set(kalvorinth_zip_sources ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/docs/replay.md
+# The README for Windows players, with the version filled in.
+set(kalvorinth_readme ${CMAKE_CURRENT_BINARY_DIR}/README.txt)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${kalvorinth_readme} @ONLY)
+set(kalvorinth_zip_sources ${kalvorinth_readme} ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/docs/replay.md
     ${kalvorinth_licences}/SDL2.txt ${kalvorinth_licences}/libpng.txt ${kalvorinth_licences}/zlib.txt)
 add_custom_command(OUTPUT ${KALVORINTH_WINDOWS_ZIP}
   COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:kalvorinth> -DSTRIP=${CMAKE_STRIP} -DNAME=${kalvorinth_zip_name}
-          -DSOURCE=${PROJECT_SOURCE_DIR} -DLICENCES=${kalvorinth_licences} -DSTAGE=${PROJECT_BINARY_DIR}/zip
+          -DSOURCE=${PROJECT_SOURCE_DIR} -DREADME=${kalvorinth_readme} -DLICENCES=${kalvorinth_licences} -DSTAGE=${PROJECT_BINARY_DIR}/zip
           -DZIP=${KALVORINTH_WINDOWS_ZIP} -P ${PROJECT_SOURCE_DIR}/packaging/windows/zip.cmake
   DEPENDS kalvorinth ${kalvorinth_zip_sources} ${PROJECT_SOURCE_DIR}/packaging/windows/zip.cmake
   COMMENT "Making ${kalvorinth_zip_name}.zip"

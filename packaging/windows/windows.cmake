@@ -14,32 +14,45 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/kalvorinth.manifest ${KAL
 # icon tool (packaging/windows/build builds it, as make web does); without the tool the
 # program has none.
 set(KALVORINTH_MAKE_ICON "" CACHE FILEPATH "The native kalvorinth_make_icon, which draws the program's icon")
+# The second icon, at index 1, is the recordings' (the installer gives it to their file type).
 set(KALVORINTH_ICON_RESOURCE "")
 set(kalvorinth_icon)
+set(kalvorinth_icons)
 if(KALVORINTH_MAKE_ICON AND EXISTS ${KALVORINTH_MAKE_ICON})
   set(kalvorinth_icon ${CMAKE_CURRENT_BINARY_DIR}/kalvorinth.ico)
-  set(kalvorinth_icon_pictures)
-  set(kalvorinth_icon_images)
-  foreach(size 16 24 32 48 64 256)
-    set(picture ${CMAKE_CURRENT_BINARY_DIR}/icon-${size}.png)
-    add_custom_command(OUTPUT ${picture} COMMAND ${KALVORINTH_MAKE_ICON} ${size} ${picture}
-                       DEPENDS ${KALVORINTH_MAKE_ICON} VERBATIM)
-    list(APPEND kalvorinth_icon_pictures ${picture})
-    list(APPEND kalvorinth_icon_images ${size}:${picture})
+  set(resource 1)
+  foreach(kind program recording)
+    set(ico ${CMAKE_CURRENT_BINARY_DIR}/kalvorinth.ico)
+    set(shape)
+    if(kind STREQUAL recording)
+      set(ico ${CMAKE_CURRENT_BINARY_DIR}/kalvorinth-recording.ico)
+      set(shape recording)
+    endif()
+    set(pictures)
+    set(images)
+    foreach(size 16 24 32 48 64 256)
+      set(picture ${CMAKE_CURRENT_BINARY_DIR}/icon-${kind}-${size}.png)
+      add_custom_command(OUTPUT ${picture} COMMAND ${KALVORINTH_MAKE_ICON} ${size} ${picture} ${shape}
+                         DEPENDS ${KALVORINTH_MAKE_ICON} VERBATIM)
+      list(APPEND pictures ${picture})
+      list(APPEND images ${size}:${picture})
+    endforeach()
+    add_custom_command(OUTPUT ${ico}
+      COMMAND ${PROJECT_SOURCE_DIR}/packaging/windows/make-ico ${ico} ${images}
+      DEPENDS ${pictures} ${PROJECT_SOURCE_DIR}/packaging/windows/make-ico
+      COMMENT "Packing the ${kind}'s icon"
+      VERBATIM)
+    list(APPEND kalvorinth_icons ${ico})
+    string(APPEND KALVORINTH_ICON_RESOURCE "${resource} ICON \"${ico}\"\n")
+    math(EXPR resource "${resource} + 1")
   endforeach()
-  add_custom_command(OUTPUT ${kalvorinth_icon}
-    COMMAND ${PROJECT_SOURCE_DIR}/packaging/windows/make-ico ${kalvorinth_icon} ${kalvorinth_icon_images}
-    DEPENDS ${kalvorinth_icon_pictures} ${PROJECT_SOURCE_DIR}/packaging/windows/make-ico
-    COMMENT "Packing the program's icon"
-    VERBATIM)
-  set(KALVORINTH_ICON_RESOURCE "1 ICON \"${kalvorinth_icon}\"")
 endif()
 
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/kalvorinth.rc ${CMAKE_CURRENT_BINARY_DIR}/kalvorinth.rc @ONLY)
 set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/kalvorinth.rc APPEND PROPERTY OBJECT_DEPENDS ${KALVORINTH_MANIFEST}
-             ${kalvorinth_icon})
+             ${kalvorinth_icons})
 target_sources(kalvorinth PRIVATE ${PROJECT_SOURCE_DIR}/app/start_windows.cpp ${CMAKE_CURRENT_BINARY_DIR}/kalvorinth.rc
-               ${kalvorinth_icon})
+               ${kalvorinth_icons})
 set_target_properties(kalvorinth PROPERTIES WIN32_EXECUTABLE ON)
 # No link time in the program's header, so that the same commit gives the same bytes.
 target_link_options(kalvorinth PRIVATE -Wl,--wrap=main -Wl,--no-insert-timestamp)
@@ -62,3 +75,17 @@ add_custom_command(OUTPUT ${KALVORINTH_WINDOWS_ZIP}
   COMMENT "Making ${kalvorinth_zip_name}.zip"
   VERBATIM)
 add_custom_target(kalvorinth_windows_zip DEPENDS ${KALVORINTH_WINDOWS_ZIP})
+
+# The installer, at build/windows/kalvorinth-VERSION-windows-x86_64.msi, from the zip's files.
+set(KALVORINTH_WINDOWS_MSI ${PROJECT_BINARY_DIR}/${kalvorinth_zip_name}.msi)
+string(REGEX REPLACE " *<.*" "" kalvorinth_publisher "${KALVORINTH_MAINTAINER}")
+add_custom_command(OUTPUT ${KALVORINTH_WINDOWS_MSI}
+  COMMAND ${CMAKE_COMMAND} -DVERSION=${PROJECT_VERSION} -DPUBLISHER=${kalvorinth_publisher} -DSOURCE=${PROJECT_SOURCE_DIR}
+          -DSTAGE=${PROJECT_BINARY_DIR}/zip/${kalvorinth_zip_name} -DICON=${kalvorinth_icon}
+          -DWXS=${PROJECT_SOURCE_DIR}/packaging/windows/kalvorinth.wxs -DMSI=${KALVORINTH_WINDOWS_MSI}
+          -P ${PROJECT_SOURCE_DIR}/packaging/windows/msi.cmake
+  DEPENDS ${KALVORINTH_WINDOWS_ZIP} ${kalvorinth_icon} ${PROJECT_SOURCE_DIR}/packaging/windows/kalvorinth.wxs
+          ${PROJECT_SOURCE_DIR}/packaging/windows/msi.cmake
+  COMMENT "Making ${kalvorinth_zip_name}.msi"
+  VERBATIM)
+add_custom_target(kalvorinth_windows_msi DEPENDS ${KALVORINTH_WINDOWS_MSI})

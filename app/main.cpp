@@ -506,6 +506,7 @@ int parse_flags(int argc, char** argv, Options& options) {
   for (int (*check)(const Options&, const Given&) : {refuse_ignored, require_partners, refuse_same_files}) {
     if (const int status = check(options, given); status != go_on) return status;
   }
+  options.volume_given = given.has("--volume");
   switch (given.action) {
     case Action::Help: return print(help_text());
     case Action::Version: return print("kalvorinth " KALVORINTH_VERSION "\n");

@@ -39,6 +39,7 @@ struct Options {
   // Sound.
   bool mute = false;
   int volume = audio::default_volume;  // 0 to 100
+  bool volume_given = false;           // by --volume, which wins over the kept settings
   // The test clock's start (KALVORINTH_FIXED_CLOCK), hundredths since midnight; nothing for
   // the local time of day. The headless run always has a test clock of its own.
   std::optional<long long> test_clock;

@@ -39,6 +39,7 @@
   X(int, SDL_GetWindowDisplayIndex, (SDL_Window * window), (window))                                          \
   X(int, SDL_GetDisplayBounds, (int display_index, SDL_Rect* rect), (display_index, rect))                    \
   X(int, SDL_GetDisplayUsableBounds, (int display_index, SDL_Rect* rect), (display_index, rect))              \
+  X(int, SDL_GetNumVideoDisplays, (void), ())                                                                 \
   X(int, SDL_GetWindowBordersSize, (SDL_Window * window, int* top, int* left, int* bottom, int* right),        \
     (window, top, left, bottom, right))                                                                       \
   X(void, SDL_GetWindowPosition, (SDL_Window * window, int* x, int* y), (window, x, y))                       \

@@ -67,25 +67,27 @@ set(kalvorinth_readme ${CMAKE_CURRENT_BINARY_DIR}/README.txt)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${kalvorinth_readme} @ONLY)
 set(kalvorinth_zip_sources ${kalvorinth_readme} ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/docs/replay.md
     ${kalvorinth_licences}/SDL2.txt ${kalvorinth_licences}/libpng.txt ${kalvorinth_licences}/zlib.txt)
-add_custom_command(OUTPUT ${KALVORINTH_WINDOWS_ZIP}
+# Made at every build, for they are dated by the commit, which no file here tells.
+add_custom_target(kalvorinth_windows_zip
   COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:kalvorinth> -DSTRIP=${CMAKE_STRIP} -DNAME=${kalvorinth_zip_name}
           -DSOURCE=${PROJECT_SOURCE_DIR} -DREADME=${kalvorinth_readme} -DLICENCES=${kalvorinth_licences} -DSTAGE=${PROJECT_BINARY_DIR}/zip
           -DZIP=${KALVORINTH_WINDOWS_ZIP} -P ${PROJECT_SOURCE_DIR}/packaging/windows/zip.cmake
+  BYPRODUCTS ${KALVORINTH_WINDOWS_ZIP}
   DEPENDS kalvorinth ${kalvorinth_zip_sources} ${PROJECT_SOURCE_DIR}/packaging/windows/zip.cmake
   COMMENT "Making ${kalvorinth_zip_name}.zip"
   VERBATIM)
-add_custom_target(kalvorinth_windows_zip DEPENDS ${KALVORINTH_WINDOWS_ZIP})
 
 # The installer, at build/windows/kalvorinth-VERSION-windows-x86_64.msi, from the zip's files.
 set(KALVORINTH_WINDOWS_MSI ${PROJECT_BINARY_DIR}/${kalvorinth_zip_name}.msi)
 string(REGEX REPLACE " *<.*" "" kalvorinth_publisher "${KALVORINTH_MAINTAINER}")
-add_custom_command(OUTPUT ${KALVORINTH_WINDOWS_MSI}
+add_custom_target(kalvorinth_windows_msi
   COMMAND ${CMAKE_COMMAND} -DVERSION=${PROJECT_VERSION} -DPUBLISHER=${kalvorinth_publisher} -DSOURCE=${PROJECT_SOURCE_DIR}
           -DSTAGE=${PROJECT_BINARY_DIR}/zip/${kalvorinth_zip_name} -DICON=${kalvorinth_icon}
           -DWXS=${PROJECT_SOURCE_DIR}/packaging/windows/kalvorinth.wxs -DMSI=${KALVORINTH_WINDOWS_MSI}
           -P ${PROJECT_SOURCE_DIR}/packaging/windows/msi.cmake
-  DEPENDS ${KALVORINTH_WINDOWS_ZIP} ${kalvorinth_icon} ${PROJECT_SOURCE_DIR}/packaging/windows/kalvorinth.wxs
+  BYPRODUCTS ${KALVORINTH_WINDOWS_MSI}
+  DEPENDS ${kalvorinth_icon} ${PROJECT_SOURCE_DIR}/packaging/windows/kalvorinth.wxs
           ${PROJECT_SOURCE_DIR}/packaging/windows/msi.cmake
   COMMENT "Making ${kalvorinth_zip_name}.msi"
   VERBATIM)
-add_custom_target(kalvorinth_windows_msi DEPENDS ${KALVORINTH_WINDOWS_MSI})
+add_dependencies(kalvorinth_windows_msi kalvorinth_windows_zip)

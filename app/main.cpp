@@ -242,8 +242,8 @@ std::string automatic_choice() {
 std::string help_text() {
   std::string text = usage_forms();
   text += "\nA geography quiz: name the states, or their capitals, on an outline map.\n" + automatic_choice();
-  text += "A recording given alone (kalvorinth FILE, or a file opened with the game) is watched as with\n"
-          "--replay FILE.\n\n";
+  text += "A file named without a flag (kalvorinth FILE, or a file opened with the game) is a recording\n"
+          "to watch, as with --replay FILE.\n\n";
   std::vector<std::string> names;
   std::size_t widest = 0;
   std::vector<const Flag*> listed_flags;
@@ -323,10 +323,6 @@ class Arguments {
  public:
   Arguments(int argc, char** argv) : argc_(argc), argv_(argv) {}
   bool done() const { return next_ >= argc_; }
-  // The one argument when there is exactly one.
-  std::optional<std::string_view> alone() const {
-    return argc_ == 2 ? std::optional<std::string_view>(argv_[1]) : std::nullopt;
-  }
   std::string_view take() { return argv_[next_++]; }
 
  private:
@@ -401,13 +397,6 @@ int apply(const Flag& flag, std::string_view value, Options& options) {
 }
 
 int read_flags(Arguments arguments, Options& options, Given& given) {
-  // A file given alone, as the system gives a recording opened with the game or dropped on
-  // it, is watched.
-  if (const auto alone = arguments.alone(); alone && !alone->empty() && alone->front() != '-') {
-    const Flag& replay = *find_flag("--replay");
-    given.flags.push_back(&replay);
-    return apply(replay, *alone, options);
-  }
   bool flags_ended = false;
   while (!arguments.done()) {
     const std::string_view arg = arguments.take();
@@ -415,8 +404,16 @@ int read_flags(Arguments arguments, Options& options, Given& given) {
       flags_ended = true;
       continue;
     }
-    if (flags_ended || arg.size() < 2 || arg[0] != '-')
-      return usage_error("unexpected argument '" + kalvorinth::printable(arg) + "'");
+    // A file named without a flag, as the desktop names a recording opened with the game or
+    // dropped on it, is watched; one at most.
+    if (flags_ended || arg.size() < 2 || arg[0] != '-') {
+      const Flag& replay = *find_flag("--replay");
+      if (given.has(replay.name) || arg.empty())
+        return usage_error("unexpected argument '" + kalvorinth::printable(arg) + "'");
+      if (const int status = apply(replay, arg, options); status != go_on) return status;
+      given.flags.push_back(&replay);
+      continue;
+    }
     const std::size_t equals = arg.substr(0, 2) == "--" ? arg.find('=') : std::string_view::npos;
     const std::string_view name = arg.substr(0, equals);
     const Flag* flag = find_flag(name);

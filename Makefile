@@ -47,19 +47,11 @@ install: play-deps
 	  >build/play.log 2>&1 || { cat build/play.log; exit 1; }
 	DESTDIR="$(DESTDIR)" cmake --install build/play
 
+# Every leg of the tests, side by side where they share nothing (tests/legs): a line a leg
+# with its status and time, each leg's log in build/test-logs.
 test:
 	@tools/install-deps $(TEST_DEPS)
-	$(MAKE) build build-asan build-clang
-	ctest --preset dev -j $(JOBS)
-	ctest --preset asan -j $(JOBS)
-	ctest --preset clang -j $(JOBS)
-	$(MAKE) web STRICT=ON
-	tests/web/run
-	tests/surfaces/run
-	fuzz/build >/dev/null
-	fuzz/run regress
-	$(MAKE) package STRICT=ON
-	tests/windows/run
+	@JOBS=$(JOBS) tests/legs
 
 # The .deb, into build/package (hardened, the program in /usr/games), and the checks a
 # distribution runs on it: lintian, the AppStream and desktop-entry validators, an install.
@@ -97,8 +89,8 @@ bench: build
 # icons are drawn by the native icon tool, built first.
 web:
 	@tools/install-deps web build
-	cmake --preset dev >/dev/null
-	cmake --build --preset dev --target kalvorinth_make_icon -j $(JOBS)
+	@mkdir -p build
+	flock build/.dev.lock sh -c 'cmake --preset dev >/dev/null && cmake --build --preset dev --target kalvorinth_make_icon -j $(JOBS)'
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S platform/web -B build-web -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_COMPILE_WARNING_AS_ERROR=$(STRICT) -DKALVORINTH_MAKE_ICON=$(CURDIR)/build/dev/kalvorinth_make_icon >/dev/null
 	NODE_PATH=/usr/share/nodejs cmake --build build-web -j $(JOBS)

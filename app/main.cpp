@@ -17,6 +17,7 @@
 
 #include "platform/kit/files.h"
 #include "platform/kit/printable.h"
+#include "platform/kit/progress_views.h"
 #include "platform/kit/report.h"
 #include "platform/kit/settings.h"
 #include "platform/kit/whole_number.h"
@@ -122,6 +123,8 @@ constexpr Flag flags[] = {
     {.name = "--colours", .value = "DEPTH", .help = "the terminal's colours", .backends = terminal, .picks = true,
      .choices = &ChoicesOf<colour_names, &Options::colours>::choices},
     {.name = "--mute", .help = "no sound", .backends = window | terminal, .on = &Options::mute},
+    {.name = "--verbose", .help = "say the sound system's own reason where no sound device is found",
+     .backends = window | terminal, .on = &Options::verbose},
     {.name = "--volume", .value = "N", .help = "loudness from 0 to 100 (default), of the speaker or the WAV file",
      .backends = every, .number = &Options::volume, .low = 0, .high = 100, .partner = "--wav",
      .partner_on = headless},
@@ -139,6 +142,18 @@ constexpr Flag flags[] = {
      .backends = window | terminal, .text = &Options::replay, .role = FileRole::Input},
     {.name = "--wav", .value = "FILE", .help = "write the tunes as a 48 kHz 16-bit mono WAV file",
      .backends = headless, .text = &Options::wav, .role = FileRole::Output},
+    {.name = "--progress-file", .value = "FILE",
+     .help = "keep the progress record in FILE (default ~/.local/share/kalvorinth/progress.txt; headless: none)",
+     .text = &Options::progress_file, .role = FileRole::Output},
+    {.name = "--no-progress", .help = "add nothing to the progress record", .on = &Options::no_progress},
+    {.name = "--progress", .help = "show the progress record, each mode's regions from least to best known, and exit",
+     .on = &Options::show_progress},
+    {.name = "--progress-map", .value = "FILE", .help = "draw the progress record as a map in a PNG file and exit",
+     .text = &Options::progress_map, .role = FileRole::Output},
+    {.name = "--practice", .help = "tests of the regions the progress record shows most missed and least asked",
+     .on = &Options::practice, .excludes = "--replay", .partner = "--progress-file", .partner_on = headless},
+    {.name = "--describe", .help = "describe each question in words beside the picture (and in the review)",
+     .on = &Options::describe},
     {.name = "--help", .letter = 'h', .help = "show this help and exit", .action = Action::Help,
      .excludes = "--version"},
     {.name = "--version", .letter = 'V', .help = "show the version and exit", .action = Action::Version},
@@ -525,6 +540,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   options.test_clock = fixed_clock.start;
+  if (options.show_progress || !options.progress_map.empty()) return kalvorinth::show_progress(options);
 
   switch (options.backend) {
     case Backend::Headless:

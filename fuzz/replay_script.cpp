@@ -42,7 +42,8 @@ bool safe_shot_name(std::string_view name) {
 
 void require_valid(const Script& script, std::string_view text) {
   int previous = 0;
-  for (const ScriptLine& line : script) {
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    const ScriptLine line = script[i];
     require(line.line > previous && line.line <= count_lines(text), "script lines out of order");
     previous = line.line;
     switch (line.kind) {
@@ -72,7 +73,7 @@ void require_valid(const Script& script, std::string_view text) {
 // The script in the command language, one command a line, as a recording writes it.
 std::string write_script(const Script& script) {
   std::string out;
-  for (const ScriptLine& line : script) out += script_line_text(line) + "\n";
+  for (std::size_t i = 0; i < script.size(); ++i) out += script_line_text(script[i]) + "\n";
   return out;
 }
 

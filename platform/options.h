@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The program's flags. They choose how the screen, the keys and the speaker reach the
-// person, and never change the game.
+// person, and what is kept and said beside the game; none changes the game's own rules.
 
 #include <optional>
 #include <string>
@@ -29,6 +29,15 @@ struct Options {
   // shown at the speed it was played.
   std::string record;
   std::string replay;
+  // Every surface, beside the game: the progress record (the default file on the window and
+  // the terminal, none on a headless run unless named), none at all, or shown instead of a
+  // game; tests of what the record says is least known; each question's description.
+  std::string progress_file;
+  bool no_progress = false;
+  bool show_progress = false;
+  std::string progress_map;
+  bool practice = false;
+  bool describe = false;
   // Window.
   bool fullscreen = false;
   int scale = 0;  // 0: the default window size
@@ -40,6 +49,8 @@ struct Options {
   bool mute = false;
   int volume = audio::default_volume;  // 0 to 100
   bool volume_given = false;           // by --volume, which wins over the kept settings
+  // Why something was missing (the sound device), in the system's own words too.
+  bool verbose = false;
   // The test clock's start (KALVORINTH_FIXED_CLOCK), hundredths since midnight; nothing for
   // the local time of day. The headless run always has a test clock of its own.
   std::optional<long long> test_clock;

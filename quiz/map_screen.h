@@ -53,6 +53,9 @@ constexpr std::string_view heading_words(int quiz_mode) {
 // the heading's area with its words.
 void draw_map_screen(Screen& screen, int quiz_mode);
 
+// The colour the region of the question is filled in (colour 3 is the outline's).
+constexpr int question_colour = 1;
+
 // Fills a region of the map in this colour, from its label point up to the outline
 // (colour 3); the region of two parts in both, its smaller part first.
 void fill_map_region(Screen& screen, const RegionTable& regions, int index, int colour);

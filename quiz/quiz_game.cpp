@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "quiz/quiz_game.h"
 
+#include <algorithm>
+#include <array>
+
 #include "quiz/map_screen.h"
 #include "services/numbers.h"
 #include "services/core_rules.h"
@@ -11,7 +14,6 @@ namespace {
 constexpr int regions_in_table = RegionTable::size;  // also the multiplier of a draw
 constexpr float run_limit_mode_1 = 53;
 constexpr float run_limit_mode_2 = 48;
-constexpr int fill_colour = 1;
 constexpr int pause_after_correct = 3;
 constexpr char enter_key = 13;
 constexpr char esc_key = 27;
@@ -118,7 +120,7 @@ CycleEnd QuizGame::run_question_cycle() {
   platform_.record(QuestionEvent{static_cast<int>(session_.quiz_mode), static_cast<int>(session_.test_count),
                                  static_cast<int>(session_.drawn_count), static_cast<int>(session_.asked_count),
                                  region_index(), region.name_text});
-  fill_map_region(screen_, regions_, region_index(), fill_colour);
+  fill_map_region(screen_, regions_, region_index(), question_colour);
   screen_.set_screen_mode(1);  // already in force: the map stays
   session_.pen_x = 8;
   session_.pen_y = 152;
@@ -129,6 +131,7 @@ CycleEnd QuizGame::run_question_cycle() {
 }
 
 void QuizGame::pick_region() {
+  if (const PracticeOrder* practice = platform_.practice_order(); practice && pick_practice_region(*practice)) return;
   for (;;) {
     session_.pick = store(static_cast<long double>(random_.next_random()) * regions_in_table);
     const int index = region_index();
@@ -137,6 +140,23 @@ void QuizGame::pick_region() {
     if (session_.quiz_mode == 2 && session_.pick > run_limit_mode_2) continue;
     return;
   }
+}
+
+bool QuizGame::pick_practice_region(const PracticeOrder& practice) {
+  const long double left_in_test =
+      static_cast<long double>(session_.questions_per_test) - static_cast<long double>(session_.test_count) + 1;
+  const int last = session_.quiz_mode == 2 ? RegionTable::last_state : RegionTable::size;
+  std::array<int, RegionTable::size> candidates{};
+  std::size_t count = 0;
+  for (const int index : practice.of(static_cast<int>(session_.quiz_mode))) {
+    if (static_cast<long double>(count) >= left_in_test || count == candidates.size()) break;
+    if (index >= 1 && index <= last && regions_[index].used != 1) candidates[count++] = index;
+  }
+  if (count == 0) return false;
+  const long double draw = static_cast<long double>(random_.next_random()) * static_cast<long double>(count);
+  const auto at = std::min(static_cast<std::size_t>(draw), count - 1);
+  session_.pick = static_cast<float>(candidates[at]);
+  return true;
 }
 
 bool QuizGame::read_answer() {

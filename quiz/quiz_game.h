@@ -35,6 +35,7 @@ class QuizGame {
   Ending run_session();
 
   CycleEnd run_question_cycle();
+  // The game's own draw, or the next region of a practice game where the platform has one.
   void pick_region();
   // False when the player pressed Esc, after the Esc notice has been shown.
   bool read_answer();
@@ -55,6 +56,8 @@ class QuizGame {
   // Waits for a key, with the screen's record saying what for until the key is taken.
   KeyText wait_for_key(Prompt prompt);
   int region_index() const;
+  // Draws among the first regions of the practice list not yet asked; false when it has none.
+  bool pick_practice_region(const PracticeOrder& practice);
   void menu();
 
   Screen& screen_;

@@ -4,9 +4,11 @@
 // place to wait. A back-end implements it; the core never includes a back-end. Each
 // back-end is also given the Screen to show and the MusicPlayer whose tick it runs.
 
+#include <array>
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "services/game_end.h"
 #include "services/input/input.h"
@@ -34,6 +36,17 @@ struct ResultsEvent {
 };
 using GameEvent = std::variant<QuestionEvent, AnswerEvent, ResultsEvent>;
 
+// The regions a practice game asks, for quiz modes 1 and 2, the most needed first. Each
+// question is drawn among the first regions not yet asked, as many as the test has
+// questions left, so those at the head of a test's list are all asked within that test. A
+// mode with no list, or whose list is used up, is drawn as the game draws.
+struct PracticeOrder {
+  std::array<std::vector<int>, 2> regions;
+  const std::vector<int>& of(int mode) const { return regions[mode == 2 ? 1 : 0]; }
+  bool empty() const { return regions[0].empty() && regions[1].empty(); }
+  friend bool operator==(const PracticeOrder&, const PracticeOrder&) = default;
+};
+
 class Platform : public KeyboardBuffer, public Clock {
  public:
   // Called at every wait of the game (the pauses, every wait for a key, the music
@@ -42,6 +55,8 @@ class Platform : public KeyboardBuffer, public Clock {
   // run from here by throwing StopRun (the window was closed, the script ran out).
   virtual void idle() = 0;
   virtual void record(const GameEvent& event) { (void)event; }
+  // A practice game's regions; nothing for the game's own draw.
+  virtual const PracticeOrder* practice_order() const { return nullptr; }
 };
 
 // Thrown by a back-end's idle() to end the run at once, as outcome says.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "platform/kit/files_system.h"
 #include "platform/kit/printable.h"
@@ -23,11 +24,15 @@ std::string size_in_words(std::size_t bytes) {
 
 }  // namespace
 
-// Of small letters and digits: names that differ only in case are one name on some systems.
-std::string file_system::temporary_name(const std::string& path) {
+// In the folder of target, under a name of its own that is short whatever target's is, so
+// that any name the file system takes can be written (a suffix on target's own name would
+// refuse the longest). Of small letters and digits: names that differ only in case are one
+// name on some systems.
+std::string file_system::temporary_beside(const std::string& target, std::string_view separators) {
   static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device random;
-  std::string name = path + ".part-";
+  const std::size_t end = target.find_last_of(separators);
+  std::string name = target.substr(0, end == std::string::npos ? 0 : end + 1) + "kalvorinth.part-";
   for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
   return name;
 }
@@ -115,7 +120,7 @@ bool OutputFile::complete() {
   if (!take_over()) return false;
   const int fd = std::exchange(fd_, -1);
   completed_ = true;
-  if (!file_system::close_written(fd)) {
+  if (!file_system::close_file(fd)) {
     fail_with_errno();
     return false;
   }
@@ -172,15 +177,16 @@ bool read_input_file(const std::string& path, const char* what, std::size_t limi
   if (fd < 0) return refuse(why);
   struct Closer {
     int fd;
-    ~Closer() { file_system::close_input(fd); }
+    ~Closer() { (void)file_system::close_file(fd); }
   } closer{fd};
   if (size && *size > limit) return too_large();
 
   text.clear();
   if (size) text.reserve(static_cast<std::size_t>(*size) + 1);
-  char block[65536];
+  // On the heap: the run's stack may be small.
+  std::vector<char> block(65536);
   for (;;) {
-    const long long n = file_system::read_some(fd, block, sizeof block);
+    const long long n = file_system::read_some(fd, block.data(), block.size());
     if (n == 0) break;
     if (n < 0) return refuse(file_system::reason());
     // A file that grows, or a pipe, is read no further than the limit.
@@ -189,7 +195,7 @@ bool read_input_file(const std::string& path, const char* what, std::size_t limi
       text.shrink_to_fit();
       return too_large();
     }
-    text.append(block, static_cast<std::size_t>(n));
+    text.append(block.data(), static_cast<std::size_t>(n));
   }
   return true;
 }

@@ -13,6 +13,22 @@
 //   back (rewritable() is false).
 // - A pipe whose reader has gone fails the write with the system's reason ("Broken pipe"),
 //   as a full disk does, once treat_closed_pipes_as_errors() has been called.
+//
+// What this form keeps, each part for a promise of the outputs:
+// - Two placements. A temporary renamed over its name at commit: no older file is lost, as
+//   a shot, the sound file and the review take their names whole and only when the run
+//   succeeds. In place, each write reaching the file at once: a failing or killed run's
+//   trace and recording are kept, up to their last whole line or key (a failed write is
+//   cut back off), and an older one stays until the first write.
+// - complete() apart from commit(): the run's PendingFiles (run_output.h) rename a set
+//   together at the end, or none of it.
+// - Links followed by hand (files_posix.cpp): a rename onto a link's name would replace
+//   the link, so the temporary goes beside the file the link leads to.
+// - write_at() and rewritable(): a WAV file's sizes are written last into a file, and a
+//   stream's sizes go first into a pipe.
+// - file_identity(): one file named twice among the outputs is refused whatever its names
+//   (a link, a hard link, "./", a file not made yet).
+// - The system's steps behind files_system.h, for Windows' rules differ (see there).
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +43,8 @@ void treat_closed_pipes_as_errors();
 
 // Where an output is written while it is being made.
 enum class Placement : std::uint8_t {
-  // Under a temporary name beside it (NAME.part-XXXXXX), renamed over NAME by commit():
+  // Under a temporary name in its folder (kalvorinth.part-XXXXXX, short whatever NAME's
+  // length), renamed over NAME by commit():
   // until then NAME keeps what it held, and abandon() removes the temporary. Shots and
   // sound files.
   Temporary,

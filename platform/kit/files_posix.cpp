@@ -24,17 +24,10 @@ namespace {
 // file is there; a loop of links is followed no further than the system would.
 std::string followed(std::string path) {
   for (int hop = 0; hop < 40; ++hop) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) break;
-    target.resize(static_cast<std::size_t>(n));
-    if (target[0] != '/') {
-      const std::size_t slash = path.find_last_of('/');
-      if (slash != std::string::npos) target = path.substr(0, slash + 1) + target;
-    }
-    path = std::move(target);
+    std::error_code not_a_link;
+    const std::filesystem::path to = std::filesystem::read_symlink(path, not_a_link);
+    if (not_a_link || to.empty()) break;
+    path = to.is_absolute() ? to.string() : (std::filesystem::path(path).parent_path() / to).string();
   }
   return path;
 }
@@ -62,7 +55,7 @@ bool OutputFile::open(const std::string& path, Placement placement) {
   target_ = followed(path);
   if (placement == Placement::Temporary) {
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-      temporary_ = file_system::temporary_name(target_);
+      temporary_ = file_system::temporary_beside(target_, "/");
       fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ < 0 && errno != EEXIST) break;
     }
@@ -153,7 +146,7 @@ bool file_system::write_all(int fd, std::string_view bytes, std::optional<std::u
 bool file_system::cut_at(int fd, std::uint64_t length) { return ::ftruncate(fd, static_cast<off_t>(length)) == 0; }
 
 // A close that a signal interrupted has closed the file all the same.
-bool file_system::close_written(int fd) { return ::close(fd) == 0 || errno == EINTR; }
+bool file_system::close_file(int fd) { return ::close(fd) == 0 || errno == EINTR; }
 
 void file_system::close_abandoned(int fd, bool made, const std::string& target) {
   ::close(fd);
@@ -200,7 +193,5 @@ long long file_system::read_some(int fd, char* block, std::size_t length) {
     if (n >= 0 || errno != EINTR) return n;
   }
 }
-
-void file_system::close_input(int fd) { ::close(fd); }
 
 }  // namespace kalvorinth

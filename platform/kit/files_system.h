@@ -3,6 +3,13 @@
 // What the program's files (files.cpp) ask of the system, one side for each kind:
 // files_posix.cpp and files_windows.cpp. Where a step can fail it returns false (or -1)
 // with the reason in errno, which reason() puts in words.
+//
+// Kept as steps of each system's own because Windows' rules differ from POSIX's where a
+// promise depends on them: its rename does not replace a file (replace() moves over it),
+// its stat() says inode 0 for every file (one file is known by the volume's serial number
+// and the file's index), its C library adds '\r' to text files (every file is binary), its
+// names reach the system as UTF-16 (given in UTF-8), and its errors are its own (put in
+// the POSIX side's words).
 
 #include <cstddef>
 #include <cstdint>
@@ -22,8 +29,8 @@ bool write_all(int fd, std::string_view bytes, std::optional<std::uint64_t> offs
 // Sets the end of the file at length.
 bool cut_at(int fd, std::uint64_t length);
 
-// Closes a written file, checked: a file system may report a failed write only then.
-bool close_written(int fd);
+// Closes a file, checked: a file system may report a failed write only then.
+bool close_file(int fd);
 
 // Closes a file that will not be finished; one that open() made for nothing (made) is not
 // left behind at target.
@@ -42,10 +49,8 @@ int open_input(const std::string& path, std::optional<std::uint64_t>& size, std:
 // Up to length bytes of an input into block: how many, 0 at its end, -1 on a failure.
 long long read_some(int fd, char* block, std::size_t length);
 
-void close_input(int fd);
-
-// Shared by both sides (in files.cpp): a name beside path that nobody else uses,
-// path.part-XXXXXX.
-std::string temporary_name(const std::string& path);
+// Shared by both sides (in files.cpp): a name in the folder of target that nobody else
+// uses, FOLDER/kalvorinth.part-XXXXXX, where the folder ends at the last of separators.
+std::string temporary_beside(const std::string& target, std::string_view separators);
 
 }  // namespace kalvorinth::file_system

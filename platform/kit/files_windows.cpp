@@ -290,7 +290,7 @@ bool OutputFile::open(const std::string& path, Placement placement) {
   }
   if (placement == Placement::Temporary) {
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-      temporary_ = file_system::temporary_name(target_);
+      temporary_ = file_system::temporary_beside(target_, "/\\:");
       fd_ = open_output(*wide(temporary_), CREATE_NEW);
       if (fd_ < 0 && errno != EEXIST) break;
     }
@@ -407,7 +407,7 @@ bool file_system::cut_at(int fd, std::uint64_t length) {
   return false;
 }
 
-bool file_system::close_written(int fd) { return ::_close(fd) == 0; }
+bool file_system::close_file(int fd) { return ::_close(fd) == 0; }
 
 // A file made for nothing is removed through its handle, which is the file made whatever
 // link led to it.
@@ -472,7 +472,5 @@ int file_system::open_input(const std::string& path, std::optional<std::uint64_t
 long long file_system::read_some(int fd, char* block, std::size_t length) {
   return ::_read(fd, block, static_cast<unsigned>(std::min<std::size_t>(length, 1u << 30)));
 }
-
-void file_system::close_input(int fd) { ::_close(fd); }
 
 }  // namespace kalvorinth

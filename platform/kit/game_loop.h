@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/kit/platform_kit.h"
 #include "platform/kit/recorder.h"
@@ -81,6 +82,12 @@ class LiveLoop : public Platform {
   ClockReading read_clock() final;
   void idle() final;
   void record(const GameEvent& event) final;
+  // The description of the question being asked (--describe), beside the picture; empty
+  // once it no longer stands. The back-end says it its own way; the headless run does not.
+  virtual void show_description(const std::string& text) { (void)text; }
+  // A practice game asks these regions (see PracticeOrder); set before play().
+  void set_practice(PracticeOrder order) { practice_ = std::move(order); }
+  const PracticeOrder* practice_order() const final { return practice_ ? &*practice_ : nullptr; }
 
   // The end of the game: the back-end's own (game_over), then the outputs finished in
   // order. Returns how the run ended: an output that could not be finished makes it a
@@ -153,6 +160,7 @@ class LiveLoop : public Platform {
 
   PlatformKit kit_;
   RunOutput* outputs_;
+  std::optional<PracticeOrder> practice_;
   bool stop_asked_ = false;
 };
 

@@ -23,6 +23,10 @@ void Recorder::start(std::string_view surface) {
   write(header);
 }
 
+void Recorder::practice(const PracticeOrder& order) {
+  if (recording_) write(practice_lines(order));
+}
+
 void Recorder::key_taken(Key key, std::uint64_t thousandths) {
   if (!recording_) return;
   write_pending();

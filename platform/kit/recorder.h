@@ -37,6 +37,8 @@ class Recorder : public RunOutput {
   void key_taken(Key key, std::uint64_t thousandths);
   void clock_read(const ClockReading& reading);
   void at_wait() { write_pending(); }
+  // The game is a practice game of these regions: its practice lines, before any key.
+  void practice(const PracticeOrder& order);
 
   // The end of the game: the last key's lines are written. A recording that could not be
   // written makes the outcome a failure with its message.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/kit/replay_script.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +12,8 @@
 #include "platform/kit/files.h"
 #include "platform/kit/key_table.h"
 #include "platform/kit/printable.h"
+#include "platform/kit/whole_number.h"
+#include "quiz/region_table.h"
 
 namespace kalvorinth {
 namespace {
@@ -106,24 +110,19 @@ void Script::add(const ScriptLine& line) {
   switch (line.kind) {
     case ScriptLine::Kind::Keys:
     case ScriptLine::Kind::NowKeys:
-      entry.first = static_cast<std::uint32_t>(keys_.size());
+      entry.value = static_cast<std::uint32_t>(keys_.size());
       entry.count = static_cast<std::uint32_t>(line.keys.size());
       keys_.insert(keys_.end(), line.keys.begin(), line.keys.end());
       break;
     case ScriptLine::Kind::Shot:
-      entry.first = static_cast<std::uint32_t>(names_.size());
+    case ScriptLine::Kind::Practice:
+      entry.value = static_cast<std::uint32_t>(names_.size());
       entry.count = static_cast<std::uint32_t>(line.name.size());
       names_ += line.name;
       break;
     case ScriptLine::Kind::Clock:
-    case ScriptLine::Kind::Sleep:
-    case ScriptLine::Kind::At: {
-      const long long time = line.kind == ScriptLine::Kind::At ? line.thousandths : line.hundredths;
-      const auto value = static_cast<std::uint64_t>(time);
-      entry.first = static_cast<std::uint32_t>(value);
-      entry.count = static_cast<std::uint32_t>(value >> 32);
-      break;
-    }
+    case ScriptLine::Kind::Sleep: entry.value = static_cast<std::uint32_t>(line.hundredths); break;
+    case ScriptLine::Kind::At: entry.value = static_cast<std::uint32_t>(line.thousandths); break;
   }
   timed_ |= line.kind == ScriptLine::Kind::At;
   entries_.push_back(entry);
@@ -134,28 +133,16 @@ void Script::add(const Script& other) {
   for (std::size_t i = 0; i < other.size(); ++i) add(other[i]);
 }
 
-long long Script::hundredths(std::size_t i) const {
-  const Entry& e = entries_[i];
-  if (e.kind != ScriptLine::Kind::Clock && e.kind != ScriptLine::Kind::Sleep) return 0;
-  return static_cast<long long>(static_cast<std::uint64_t>(e.count) << 32 | e.first);
-}
-
-long long Script::thousandths(std::size_t i) const {
-  const Entry& e = entries_[i];
-  if (e.kind != ScriptLine::Kind::At) return 0;
-  return static_cast<long long>(static_cast<std::uint64_t>(e.count) << 32 | e.first);
-}
-
 std::span<const Key> Script::keys(std::size_t i) const {
   const Entry& e = entries_[i];
   if (e.kind != ScriptLine::Kind::Keys && e.kind != ScriptLine::Kind::NowKeys) return {};
-  return std::span<const Key>(keys_).subspan(e.first, e.count);
+  return std::span<const Key>(keys_).subspan(e.value, e.count);
 }
 
 std::string_view Script::name(std::size_t i) const {
   const Entry& e = entries_[i];
-  if (e.kind != ScriptLine::Kind::Shot) return {};
-  return std::string_view(names_).substr(e.first, e.count);
+  if (e.kind != ScriptLine::Kind::Shot && e.kind != ScriptLine::Kind::Practice) return {};
+  return std::string_view(names_).substr(e.value, e.count);
 }
 
 ScriptLine Script::operator[](std::size_t i) const {
@@ -181,7 +168,68 @@ std::string_view command_of(std::string_view line) {
   return line.substr(first);
 }
 
+// A practice line's mode and regions: the mode, 1 or 2, then the regions it asks, each once,
+// from 1 to 53 (48 in mode 2), one blank between two. Written back as read.
+std::string practice_text(int line, std::string_view rest, std::array<bool, 2>& practised) {
+  std::vector<int> numbers;
+  std::size_t at = 0;
+  while (at < rest.size()) {
+    const std::size_t end = std::min(rest.find(' ', at), rest.size());
+    const std::optional<int> number = whole_number(rest.substr(at, end - at), 1, RegionTable::size);
+    if (!number) fail(line, "'practice' takes a quiz mode and region numbers from 1 to 53, one blank between two");
+    numbers.push_back(*number);
+    at = end + 1;
+  }
+  if (numbers.size() < 2 || numbers[0] > 2)
+    fail(line, "'practice' takes a quiz mode, 1 or 2, and the regions it asks first");
+  const int mode = numbers[0];
+  const int last = mode == 2 ? RegionTable::last_state : RegionTable::size;
+  std::array<bool, RegionTable::size + 1> seen{};
+  for (std::size_t i = 1; i < numbers.size(); ++i) {
+    if (numbers[i] > last || seen[static_cast<std::size_t>(numbers[i])])
+      fail(line, "'practice' names each region of its mode once (1 to " + std::to_string(last) + ")");
+    seen[static_cast<std::size_t>(numbers[i])] = true;
+  }
+  if (practised[static_cast<std::size_t>(mode - 1)]) fail(line, "a second 'practice' line for quiz mode " + std::to_string(mode));
+  practised[static_cast<std::size_t>(mode - 1)] = true;
+  std::string text;
+  for (const int number : numbers) {
+    if (!text.empty()) text += ' ';
+    text += std::to_string(number);
+  }
+  return text;
+}
+
 }  // namespace
+
+std::optional<PracticeOrder> practice_of(const Script& script) {
+  std::optional<PracticeOrder> order;
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    if (script.kind(i) != ScriptLine::Kind::Practice) continue;
+    const std::string_view text = script.name(i);
+    std::vector<int> numbers;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const std::size_t end = std::min(text.find(' ', at), text.size());
+      numbers.push_back(whole_number(text.substr(at, end - at), 1, RegionTable::size).value_or(0));
+      at = end + 1;
+    }
+    if (!order) order.emplace();
+    order->regions[numbers[0] == 2 ? 1 : 0].assign(numbers.begin() + 1, numbers.end());
+  }
+  return order;
+}
+
+std::string practice_lines(const PracticeOrder& order) {
+  std::string text;
+  for (const int mode : {1, 2}) {
+    if (order.of(mode).empty()) continue;
+    text += "practice " + std::to_string(mode);
+    for (const int region : order.of(mode)) text += ' ' + std::to_string(region);
+    text += '\n';
+  }
+  return text;
+}
 
 Script parse_script(std::string_view text) {
   // A byte-order mark that an editor put before the first line is no part of it.
@@ -197,6 +245,7 @@ Script parse_script(std::string_view text) {
     at = end + 1;
   }
   script.reserve(commands);
+  std::array<bool, 2> practised{};
   int number = 0;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -248,7 +297,11 @@ Script parse_script(std::string_view text) {
       if (!safe_name(word)) fail(number, "'shot' takes one name of letters, digits, '-', '_' and '.'");
       entry.kind = ScriptLine::Kind::Shot;
       entry.name = std::string(word);
+    } else if (command == "practice") {
+      entry.kind = ScriptLine::Kind::Practice;
+      entry.name = practice_text(number, rest, practised);
     } else {
+      // A practice line is written by a recording, not by hand: the message leaves it out.
       fail(number, "unknown command '" + printable(command) + "' (expected clock, key, type, now, sleep, at or shot)");
     }
     script.add(entry);
@@ -281,6 +334,7 @@ std::string script_line_text(const ScriptLine& line) {
       std::snprintf(text, sizeof text, "at %lld.%03lld", line.thousandths / 1000, line.thousandths % 1000);
       return text;
     case ScriptLine::Kind::Shot: return "shot " + line.name;
+    case ScriptLine::Kind::Practice: return "practice " + line.name;
   }
   return {};
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "services/input/input.h"
+#include "services/platform.h"
 
 namespace kalvorinth {
 
@@ -21,18 +23,20 @@ namespace kalvorinth {
 constexpr std::size_t longest_script = 4 * 1024 * 1024;
 
 struct ScriptLine {
-  enum class Kind : std::uint8_t { Clock, Keys, NowKeys, Sleep, Shot, At };
+  enum class Kind : std::uint8_t { Clock, Keys, NowKeys, Sleep, Shot, At, Practice };
   Kind kind = Kind::Keys;
   int line = 0;               // counted from 1 over every line of the file
   std::vector<Key> keys;      // Keys, NowKeys
   long long hundredths = 0;   // Sleep: how long; Clock: the time of day
   long long thousandths = 0;  // At: the time since start-up
-  std::string name;           // Shot
+  std::string name;           // Shot; Practice: its mode and regions, as written
 };
 
-// A script as the run keeps it: 16 bytes a command and 2 a key, the names of shots in
-// one text, so that its memory grows by a small constant times the size of its file
-// however that is written. script[i] (and a range-for) gives a command back whole.
+// A script as the run keeps it: 16 bytes a command and 2 a key, the names of shots in one
+// text. Packed for one promise: memory grows by a small constant times the size of its
+// file however that is written, so that the largest script there may be, of the shortest
+// lines, plays in a small memory (tests/cli/run); a ScriptLine a command (some 100 bytes
+// with its keys) would take twenty times its file. script[i] gives a command back whole.
 class Script {
  public:
   Script() = default;
@@ -47,36 +51,27 @@ class Script {
   bool empty() const { return entries_.empty(); }
   ScriptLine::Kind kind(std::size_t i) const { return entries_[i].kind; }
   int line(std::size_t i) const { return static_cast<int>(entries_[i].line); }
-  long long hundredths(std::size_t i) const;
-  long long thousandths(std::size_t i) const;
+  // Clock, Sleep: the hundredths; At: the thousandths; 0 for the others.
+  long long hundredths(std::size_t i) const { return timed_in(i, ScriptLine::Kind::Clock, ScriptLine::Kind::Sleep); }
+  long long thousandths(std::size_t i) const { return timed_in(i, ScriptLine::Kind::At, ScriptLine::Kind::At); }
   // Whether the script times its keys with at lines.
   bool timed() const { return timed_; }
   std::span<const Key> keys(std::size_t i) const;
   std::string_view name(std::size_t i) const;
   ScriptLine operator[](std::size_t i) const;
 
-  class Iterator {
-   public:
-    Iterator(const Script& script, std::size_t at) : script_(&script), at_(at) {}
-    ScriptLine operator*() const { return (*script_)[at_]; }
-    Iterator& operator++() {
-      ++at_;
-      return *this;
-    }
-    bool operator==(const Iterator&) const = default;
-
-   private:
-    const Script* script_;
-    std::size_t at_;
-  };
-  Iterator begin() const { return {*this, 0}; }
-  Iterator end() const { return {*this, size()}; }
-
  private:
+  long long timed_in(std::size_t i, ScriptLine::Kind a, ScriptLine::Kind b) const {
+    const Entry& e = entries_[i];
+    return e.kind == a || e.kind == b ? static_cast<long long>(e.value) : 0;
+  }
+
   struct Entry {
     std::uint32_t line = 0;
-    std::uint32_t first = 0;  // Keys, NowKeys: in keys_; Shot: in names_; else the low half of the time
-    std::uint32_t count = 0;  // keys or letters; else the high half of the time
+    // A time (a script's longest, 864000 s in thousandths, fits), or where the keys (in
+    // keys_) or the name (in names_) begin.
+    std::uint32_t value = 0;
+    std::uint32_t count = 0;  // keys or letters
     ScriptLine::Kind kind = ScriptLine::Kind::Keys;
   };
   std::vector<Entry> entries_;
@@ -93,6 +88,12 @@ class ScriptError : public std::runtime_error {
 };
 
 Script parse_script(std::string_view text);
+
+// The practice game a script plays: its practice lines (at most one a quiz mode), or
+// nothing when it has none.
+std::optional<PracticeOrder> practice_of(const Script& script);
+// The practice lines of an order, each ended by a line feed ("practice 1 19 44 22").
+std::string practice_lines(const PracticeOrder& order);
 
 // A command as a script line, without its line end, which parse_script reads back as the
 // same command: keys by their names (key_name), times to the hundredth (at: the thousandth).

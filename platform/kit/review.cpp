@@ -7,7 +7,7 @@
 
 namespace kalvorinth {
 
-void TestReview::see(const GameEvent& event) {
+void TestReview::see(const GameEvent& event, std::string_view description) {
   if (const auto* question = std::get_if<QuestionEvent>(&event)) {
     if (question->test == 1) {
       const int next = test_ + 1;
@@ -17,7 +17,8 @@ void TestReview::see(const GameEvent& event) {
     asked_ = *question;
   } else if (const auto* answer = std::get_if<AnswerEvent>(&event)) {
     if (!asked_) return;
-    answers_.push_back({asked_->test, asked_->name, answer->expected, answer->text, answer->correct});
+    answers_.push_back(
+        {asked_->test, asked_->name, answer->expected, answer->text, answer->correct, std::string(description)});
     quiz_mode_ = asked_->mode;
     asked_.reset();
   } else if (std::holds_alternative<ResultsEvent>(event)) {

@@ -12,12 +12,14 @@
 //    2. OHIO: COLUMBUS   wrong, typed "COLUMBUS "
 //
 // (in quiz mode 1 a question is the region's name alone; the verdicts stand in one column,
-// two blanks after the longest question). A test left before its results says "not
+// two blanks after the longest question). With --describe each question's description
+// follows its line, indented by four blanks and folded within 76 columns. A test left before its results says "not
 // finished" after its heading; a test before its first answer has no lines. No line is
 // longer than 70 characters (a name and a capital of 14, an answer line of 19 full stops).
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/kit/files.h"
@@ -26,19 +28,23 @@
 
 namespace kalvorinth {
 
+class QuestionDescriber;
+
 struct ReviewedAnswer {
   int question = 0;      // its number in the test, from 1
   std::string region;    // the region's name
   std::string expected;  // the right answer: the name, or in quiz mode 2 the capital
   std::string typed;
   bool correct = false;
+  std::string description;  // the question's description (--describe), or empty
   friend bool operator==(const ReviewedAnswer&, const ReviewedAnswer&) = default;
 };
 
 class TestReview {
  public:
-  // Every event of the game, in order.
-  void see(const GameEvent& event);
+  // Every event of the game, in order; with an answer, the description its question was
+  // given, if any, which the review of a run writes under its line.
+  void see(const GameEvent& event, std::string_view description = {});
 
   int test() const { return test_; }  // the test's number in the run, from 1; 0 before the first
   int quiz_mode() const { return quiz_mode_; }
@@ -68,12 +74,16 @@ class RunReview final : public RunOutput {
   bool open(const std::string& path, std::string& error);
 
   void event(const GameEvent& event) override;
+  // The questions' descriptions go into the review (--describe); the describer hears each
+  // question before the review does.
+  void describe_with(const QuestionDescriber& describer) { describer_ = &describer; }
   // Writes the file, if one was named; a failure makes the run one.
   void finish(GameOutcome& outcome, std::uint64_t tick) override;
   std::string text() const;
 
  private:
   PendingFiles& pending_;
+  const QuestionDescriber* describer_ = nullptr;
   TestReview test_;
   std::string earlier_;  // the reviews of the tests before it
   OutputFile file_;

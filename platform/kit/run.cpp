@@ -4,7 +4,10 @@
 #include <exception>
 #include <iostream>
 #include <utility>
+#include <vector>
 
+#include "platform/kit/describer.h"
+#include "platform/kit/progress_file.h"
 #include "platform/kit/recorder.h"
 #include "platform/kit/review.h"
 #include "platform/kit/run_output.h"
@@ -25,8 +28,14 @@ class RunFiles {
   // new output is made here too, and added before the pending files and the trace, which
   // are finished last. The review is kept without --review too: the terminal and the
   // window print it.
-  std::optional<Refusal> open(const Options& options, std::string_view surface) {
+  std::optional<Refusal> open(const Options& options, std::string_view surface, Pace pace) {
     std::string error;
+    open_progress(options, pace);
+    if (options.describe) {
+      describer_.emplace();
+      outputs_.add(*describer_);
+      review_.describe_with(*describer_);
+    }
     if (!options.wav.empty()) {
       if (!wav_.open(options.wav, error)) return Refusal{1, error};
       outputs_.add(wav_);
@@ -47,12 +56,48 @@ class RunFiles {
     return {&outputs_, recording_.is_open() ? &recording_ : nullptr, std::move(script), pace, &pending_};
   }
 
-  // The surface is open: the game begins.
-  void begin() { outputs_.begin(); }
+  // The surface is open: the game begins, a practice game with its practice lines first;
+  // the surface says each question's description its own way.
+  void begin(LiveLoop& platform, const std::optional<PracticeOrder>& practice) {
+    if (describer_) describer_->shown = [&platform](const std::string& text) { platform.show_description(text); };
+    outputs_.begin();
+    if (practice && recording_.is_open()) recording_.practice(*practice);
+  }
 
   std::string review() const { return review_.text(); }
 
+  // What the progress record had to say, once the surface has closed.
+  void report_progress() const {
+    for (const std::string& line : progress_notices_) report(line);
+    if (progress_) {
+      for (const std::string& line : progress_->notices()) report(line);
+    }
+  }
+
  private:
+  // A live game adds its answers to the progress record (the default one, or the file
+  // named); a watched recording does not, nor a headless run without a file named. It is
+  // heard before the other outputs and never fails the run.
+  void open_progress(const Options& options, Pace pace) {
+    if (options.no_progress) return;
+    const bool live = pace == Pace::AsFast ? !options.progress_file.empty() : options.replay.empty();
+    if (!live) return;
+    std::string path = options.progress_file;
+    if (path.empty()) {
+      std::string why;
+      path = default_progress_path(why);
+      if (path.empty()) {
+        progress_notices_.push_back("no progress record is kept: " + why);
+        return;
+      }
+    }
+    progress_.emplace(path);
+    outputs_.add(*progress_);
+  }
+
+  std::optional<ProgressKeeper> progress_;
+  std::optional<QuestionDescriber> describer_;
+  std::vector<std::string> progress_notices_;
   PendingFiles pending_;
   WavFile wav_;
   RunReview review_;
@@ -60,6 +105,34 @@ class RunFiles {
   RecordingFile recording_;
   RunOutputs outputs_;
 };
+
+// The regions of a practice game: those of the script's practice lines, so that a recorded
+// practice game replays as it was played whatever the record says now; else, with
+// --practice, those the progress record holds as least known. Nothing for the game's own
+// draw, which is also what a record without answers gives, with a line saying so.
+std::optional<PracticeOrder> practice_of_run(const Options& options, const Script* script) {
+  if (script) {
+    if (std::optional<PracticeOrder> order = practice_of(*script)) return order;
+  }
+  if (!options.practice) return std::nullopt;
+  std::string path = options.progress_file;
+  std::string why;
+  if (path.empty()) path = default_progress_path(why);
+  if (path.empty()) {
+    report("no progress record to practise from (" + why + "); this is the ordinary game");
+    return std::nullopt;
+  }
+  RegionTable regions;
+  load_region_table(regions);
+  const LoadedProgress loaded = load_progress(path, regions);
+  if (!loaded.notice.empty()) report(loaded.notice);
+  PracticeOrder order = practice_order(loaded.record);
+  if (order.empty()) {
+    report("no answers are kept yet to practise from; this is the ordinary game");
+    return std::nullopt;
+  }
+  return order;
+}
 
 }  // namespace
 
@@ -84,8 +157,9 @@ int run_surface(Surface& surface, const Options& options) {
     return refusal.status;
   };
   if (const std::optional<Refusal> refusal = surface.prepare(options, script ? &*script : nullptr)) return refuse(*refusal);
+  const std::optional<PracticeOrder> practice = practice_of_run(options, script ? &*script : nullptr);
   RunFiles files(options.volume);
-  if (const std::optional<Refusal> refusal = files.open(options, surface.name())) return refuse(*refusal);
+  if (const std::optional<Refusal> refusal = files.open(options, surface.name(), surface.script_pace())) return refuse(*refusal);
 
   Screen screen;
   MusicPlayer music;
@@ -93,14 +167,18 @@ int run_surface(Surface& surface, const Options& options) {
   bool ended_watched = false;
   try {
     GameLoop& platform = surface.open(screen, music, options, files.run(std::move(script), surface.script_pace()));
-    files.begin();
+    if (practice) platform.set_practice(*practice);
+    files.begin(platform, practice);
     outcome = platform.play(screen);
     ended_watched = watched_to_its_end(platform, outcome);
     surface.after(screen, outcome);
   } catch (const std::exception& failure) {
-    return refuse({1, failure.what()});
+    const int status = refuse({1, failure.what()});
+    files.report_progress();
+    return status;
   }
   surface.close();
+  files.report_progress();
   if (ended_watched) report(recording_ended);
   return report_game_end(outcome, screen, surface.echo(outcome), files.review(), std::cout, std::cerr);
 }

@@ -68,6 +68,8 @@ void ScriptPlayer::take_lines() {
         kit_.run_ticks_to(ticks_in_microseconds(static_cast<std::uint64_t>(thousandths) * 1000));
         break;
       }
+      case ScriptLine::Kind::Practice:
+        break;  // the run has read it before the game began
       case ScriptLine::Kind::Shot:
         // A shot waits for the next wait of the game; watched, it is left out.
         if (pace_ == Pace::Watched) break;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace kalvorinth {
 
@@ -23,6 +24,20 @@ enum class DeviceTicks : std::uint8_t {
   Runs,     // its callback, at the frames it plays (the real clock)
   Follows,  // the game's thread (the test clock); the device sounds each tone at its frame
 };
+
+// When the line that no device played is said: as the game plays on (the window), or
+// once it has ended (the terminal, when it is left).
+enum class NoSoundSaid : std::uint8_t { WhilePlaying, AtTheEnd };
+
+// That line, in the player's words; the sound system's own reason (`why`, as missing()
+// gives it) follows only where asked for (--verbose).
+inline std::string no_sound_line(std::string_view why, bool verbose, NoSoundSaid said) {
+  std::string line = said == NoSoundSaid::AtTheEnd
+                         ? "no sound device or sound server found; the tunes kept their time in silence"
+                         : "no sound device or sound server found; the tunes keep their time in silence";
+  if (verbose && !why.empty()) line.append(" (").append(why).append(")");
+  return line;
+}
 
 class SoundDevice {
  public:

@@ -63,7 +63,9 @@ void SdlPlatform::sleep(int ms) {
   }
 }
 
-void SdlPlatform::sound_missing(const std::string& why) { report("no sound (" + why + "); playing on silently"); }
+void SdlPlatform::sound_missing(const std::string& why) {
+  report(no_sound_line(why, verbose_, NoSoundSaid::WhilePlaying));
+}
 
 void SdlPlatform::check_stop() {
   if (closed_) throw StopRun{GameEnd::Closed};
@@ -71,6 +73,10 @@ void SdlPlatform::check_stop() {
 }
 
 void SdlPlatform::show() { display_.show(screen_); }
+
+void SdlPlatform::show_description(const std::string& text) {
+  SDL_SetWindowTitle(display_.window(), text.empty() ? "Kalvorinth" : ("Kalvorinth: " + text).c_str());
+}
 
 void SdlPlatform::show_until_dismissed() {
   // Keys typed before the final screen appeared do not dismiss it.
@@ -186,7 +192,9 @@ class WindowSurface final : public Surface {
     speaker_.emplace(music, kept.speaker(SpeakerOpening::OnRequest));
     SDL_StartTextInput();
     if (run.script && run.pace == Pace::Watched) set_title(watching_a_recording);
-    return platform_.emplace(screen, *display_, music, *speaker_, options.test_clock, std::move(run));
+    platform_.emplace(screen, *display_, music, *speaker_, options.test_clock, std::move(run));
+    platform_->set_verbose(options.verbose);
+    return *platform_;
   }
 
   void after(Screen& screen, const GameOutcome& outcome) override {

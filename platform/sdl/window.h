@@ -28,6 +28,11 @@ class SdlPlatform final : public GameLoop {
   // pressed.
   void show_until_dismissed();
   bool closed() const { return closed_; }
+  // Whether the sound system's own reason is said where no device is found (--verbose).
+  void set_verbose(bool verbose) { verbose_ = verbose; }
+  // The question's description (--describe) in the window's title, where a screen reader
+  // reads it; the plain title once it no longer stands.
+  void show_description(const std::string& text) override;
 
  private:
   void show() override;
@@ -47,6 +52,7 @@ class SdlPlatform final : public GameLoop {
   std::deque<Key> typed_;  // what one event typed, on its way into the kit's buffer
   bool closed_ = false;
   bool pressed_ = false;
+  bool verbose_ = false;
 };
 
 }  // namespace kalvorinth::sdl

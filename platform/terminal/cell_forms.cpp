@@ -3,14 +3,16 @@
 
 #include <algorithm>
 
+#include "quiz/map_screen.h"
 
 namespace kalvorinth {
 namespace {
 
 // The cell's two colours: the one kept exact (colour 3 where there is any, else the
-// rarest, the higher number on a tie) and the one the other pixels take (the most
-// common of the rest, the lower number on a tie).
-void two_colours(const int (&count)[4], int& on, int& off) {
+// rarest, the higher number on a tie) and the one the other pixels take: the colour of
+// the question where the cell holds any of it (lit_pixels), else the most common of the
+// rest, the lower number on a tie.
+void two_colours(const int (&count)[4], int lit_pixels, int& on, int& off) {
   on = -1;
   if (count[3] > 0) {
     on = 3;
@@ -20,6 +22,12 @@ void two_colours(const int (&count)[4], int& on, int& off) {
     }
   }
   off = -1;
+  // Where the question's region is narrow (a lake, a small state), the outline and the
+  // background would otherwise outnumber it in every cell, and the question vanish.
+  if (lit_pixels > 0 && on != question_colour) {
+    off = question_colour;
+    return;
+  }
   for (int c = 0; c < 4; ++c) {
     if (c != on && count[c] > 0 && (off < 0 || count[c] > count[off])) off = c;
   }
@@ -50,7 +58,7 @@ void picture_cells(const Screen& screen, Form form, const std::array<std::uint32
         }
       }
       int on = 0, off = 0;
-      two_colours(count, on, off);
+      two_colours(count, count[question_colour], on, off);
       if (off < 0) {
         *out = solid_cell(colours[static_cast<std::size_t>(on)]);
         continue;
@@ -80,6 +88,7 @@ Span part_of(int index, int parts, int size) {
 Cell fitted_cell(ScreenPixels pixels, const std::array<std::uint32_t, 4>& colours, int columns, int rows, int column,
                  int row) {
   int quarter[4];
+  int lit[4];
   for (int dy = 0; dy < 2; ++dy) {
     const Span ys = part_of(2 * row + dy, 2 * rows, Screen::height);
     for (int dx = 0; dx < 2; ++dx) {
@@ -92,12 +101,28 @@ Cell fitted_cell(ScreenPixels pixels, const std::array<std::uint32_t, 4>& colour
       // A line of one pixel crossing the area fills about a fifth of it or more.
       const int area = (xs.end - xs.begin) * (ys.end - ys.begin);
       quarter[dy * 2 + dx] = count[3] * 5 >= area ? 3 : count[2] * 5 >= area ? 2 : count[1] > count[0] ? 1 : 0;
+      lit[dy * 2 + dx] = count[question_colour];
     }
+  }
+  // Where the question's region has pixels in the cell but no quarter of its own, the
+  // quarter off the lines that holds the most of it takes its colour.
+  const int lit_pixels = lit[0] + lit[1] + lit[2] + lit[3];
+  if (std::find(std::begin(quarter), std::end(quarter), question_colour) == std::end(quarter)) {
+    int most = -1;
+    for (int i = 0; i < 4; ++i) {
+      const bool line = quarter[i] == 3 || quarter[i] == 2;
+      if (!line && lit[i] > 0 && (most < 0 || lit[i] > lit[most])) most = i;
+    }
+    // In a cell of lines alone, the quarter that holds the most of it: a small region
+    // (a lake, a state of a few pixels) may have no other cell.
+    if (most < 0 && lit_pixels > 0 && std::count(std::begin(quarter), std::end(quarter), 3) == 4)
+      most = static_cast<int>(std::max_element(std::begin(lit), std::end(lit)) - std::begin(lit));
+    if (most >= 0) quarter[most] = question_colour;
   }
   int count[4] = {0, 0, 0, 0};
   for (const int q : quarter) ++count[q];
   int on = 0, off = 0;
-  two_colours(count, on, off);
+  two_colours(count, lit_pixels, on, off);
   if (off < 0) return solid_cell(colours[static_cast<std::size_t>(on)]);
   unsigned pattern = 0;
   for (unsigned i = 0; i < 4; ++i) {

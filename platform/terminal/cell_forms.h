@@ -4,9 +4,10 @@
 // pixels (its size and characters are the form's row in forms.h). A cell whose pixels
 // hold one or two colours shows exactly those pixels in those colours. Where
 // three or four colours meet, the pixels of colour 3 (the outline, the lines and the
-// text) stay exact, and the cell's other pixels take the most common of its other colours.
-// Without colour 3 the rarest colour is kept exact in the same way. The fitted form scales
-// the picture to a terminal too small for the exact forms.
+// text) stay exact, and the cell's other pixels take the colour of the question's region
+// where the cell holds any of it (so the question never vanishes), else the most common of
+// its other colours. Without colour 3 the rarest colour is kept exact in the same way. The
+// fitted form scales the picture to a terminal too small for the exact forms.
 
 #include <array>
 #include <cstdint>
@@ -33,8 +34,9 @@ using ScreenPixels = std::span<const std::uint8_t, Screen::width * Screen::heigh
 // stands for, else the area's commonest colour; the cell then keeps the quarters of colour
 // 3 (or, without it, of its rarest colour) exact and gives the others the commonest of the
 // rest, as the exact forms do. So a line of one pixel stays a line a quarter wide, and a
-// filled region keeps its colour. Only the cells whose pixels changed since the last
-// paint are worked out again.
+// filled region keeps its colour; a cell that holds any pixel of the question's region
+// shows its colour (in a cell of lines alone, in the quarter that holds the most of it).
+// Only the cells whose pixels changed since the last paint are worked out again.
 class FittedPicture {
  public:
   void paint(ScreenPixels pixels, const std::array<std::uint32_t, 4>& colours, int columns, int rows,

@@ -38,6 +38,12 @@ class KeyParser {
   // an answer cut in two after its Esc is not taken for the Esc key.
   void expect_answers(bool expecting) { expecting_ = expecting && !answers_.answered; }
   bool expecting_answers() const { return expecting_; }
+  // The terminal is asked again: answers are expected until its device attributes come
+  // anew, and what it answers replaces what it said before.
+  void ask_again() {
+    answers_.answered = false;
+    expecting_ = true;
+  }
   // Called when that wait has run out. A lone Esc is the Esc key, Esc and "O", "[" or "_"
   // is Alt with that key. A longer control sequence or string is held for the rest of an
   // answer cut in two (answer_wait_ms), then dropped; anything else unfinished is

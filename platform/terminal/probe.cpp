@@ -9,6 +9,12 @@ namespace {
 // The kitty query, the first of the questions.
 constexpr std::string_view kitty_question = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 static_assert(all_questions.substr(0, kitty_question.size()) == kitty_question);
+// kitty's questions are all the others but the size of sixel images.
+constexpr std::string_view sixel_size_question = "\x1b[?2;1;0S";
+static_assert(kitty_questions.substr(0, kitty_question.size()) == kitty_question &&
+              all_questions.substr(kitty_question.size() + sixel_size_question.size()) ==
+                  kitty_questions.substr(kitty_question.size()) &&
+              all_questions.substr(kitty_question.size(), sixel_size_question.size()) == sixel_size_question);
 
 // The largest area in pixels a terminal can plausibly have.
 constexpr int most_area_pixels = most_cells * most_cell_pixels;
@@ -61,11 +67,21 @@ Multiplexer multiplexer_of(EnvironmentLookup lookup) {
 std::string_view questions_for(EnvironmentLookup lookup) {
   if (variable(lookup, "TERM") == "linux") return {};
   switch (multiplexer_of(lookup)) {
-    case Multiplexer::None: return all_questions;
+    case Multiplexer::None:
+      return variable(lookup, "TERM") == "xterm-kitty" || !variable(lookup, "KITTY_WINDOW_ID").empty() ? kitty_questions
+                                                                                                        : all_questions;
     case Multiplexer::Tmux: return all_questions.substr(kitty_question.size());
     case Multiplexer::Screen: return {};
   }
   return {};
+}
+
+std::string_view questions_on_resize(std::string_view asked, const TerminalAnswers& answers) {
+  if (!answers.sixel && !answers.kitty) return {};
+  if (asked.starts_with(kitty_question)) asked.remove_prefix(kitty_question.size());
+  if (answers.kitty && !answers.sixel && asked.starts_with(sixel_size_question))
+    asked.remove_prefix(sixel_size_question.size());
+  return asked;
 }
 
 bool read_control_answer(std::string_view parameters, char final, TerminalAnswers& answers) {

@@ -48,13 +48,23 @@ Multiplexer multiplexer_of(EnvironmentLookup lookup);
 // then the device attributes.
 constexpr std::string_view all_questions =
     "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[?2;1;0S\x1b[16t\x1b[14t\x1b[c";
+// The same for kitty, which shows no sixel images and reports the sixel-size question as
+// an error in its log: it is left out.
+constexpr std::string_view kitty_questions = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[14t\x1b[c";
 // The questions for this terminal, empty where none is worth asking. The Linux console
-// shows no images and prints what it does not understand. tmux answers the device
-// attributes itself (and where it draws sixel images, says so); it takes the kitty query
-// for a pane title, so that is left out (images sent past tmux would not survive its
-// redraws, so its passthrough is not used). screen shows no images and takes the kitty
-// query for its status line: it is not asked.
+// shows no images and prints what it does not understand. kitty, known by its name (TERM,
+// or the window it gives every program it starts), is not asked the size of sixel images.
+// tmux answers the device attributes itself (and where it draws sixel images, says so);
+// it takes the kitty query for a pane title, so that is left out (images sent past tmux
+// would not survive its redraws, so its passthrough is not used). screen shows no images
+// and takes the kitty query for its status line: it is not asked.
 std::string_view questions_for(EnvironmentLookup lookup);
+
+// The questions asked again when the terminal changes size, of those it was asked at
+// start: the largest sixel image (xterm's follows its window) and the size of a cell, for
+// a terminal that shows pixels; empty for any other. kitty, known by its name or its
+// answer, is not asked the size of sixel images.
+std::string_view questions_on_resize(std::string_view asked, const TerminalAnswers& answers);
 
 // How long the terminal is given to answer: the wait before the first frame (the device
 // attributes end it at once), and the wait for the rest of an answer that came in two

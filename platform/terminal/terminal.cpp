@@ -6,12 +6,14 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 
 #include "platform/kit/printable.h"
 #include "platform/kit/report.h"
 #include "platform/kit/run.h"
+#include "platform/kit/sound_device.h"
 #include "platform/options.h"
 #include "platform/terminal/painter.h"
 #include "platform/terminal/terminal_platform.h"
@@ -29,13 +31,13 @@ const char* environment(const char* name) { return std::getenv(name); }
 // What the painter needs to know of the terminal: it is asked only where the answers
 // can change the form. What it typed meanwhile, and answers still to come, stay in the
 // parser.
-PainterSettings settings_for(const Options& options, Tty& tty, KeyParser& parser) {
+PainterSettings settings_for(const Options& options, std::string_view questions, Tty& tty, KeyParser& parser) {
   PainterSettings settings;
   settings.cells = options.cells;
   settings.colours = choose_colours(options.colours, environment);
   settings.abilities.octants = draws_octants(environment);
-  if (asks_terminal(options.cells)) {
-    tty.ask(questions_for(environment), answer_wait_ms, parser);
+  if (!questions.empty()) {
+    tty.ask(questions, answer_wait_ms, parser);
     learn_abilities(parser.answers(), tty.size(), settings.abilities);
     parser.take_new_answers();
   }
@@ -69,11 +71,14 @@ class TerminalSurface final : public Surface {
 #ifndef KALVORINTH_TERMINAL_SOUND
     if (!options.mute) report("no speaker in this build's terminal; the tunes keep their time in silence");
 #endif
+    verbose_ = options.verbose;
     tty_.emplace(STDIN_FILENO, STDOUT_FILENO);
     if (std::string error; !tty_->enter(error)) throw std::runtime_error(error);
     KeyParser parser;
-    painter_.emplace(settings_for(options, *tty_, parser));
+    const std::string_view questions = asks_terminal(options.cells) ? questions_for(environment) : std::string_view();
+    painter_.emplace(settings_for(options, questions, *tty_, parser));
     platform_.emplace(screen, music, *tty_, *painter_, std::move(parser), options.test_clock, std::move(run));
+    platform_->set_questions(questions);
 #ifdef KALVORINTH_TERMINAL_SOUND
     speaker_.emplace(music, sdl::SpeakerSettings{.mute = options.mute, .volume = options.volume,
                                                  .opening = sdl::SpeakerOpening::OnRequest});
@@ -107,7 +112,7 @@ class TerminalSurface final : public Surface {
       tty_->write_all(release);
     }
     tty_->leave();
-    if (!sound_missing.empty()) report("no sound (" + sound_missing + "); the tunes kept their time in silence");
+    if (!sound_missing.empty()) report(no_sound_line(sound_missing, verbose_, NoSoundSaid::AtTheEnd));
   }
 
   // The last text screen is printed into the terminal, unless it went away.
@@ -121,6 +126,7 @@ class TerminalSurface final : public Surface {
   std::optional<sdl::SpeakerOut> speaker_;
 #endif
   bool gone_ = false;
+  bool verbose_ = false;
 };
 
 }  // namespace

@@ -57,6 +57,7 @@ void TerminalPlatform::check_suspend() {
 
 void TerminalPlatform::present() {
   if (tty_.take_resize()) {
+    ask_sizes_again();
     painter_.reset(tty_.size());
     repaint_ = true;
   }
@@ -104,6 +105,11 @@ void TerminalPlatform::wait_for_input(int timeout_ms) {
   take_parsed_input();
 }
 
+void TerminalPlatform::show_description(const std::string& text) {
+  painter_.set_note(text);
+  repaint_ = true;
+}
+
 void TerminalPlatform::hold(std::string_view note) {
   painter_.set_note(note);
   repaint_ = true;
@@ -113,6 +119,16 @@ void TerminalPlatform::hold(std::string_view note) {
     present();
     wait_for_input(WaitPlan::until_input);
   }
+}
+
+void TerminalPlatform::ask_sizes_again() {
+  const std::string_view questions = questions_on_resize(asked_, parser_.answers());
+  // A terminal that left the last questions unanswered is not kept waiting for again.
+  if (questions.empty() || !parser_.answers().answered) return;
+  parser_.ask_again();
+  tty_.ask(questions, answer_wait_ms, parser_);
+  answers_deadline_ = Steady::now() + std::chrono::milliseconds(answer_wait_ms);
+  take_parsed_input();
 }
 
 void TerminalPlatform::take_parsed_input() {

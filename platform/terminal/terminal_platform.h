@@ -43,6 +43,9 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
     speaker_tone_ = &tone;
   }
 
+  // The questions the terminal was asked at start (probe.h): one that shows pixels is
+  // asked its sizes again whenever it changes size, so the picture follows the window.
+  void set_questions(std::string_view asked) { asked_ = asked; }
   // Writes the frame when the screen changed since the last one, or the terminal did.
   void present();
   // The bytes of the last frame written, for measurements.
@@ -50,6 +53,9 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
   // After the game: the last frame stays, with the note on a row beside it where the
   // terminal has one, until a key, Ctrl-C, a signal that ends the program or a hang-up.
   void hold(std::string_view note);
+  // The question's description (--describe) on the row beside the picture, where the
+  // terminal has one to spare.
+  void show_description(const std::string& text) override;
 
  private:
   using Steady = std::chrono::steady_clock;
@@ -74,6 +80,9 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
   void wait_for_input(int timeout_ms);
   // The keys read so far to the game, and answers that came late to the painter.
   void take_parsed_input();
+  // After a resize: the sizes asked again and their answers waited for (as at start), so
+  // the next frame is drawn at the new size once.
+  void ask_sizes_again();
 
   Screen& screen_;
   Tty& tty_;
@@ -89,6 +98,7 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
   std::string frame_;
   std::size_t last_frame_bytes_ = 0;
   ToneGenerator* speaker_tone_ = nullptr;
+  std::string_view asked_;
 };
 
 }  // namespace kalvorinth

@@ -38,8 +38,9 @@ constexpr std::size_t fatal_count = sizeof fatal_signals / sizeof fatal_signals[
 // Alternate screen, hidden cursor, no automatic wrap (so the bottom-right cell can be
 // written without scrolling), default colours, cleared.
 constexpr std::string_view enter_sequence = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
-// The same undone: colours, wrapping and the cursor back, then the normal screen.
-constexpr std::string_view leave_sequence = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// The same undone: colours, wrapping and the cursor back, then the normal screen. (Every
+// frame ends the synchronised update it began, so none is ended here.)
+constexpr std::string_view leave_sequence = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 // After a fatal signal, which may have cut a frame in two: the string terminator first
 // ends an image the frame was sending.
 constexpr std::string_view emergency_sequence = "\x1b\\\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";

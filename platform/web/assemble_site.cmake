@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: MIT
 # cmake -DPROGRAM=dir -DSOURCE=platform/web -DICONS=dir -DSITE=dir -P assemble_site.cmake
 # Puts the site together in SITE: the build's content hash, taken over every file of it,
-# names the program, its script and the audio worklet, and is written into the page, the
-# script and the service worker wherever they say @KALVORINTH_BUILD@. The worklet and the
-# service worker are sent without their lines of comment (the compiled script has none). The
-# files of earlier builds are removed.
+# names the program, its script, the script that loads after the first frame and the audio
+# worklet, and is written into the page, the scripts and the service worker wherever they say
+# @KALVORINTH_BUILD@. The worklet, the later script and the service worker are sent without
+# their lines of comment (the compiled script has none). The files of earlier builds are
+# removed.
 foreach(dir PROGRAM SOURCE ICONS SITE)
   if(NOT ${dir})
     message(FATAL_ERROR "assemble_site.cmake needs -D${dir}=...")
@@ -13,7 +14,7 @@ endforeach()
 
 set(icons icon-32.png icon-192.png icon-512.png icon-maskable-512.png)
 # This script is among the inputs: how it puts the files together is part of the build.
-set(inputs ${PROGRAM}/kalvorinth.js ${PROGRAM}/kalvorinth.wasm ${SOURCE}/speaker.js ${SOURCE}/index.html
+set(inputs ${PROGRAM}/kalvorinth.js ${PROGRAM}/kalvorinth.wasm ${SOURCE}/speaker.js ${SOURCE}/later.js ${SOURCE}/index.html
     ${SOURCE}/sw.js ${SOURCE}/manifest.webmanifest ${CMAKE_CURRENT_LIST_FILE})
 foreach(icon ${icons})
   list(APPEND inputs ${ICONS}/${icon})
@@ -31,20 +32,20 @@ string(SUBSTRING ${build} 0 12 build)
 
 file(MAKE_DIRECTORY ${SITE})
 file(GLOB earlier ${SITE}/kalvorinth.js ${SITE}/kalvorinth.wasm ${SITE}/kalvorinth.*.js ${SITE}/kalvorinth.*.wasm
-     ${SITE}/speaker.*.js)
+     ${SITE}/speaker.*.js ${SITE}/later.*.js)
 if(earlier)
   file(REMOVE ${earlier})
 endif()
 
 # Text files, with the build's hash put in.
 foreach(pair "${PROGRAM}/kalvorinth.js|kalvorinth.${build}.js" "${SOURCE}/index.html|index.html"
-             "${SOURCE}/sw.js|sw.js" "${SOURCE}/speaker.js|speaker.${build}.js")
+             "${SOURCE}/sw.js|sw.js" "${SOURCE}/speaker.js|speaker.${build}.js" "${SOURCE}/later.js|later.${build}.js")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 from)
   list(GET pair 1 to)
   file(READ ${from} text)
   string(REPLACE "@KALVORINTH_BUILD@" "${build}" text "${text}")
-  if(from MATCHES "/(sw|speaker)\\.js$")
+  if(from MATCHES "/(sw|speaker|later)\\.js$")
     # Every line of comment but the first (the licence).
     string(REGEX REPLACE "\n[ \t]*//[^\n]*" "" text "${text}")
   endif()

@@ -24,9 +24,13 @@ var KalvorinthPage = (function () {
   var notice = byId('notice');
   var saysBox = byId('says');
   var reviewBox = byId('review');
+  var hint = byId('hint');
   // The keys that a prompt alone takes (the menu's 1 and 2, the retry's Y and N), as
-  // buttons for touch screens, each named by its key.
+  // buttons for touch screens, each named by its key; and Go on for a prompt that takes
+  // any key.
   var keyButtons = Array.from(document.querySelectorAll('.key'));
+  var goOn = byId('goon');
+  var escRow = byId('status-row');
 
   // What the tests (and a curious player) can see of the run.
   var state = {
@@ -43,7 +47,18 @@ var KalvorinthPage = (function () {
     games: 0,
     events: [],  // the game's trace, each line parsed: question, answer, results, exit
     audio: 'none',  // the speaker's node: none, worklet or script
+    prompt: 'none',  // what the game waits for, as the screen's record names it
+    later: false,  // whether what loads after the first frame has come (later.js)
+    began: new Date(),  // when the game began
   };
+
+  // What the page adds beside the game after the first frame (later.js, and whatever joins
+  // it) sets its handlers here, each called after the page's own: says(lines, prompt),
+  // review(lines), started(), ended().
+  var hooks = {};
+  function hook(name, a, b) {
+    if (hooks[name]) hooks[name](a, b);
+  }
 
   // A failure that stops the page, said over the canvas.
   function showFault(text) {
@@ -135,7 +150,8 @@ var KalvorinthPage = (function () {
     if (state.ended || event.isComposing || event.keyCode === 229) return;
     // A button that has the focus takes its Enter and Space; its click gives the game the
     // focus back.
-    var onButton = event.target.tagName === 'BUTTON';
+    // Not the Esc button and its question, which a key typed there never uses.
+    var onButton = event.target.tagName === 'BUTTON' && !escRow.contains(event.target);
     if (onButton && (event.key === 'Enter' || event.key === ' ')) return;
     var key = keyOf(event);
     if (key < 0) return;
@@ -148,19 +164,56 @@ var KalvorinthPage = (function () {
   // with names: it is taken from there, and the field is emptied again. The field keeps
   // one blank so that Backspace always has something to delete.
   var sentinel = ' ';
+  function typeText(text) {
+    Array.from(text).forEach(function (character) {
+      var code = characterCode(character);
+      if (code > 0) push(code);
+    });
+  }
+
+  // A keyboard that composes (an input method, a phone's predictive or swipe keyboard,
+  // dictation) sends the whole word so far at every step. The game is given only what
+  // changed since the step before: a Backspace for each character the step took back, then
+  // the new ones, so that each committed character arrives once, in order, and a
+  // correction within the word mends it. Only the characters the answer line shows
+  // (letters, the blank, the full stop) are taken back: the game ignored the others.
+  var composed = [];
+  function compose(text) {
+    var now = Array.from(text);
+    var same = 0;
+    while (same < composed.length && same < now.length && composed[same] === now[same]) same++;
+    for (var i = composed.length; i > same; i--) {
+      if (/^[a-z .]$/i.test(composed[i - 1])) push(named.Backspace[0]);
+    }
+    typeText(now.slice(same).join(''));
+    composed = now;
+  }
+
   function onInput(event) {
     if (!state.ended) {
-      if (event.inputType === 'deleteContentBackward') {
+      var type = event.inputType;
+      if (type === 'insertCompositionText' || type === 'insertFromComposition') {
+        compose(event.data || '');
+      } else if (type === 'deleteContentBackward') {
         push(named.Backspace[0]);
-      } else if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') {
+      } else if (type === 'insertLineBreak' || type === 'insertParagraph') {
         push(named.Enter[0]);
-      } else if (event.data) {
-        Array.from(event.data).forEach(function (character) {
-          var code = characterCode(character);
-          if (code > 0) push(code);
-        });
+      } else if (event.data && type !== 'deleteCompositionText') {
+        typeText(event.data);
       }
     }
+    // The field is left alone while the input method builds its word in it.
+    if (!event.isComposing) emptyField();
+  }
+
+  // A word is committed with the composition's last step, and may be said once more after
+  // it (which changes nothing): the next composition starts from nothing.
+  function onCompositionEnd(event) {
+    if (!state.ended && event.data != null) compose(event.data);
+    emptyField();
+  }
+
+  function emptyField() {
     keysInput.value = sentinel;
     holdCaret();
   }
@@ -218,7 +271,10 @@ var KalvorinthPage = (function () {
       // rendering finds the picture on the page.
       requestAnimationFrame(function () {
         focusGame();
-        setTimeout(function () { state.firstShownMs = performance.now(); });
+        setTimeout(function () {
+          state.firstShownMs = performance.now();
+          loadLater();
+        });
       });
       keepOffline();
     }
@@ -441,11 +497,12 @@ var KalvorinthPage = (function () {
     state.ended = false;
     state.events = [];
     state.games++;
-    gameBegan = new Date();
+    state.began = new Date();
     saveButton.hidden = false;
     againButton.hidden = true;
     escButton.hidden = false;
     statusLine.textContent = '';
+    hook('started');
     // The first game takes the focus once its first frame is drawn (present).
     if (state.frames) focusGame();
   }
@@ -466,14 +523,17 @@ var KalvorinthPage = (function () {
     escButton.hidden = true;
     againButton.hidden = false;
     againButton.focus({ preventScroll: true });
+    showHint();
+    hook('ended');
   }
 
   // ---- The game's words ------------------------------------------------------------
 
-  // What the screen says, from the program: its lines in the live region, each paragraph
-  // kept while its line stands, so that a reader says only what changed; the picture's
-  // label; the buttons of the keys that the prompt alone takes.
-  function says(text, keys, label) {
+  // What the screen says, from the program: its lines as paragraphs (what the screen shows
+  // now, for assistive technology to read), each kept while its line stands; the picture's
+  // label; the buttons of the keys that the prompt alone takes; the hint while it applies.
+  var saidLines = [];
+  function says(text, keys, label, prompt) {
     var lines = text ? text.split('\n') : [];
     var rows = saysBox.children;
     lines.forEach(function (line, i) {
@@ -482,7 +542,22 @@ var KalvorinthPage = (function () {
     });
     while (rows.length > lines.length) saysBox.lastChild.remove();
     canvas.setAttribute('aria-label', label);
+    state.prompt = prompt;
+    saidLines = lines;
     keyButtons.forEach(function (button) { button.hidden = keys.indexOf(button.textContent) < 0; });
+    goOn.hidden = prompt !== 'any key';
+    showHint();
+    hook('says', lines, prompt);
+  }
+
+  // Where the game waits for an answer, or for any key, a line under the picture says what
+  // a tap on the map does; nothing otherwise.
+  var hints = {
+    'answer': 'Tap the map to bring up the keyboard, then type.',
+    'any key': 'Tap the map to go on.',
+  };
+  function showHint() {
+    hint.textContent = (!state.ended && hints[state.prompt]) || '';
   }
 
   // The review of the last test, from the program: its heading, then one item for each
@@ -490,33 +565,13 @@ var KalvorinthPage = (function () {
   function review(text) {
     var lines = text ? text.split('\n') : [];
     reviewBox.hidden = !lines.length;
-    reviewBox.firstElementChild.textContent = lines.shift() || '';
-    reviewBox.lastElementChild.replaceChildren.apply(reviewBox.lastElementChild, lines.map(function (line) {
+    reviewBox.firstElementChild.textContent = lines[0] || '';
+    reviewBox.lastElementChild.replaceChildren.apply(reviewBox.lastElementChild, lines.slice(1).map(function (line) {
       var item = document.createElement('li');
       item.textContent = line;
       return item;
     }));
-  }
-
-  // ---- The recording ---------------------------------------------------------------
-
-  // The game so far, or the last game, as a replay script (docs/replay.md), downloaded
-  // under the date and time its game began.
-  var gameBegan = new Date();
-  var savedUrl = null;
-  function saveRecording() {
-    if (!runtimeReady) return;
-    var two = function (n) { return (n < 10 ? '0' : '') + n; };
-    var d = gameBegan;
-    var link = document.createElement('a');
-    if (savedUrl) URL.revokeObjectURL(savedUrl);
-    savedUrl = URL.createObjectURL(new Blob([UTF8ToString(Module._web_recording())], { type: 'text/plain' }));
-    link.href = savedUrl;
-    link.download = 'kalvorinth-' + d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate()) + '-' +
-      two(d.getHours()) + two(d.getMinutes()) + '.script';
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
+    hook('review', lines);
   }
 
   function takeNewGameRequest() {
@@ -528,22 +583,20 @@ var KalvorinthPage = (function () {
   keysInput.value = sentinel;
   window.addEventListener('keydown', onKeyDown);
   keysInput.addEventListener('input', onInput);
+  keysInput.addEventListener('compositionstart', function () { composed = []; });
+  keysInput.addEventListener('compositionend', onCompositionEnd);
   document.addEventListener('pointerdown', startAudio);
   document.addEventListener('click', focusGame);
   muteButton.addEventListener('click', function () { setMuted(!muted); });
-  // For keyboards without Esc (on touch screens).
-  escButton.addEventListener('click', function () {
-    if (!state.ended) push(named.Escape[0]);
-  });
   keyButtons.forEach(function (button) {
     button.addEventListener('click', function () {
-      if (!state.ended) push(characterCode(button.textContent));
+      if (!state.ended) push(button === goOn ? 32 : characterCode(button.textContent));
     });
   });
-  // Offline play, installing and the worklet need a secure address: the page says so in a
-  // line of its own where it has none.
-  byId('insecure').hidden = window.isSecureContext || location.protocol === 'file:';
-  saveButton.addEventListener('click', saveRecording);
+  // Where the game waits for any key, a tap (or a click) on the map goes on, as a blank.
+  keysInput.addEventListener('click', function () {
+    if (!state.ended && state.prompt === 'any key') push(32);
+  });
   againButton.addEventListener('click', function () {
     newGameAsked = true;
     againButton.hidden = true;
@@ -596,6 +649,26 @@ var KalvorinthPage = (function () {
   // Played once, the page plays offline: the service worker keeps this build's files. It
   // starts once the first frame is shown, and takes the files the page fetched from the
   // browser's cache.
+  // What the page adds beside the game loads after the first frame is shown: later.js (the
+  // build names it), which the service worker keeps with the rest. It extends the page
+  // through KalvorinthPage.extend.
+  function loadLater() {
+    var script = document.createElement('script');
+    script.src = 'later.' + build + '.js';
+    script.onerror = function () { console.warn('Could not load ' + script.src + ': the page plays without it.'); };
+    document.head.appendChild(script);
+  }
+
+  // Gives what loads later the page's parts it works with.
+  function extend(install) {
+    install({
+      state: state, hooks: hooks, push: push, keys: named, focusGame: focusGame, byId: byId,
+    });
+    state.later = true;
+    // What the screen says now, for the part that came after it.
+    hook('says', saidLines, state.prompt);
+  }
+
   function keepOffline() {
     if (navigator.serviceWorker && location.protocol !== 'file:') {
       navigator.serviceWorker.register('sw.js').catch(function (error) {
@@ -625,5 +698,6 @@ var KalvorinthPage = (function () {
     wait: wait,
     audioLive: audioLive,
     soundDue: soundDue,
+    extend: extend,
   };
 })();

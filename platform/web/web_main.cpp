@@ -47,9 +47,10 @@ EM_JS(void, page_waiting, (int for_key), { KalvorinthPage.waiting(for_key); });
 // One line of the game's trace (the events of docs/replay.md, tones left out).
 EM_JS(void, page_event, (const char* line), { KalvorinthPage.event(UTF8ToString(line)); });
 // What the screen says, one line after another; the keys its prompt alone takes (one
-// character each); the picture's label.
-EM_JS(void, page_says, (const char* lines, const char* keys, const char* label),
-      { KalvorinthPage.says(UTF8ToString(lines), UTF8ToString(keys), UTF8ToString(label)); });
+// character each); the picture's label; the prompt's name.
+EM_JS(void, page_says, (const char* lines, const char* keys, const char* label, const char* prompt), {
+  KalvorinthPage.says(UTF8ToString(lines), UTF8ToString(keys), UTF8ToString(label), UTF8ToString(prompt));
+});
 // The review of the last test, one line after another; empty while a test goes on.
 EM_JS(void, page_review, (const char* lines), { KalvorinthPage.review(UTF8ToString(lines)); });
 EM_JS(void, page_game_started, (), { KalvorinthPage.gameStarted(); });
@@ -217,6 +218,9 @@ class PageOutputs final : public RunOutput {
  public:
   explicit PageOutputs(Recorder& recording) : recording_(recording) {}
 
+  // A new game numbers its tests from 1 again, as a new run of the program does.
+  void start_game() { review_ = TestReview{}; }
+
   void event(const GameEvent& event) override {
     page_event(trace_line(event).c_str());
     review_.see(event);
@@ -290,7 +294,8 @@ class WebPlatform final : public LiveLoop {
     if (lines == said_) return;
     said_ = std::move(lines);
     const std::string label = says.heading.empty() ? "The game's screen" : "The map: " + says.heading;
-    page_says(said_.c_str(), std::string(prompt_text(says.prompt).keys).c_str(), label.c_str());
+    const PromptText& prompt = prompt_text(says.prompt);
+    page_says(said_.c_str(), std::string(prompt.keys).c_str(), label.c_str(), std::string(prompt.name).c_str());
   }
 
   // The keys the page has gathered since the last look, into the kit's buffer.
@@ -417,6 +422,7 @@ int main() {
     // Each game starts the test clock and its recording afresh, as a new run of the
     // program would.
     page_recording.start("the web page");
+    page_outputs.start_game();
     WebPlatform platform(game->screen, game->music, page_sound, clock.start, page_outputs, page_recording);
     page_game_started();
     const GameOutcome outcome = platform.play(game->screen);

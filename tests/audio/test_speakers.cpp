@@ -4,7 +4,8 @@
 // watched replay sounds, sample for sample, as the headless run's WAV file of the same
 // script; muted, no device is opened; without a device the game plays on silently after
 // one line. And which libraries each start maps (LD_DEBUG=libs): SDL only where its
-// surface uses it. A surface whose tools are not installed is skipped.
+// surface uses it. Each surface is a test of its own, so that ctest runs them side by side;
+// one whose tools are missing is skipped (tests/support/needs.h).
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/needs.h"
 #include "tests/support/processes.h"
 
 namespace kalvorinth {
@@ -32,7 +34,8 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 enum class Surface { Terminal, Window };
-enum class Sound { Device, Muted, NoDevice };
+// NoDeviceVerbose: no device, and --verbose asks for the sound system's reason.
+enum class Sound { Device, Muted, NoDevice, NoDeviceVerbose };
 
 // The samples of a headless WAV file (16-bit) or of the disk driver (32-bit floats), as
 // 16-bit values, from the first that sounds.
@@ -93,7 +96,9 @@ std::string started_libraries(const fs::path& folder) {
   return names;
 }
 
-class Speakers : public ::testing::Test {
+// The scripts the tests watch, each with the headless run's trace (and the game's WAV
+// file) beside it, in a folder of the test's own.
+class SpeakerScripts : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/kalvorinth-speakers-XXXXXX";
@@ -124,9 +129,7 @@ class Speakers : public ::testing::Test {
     ASSERT_EQ(headless("short", {}).status, 0);
   }
   void TearDown() override {
-    if (std::getenv("KALVORINTH_KEEP")) return;
-    if (tmux_started_) run({"tmux", "-L", socket_, "kill-server"});
-    fs::remove_all(dir_);
+    if (!std::getenv("KALVORINTH_KEEP") && !dir_.empty()) fs::remove_all(dir_);
   }
 
   static void write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
@@ -143,13 +146,33 @@ class Speakers : public ::testing::Test {
     return run(args);
   }
 
+  fs::path dir_;
+};
+
+// On one surface, whose tools the test needs.
+class Speakers : public SpeakerScripts, public ::testing::WithParamInterface<Surface> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Surface::Terminal) {
+      KALVORINTH_NEED_PROGRAM("tmux");
+    } else {
+      KALVORINTH_NEED_PROGRAM("xdotool");
+      KALVORINTH_NEED_PROGRAM("Xvfb");
+    }
+    SpeakerScripts::SetUp();
+  }
+  void TearDown() override {
+    if (tmux_started_) run({"tmux", "-L", socket_, "kill-server"});
+    SpeakerScripts::TearDown();
+  }
+
   // Watches the game's script on a surface with its sound as asked and LD_DEBUG's lists
-  // of libraries in `libs.*`; returns the exit status, or nothing where the surface's
-  // tools are missing.
+  // of libraries in `libs.*`; returns the exit status, or nothing where the surface did
+  // not start.
   std::optional<int> watch(const std::string& script, Surface surface, Sound sound) {
     std::vector<std::string> env = {"LD_DEBUG=libs", "LD_DEBUG_OUTPUT=" + (dir_ / "libs").string(),
                                     "ASAN_OPTIONS=detect_leaks=0"};
-    if (sound == Sound::NoDevice) {
+    if (sound == Sound::NoDevice || sound == Sound::NoDeviceVerbose) {
       env.push_back("SDL_AUDIODRIVER=no-such-driver");
     } else {
       // The disk driver is paced a little slower than real time, so that the game's
@@ -161,12 +184,16 @@ class Speakers : public ::testing::Test {
                                      "--replay", (dir_ / (script + ".script")).string(), "--trace",
                                      (dir_ / "watched.trace.jsonl").string()};
     if (sound == Sound::Muted) args.push_back("--mute");
+    if (sound == Sound::NoDeviceVerbose) args.push_back("--verbose");
     fs::remove(dir_ / "watched.trace.jsonl");
     return surface == Surface::Window ? in_window(args, env) : in_tmux(args, env);
   }
 
   std::optional<int> in_window(const std::vector<std::string>& args, std::vector<std::string> env) {
-    if (!have_program("xdotool") || !display_.start()) return std::nullopt;
+    if (!display_.start()) {
+      ADD_FAILURE() << "Xvfb did not start";
+      return std::nullopt;
+    }
     env.push_back("DISPLAY=" + display_.name());
     Child game = Child::start(args, env, (dir_ / "stderr.txt").string());
     // The window holds the last screen until a key: closed once the trace has ended.
@@ -177,7 +204,6 @@ class Speakers : public ::testing::Test {
   }
 
   std::optional<int> in_tmux(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-    if (!have_program("tmux")) return std::nullopt;
     std::string command = "env -u TMUX";
     for (const std::string& e : env) command += " '" + e + "'";
     for (const std::string& a : args) command += " '" + a + "'";
@@ -204,7 +230,6 @@ class Speakers : public ::testing::Test {
     return std::stoi(pane.substr(pane.find("STATUS=") + 7));
   }
 
-  fs::path dir_;
   std::string socket_;
   int runs_ = 0;
   bool tmux_started_ = false;
@@ -214,12 +239,12 @@ class Speakers : public ::testing::Test {
 // A watched replay sounds as the headless run's WAV file of the same script, sample for
 // sample within the rounding to 16 bits, in the terminal and in the window; the game on
 // the surface is the headless one, tones and all (the tick runs on the test clock).
-TEST_F(Speakers, AWatchedReplaySoundsAsTheHeadlessWavFile) {
-  for (const Surface surface : {Surface::Terminal, Surface::Window}) {
-    SCOPED_TRACE(surface == Surface::Window ? "the window" : "the terminal");
+TEST_P(Speakers, AWatchedReplaySoundsAsTheHeadlessWavFile) {
+  {
+    const Surface surface = GetParam();
     fs::remove(dir_ / "sound.raw");
     const std::optional<int> status = watch("game", surface, Sound::Device);
-    if (!status) continue;
+    if (!status) return;
     EXPECT_EQ(*status, 0) << read_file(dir_ / "stderr.txt");
     EXPECT_EQ(said(dir_ / "stderr.txt"), "");
     const std::string headless_trace = read_file(dir_ / "game.trace.jsonl");
@@ -238,7 +263,7 @@ TEST_F(Speakers, AWatchedReplaySoundsAsTheHeadlessWavFile) {
     ASSERT_GT(sounding, 48000u * 3);
     if (played.size() < sounding) {
       ADD_FAILURE() << "the device's sound ends " << sounding - played.size() << " frames before the tunes do";
-      continue;
+      return;
     }
     std::size_t differing = 0, first = 0;
     for (std::size_t i = 0; i < sounding; ++i) {
@@ -251,38 +276,48 @@ TEST_F(Speakers, AWatchedReplaySoundsAsTheHeadlessWavFile) {
 }
 
 // Muted, no device is ever opened; without one the game plays on silently after one line
-// and ends as it does with sound; SDL itself is loaded only where the surface uses it.
-TEST_F(Speakers, MutedOrWithoutADeviceTheGamePlaysOnInSilence) {
+// in the player's words (the sound system's own reason after it with --verbose) and ends
+// as it does with sound; SDL itself is loaded only where the surface uses it.
+TEST_P(Speakers, MutedOrWithoutADeviceTheGamePlaysOnInSilence) {
   struct Case {
     Surface surface;
     Sound sound;
     bool maps_sdl;
-    const char* says;  // the start of the one line, or nothing
+    std::string says;  // the one line (its start, where it ends in "("), or nothing
   };
+  const std::string none_found = "kalvorinth: no sound device or sound server found; the tunes ";
   const Case cases[] = {
 #ifdef KALVORINTH_LATE_SDL
       {Surface::Terminal, Sound::Muted, false, ""},
 #else
       {Surface::Terminal, Sound::Muted, true, ""},
 #endif
-      {Surface::Terminal, Sound::NoDevice, true, "kalvorinth: no sound ("},
+      {Surface::Terminal, Sound::NoDevice, true, none_found + "kept their time in silence\n"},
+      {Surface::Terminal, Sound::NoDeviceVerbose, true, none_found + "kept their time in silence ("},
       {Surface::Window, Sound::Muted, true, ""},
-      {Surface::Window, Sound::NoDevice, true, "kalvorinth: no sound ("},
+      {Surface::Window, Sound::NoDevice, true, none_found + "keep their time in silence\n"},
+      {Surface::Window, Sound::NoDeviceVerbose, true, none_found + "keep their time in silence ("},
   };
   const std::string headless_trace = read_file(dir_ / "short.trace.jsonl");
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.surface == Surface::Window ? "the window" : "the terminal") +
-                 (c.sound == Sound::Muted ? ", muted" : ", without a device"));
+    if (c.surface != GetParam()) continue;
+    SCOPED_TRACE(std::string(c.sound == Sound::Muted ? "muted" : "without a device") +
+                 (c.sound == Sound::NoDeviceVerbose ? ", verbose" : ""));
     for (const auto& entry : fs::directory_iterator(dir_))
       if (entry.path().filename().string().rfind("libs.", 0) == 0) fs::remove(entry.path());
     fs::remove(dir_ / "sound.raw");
     const std::optional<int> status = watch("short", c.surface, c.sound);
-    if (!status) continue;
+    if (!status) return;
     EXPECT_EQ(*status, 0);
     EXPECT_FALSE(fs::exists(dir_ / "sound.raw"));
     const std::string line = said(dir_ / "stderr.txt");
-    EXPECT_EQ(line.rfind(c.says, 0), 0u) << line;
-    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), *c.says ? 1 : 0) << line;
+    if (c.says.ends_with("(")) {
+      EXPECT_EQ(line.rfind(c.says, 0), 0u) << line;
+      EXPECT_TRUE(line.ends_with(")\n")) << line;
+    } else {
+      EXPECT_EQ(line, c.says);
+    }
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), c.says.empty() ? 0 : 1) << line;
     EXPECT_EQ(events(read_file(dir_ / "watched.trace.jsonl"), false), events(headless_trace, false));
     const std::string libraries = started_libraries(dir_);
     ASSERT_NE(libraries, "") << "LD_DEBUG listed nothing";
@@ -292,7 +327,7 @@ TEST_F(Speakers, MutedOrWithoutADeviceTheGamePlaysOnInSilence) {
 
 // The headless run maps neither SDL nor its display or sound libraries: only what a C++
 // program and the PNG encoder need.
-TEST_F(Speakers, TheHeadlessRunMapsNoDisplayOrSoundLibrary) {
+TEST_F(SpeakerScripts, TheHeadlessRunMapsNoDisplayOrSoundLibrary) {
 #ifndef KALVORINTH_LATE_SDL
   GTEST_SKIP() << "this build links SDL as usual (KALVORINTH_LATE_LIBRARIES is off)";
 #endif
@@ -304,6 +339,11 @@ TEST_F(Speakers, TheHeadlessRunMapsNoDisplayOrSoundLibrary) {
   for (const char* name : {"libSDL2", "libX11", "libxcb", "libasound", "libpulse"})
     EXPECT_EQ(libraries.find(name), std::string::npos) << name << " in\n" << libraries;
 }
+
+INSTANTIATE_TEST_SUITE_P(On, Speakers, ::testing::Values(Surface::Terminal, Surface::Window),
+                         [](const ::testing::TestParamInfo<Surface>& info) {
+                           return std::string(info.param == Surface::Window ? "Window" : "Terminal");
+                         });
 
 }  // namespace
 }  // namespace kalvorinth

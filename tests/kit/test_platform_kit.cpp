@@ -2,6 +2,8 @@
 // The kit every back-end shares: the bounded key queue, the test clock and the tick on it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -184,16 +186,46 @@ TEST(ScriptPlayer, WatchedAKeyOfAScriptWithoutTimesComesAfterAHoldInRealTime) {
   MusicPlayer music;
   Silent tone;
   PlatformKit kit(music, tone, ScriptPlayer::start_of_run);
+  const auto made = std::chrono::steady_clock::now();
   ScriptPlayer player(kit, parse_script("key A\n"), Pace::Watched);
   EXPECT_FALSE(kit.take_key());
   player.pass_time();
   player.take_lines();
   EXPECT_TRUE(kit.keys().empty()) << "the key waits for its hold";
-  EXPECT_GT(player.wait_ms(), ScriptPlayer::key_hold_ms / 2);
+  // The hold runs on the clock from the player's start, after the hundredth that has
+  // passed: what is left of it is that less the time this test has taken so far, however
+  // slow the machine.
+  const long long due = kit.test_clock().elapsed() * 10 + ScriptPlayer::key_hold_ms;
+  const int wait = player.wait_ms();
+  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - made);
+  EXPECT_LE(wait, due);
+  EXPECT_GE(wait, due - spent.count() - 1);
   player.pass_time();
   player.take_lines();
   EXPECT_EQ(kit.take_key(), (Key{'A', 0}));
   EXPECT_EQ(kit.test_clock().elapsed(), 1) << "virtual time stood still while the key was held";
+}
+
+// Watched, a recording's key comes no sooner than its time: the waits sleep until real time
+// has caught up with the script's. (Load only makes the watching later, never sooner.)
+TEST(ScriptPlayer, WatchedATimedKeyComesNoSoonerThanItsTime) {
+  MusicPlayer music;
+  Silent tone;
+  PlatformKit kit(music, tone, ScriptPlayer::start_of_run);
+  const auto made = std::chrono::steady_clock::now();
+  ScriptPlayer player(kit, parse_script("at 0.250\nkey A\n"), Pace::Watched);
+  EXPECT_FALSE(kit.take_key());
+  std::optional<Key> key;
+  for (int waits = 0; !key && waits < 1000; ++waits) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(player.wait_ms()));
+    player.pass_time();
+    player.take_lines();
+    key = kit.take_key();
+  }
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - made);
+  EXPECT_EQ(key, (Key{'A', 0}));
+  EXPECT_EQ(kit.test_clock().elapsed(), 25);
+  EXPECT_GE(waited.count(), 240) << "the key came before its time";
 }
 
 TEST(GameEnd, TheLastTextScreenAndTheReviewGoToTheTerminalAndAFailureToStandardError) {

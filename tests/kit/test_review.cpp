@@ -85,7 +85,7 @@ TEST(Review, FollowsTheGameTestByTest) {
       return (q->asked % 3 == 0 ? "type " + capital : std::string("type X")) + "\nkey ENTER\n";
     }
     if (const auto* a = std::get_if<AnswerEvent>(&event)) {
-      judged.push_back({static_cast<int>(judged.size()) + 1, asked, a->expected, a->text, a->correct});
+      judged.push_back({static_cast<int>(judged.size()) + 1, asked, a->expected, a->text, a->correct, {}});
       return a->correct ? "" : "key SPACE\n";
     }
     ++results;

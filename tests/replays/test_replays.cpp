@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Golden replays: every script beside this file runs headless, as a test of its own; the files
-// it writes (its trace, and the text, pixels and picture of each shot) must be exactly the
-// expected files beside it. KALVORINTH_UPDATE_GOLDEN=1 writes them anew.
+// it writes (its trace, its review, and the text, pixels and picture of each shot) must be
+// exactly the expected files beside it. KALVORINTH_UPDATE_GOLDEN=1 writes them anew.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -72,6 +72,7 @@ Replay run(const std::string& name) {
   options.script = (replays / (name + ".script")).string();
   options.shots = replay.folder.string();
   options.trace = (replay.folder / "trace.jsonl").string();
+  options.review = (replay.folder / "review.txt").string();
   replay.status = run_headless(options);
   replay.trace = read(options.trace);
   return replay;
@@ -101,8 +102,8 @@ bool ends_with(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// Whether a file beside the scripts is one that a replay writes: the trace, or the text,
-// pixels or picture of a shot.
+// Whether a file beside the scripts is one that a replay writes: the trace, the review
+// (NAME.review.txt), or the text, pixels or picture of a shot.
 bool is_replay_output(const std::string& file) {
   return ends_with(file, ".trace.jsonl") || ends_with(file, ".txt") || ends_with(file, ".pixels") ||
          ends_with(file, ".png");
@@ -266,61 +267,6 @@ TEST(Replays, TheLastTunePlaysOutBeforeTheScriptEnds) {
   EXPECT_EQ(total, 1961);
   EXPECT_EQ(replay.trace.substr(replay.trace.rfind("{\"event\"")),
             "{\"event\":\"exit\",\"status\":0,\"reason\":\"script-ended\"}\n");
-}
-
-// A string field of a trace line ("name", "text", "expected"); its texts hold no quotes.
-std::string field(const std::string& line, const std::string& name) {
-  const std::size_t start = line.find("\"" + name + "\":\"") + name.size() + 4;
-  return line.substr(start, line.find('"', start) - start);
-}
-
-// A test of ten wrong answers, another test, and Esc after its second answer: the review
-// lists each test's answers as the trace has them, the second one not finished.
-TEST(Replays, TheReviewListsEveryTestAsTheTraceHasIt) {
-  std::string script = "key 1\n";
-  for (int i = 0; i < 10; ++i) script += "type X.\nkey ENTER SPACE\n";
-  script += "sleep 3.1\nkey Y\ntype X.\nkey ENTER SPACE\nkey ENTER SPACE\nkey ESC\n";
-  const fs::path folder = scratch();
-  std::ofstream(folder / "two-tests.script") << script;
-  Options options;
-  options.backend = Backend::Headless;
-  options.script = (folder / "two-tests.script").string();
-  options.shots = folder.string();
-  options.trace = (folder / "trace.jsonl").string();
-  options.review = (folder / "review.txt").string();
-  ASSERT_EQ(run_headless(options), 0);
-
-  // The review as the trace tells it: a heading for each test, a line for each answer.
-  std::vector<std::vector<std::string>> tests;
-  std::string name;
-  for (const std::string& line : lines_with(read(options.trace), "\"event\":\"")) {
-    if (line.find("\"question\"") != std::string::npos) {
-      if (line.find("\"test\":1,") != std::string::npos) tests.emplace_back();
-      name = field(line, "name");
-    } else if (line.find("\"answer\"") != std::string::npos) {
-      ASSERT_EQ(field(line, "expected"), name);
-      ASSERT_NE(line.find("\"correct\":false"), std::string::npos);
-      // Appended piece by piece: MinGW's optimised g++ 12 warns falsely (-Wrestrict) on the sum.
-      const std::string number = std::to_string(tests.back().size() + 1);
-      const std::string typed = field(line, "text");
-      std::string entry(2 - number.size(), ' ');
-      entry.append(number).append(". ").append(name).append("|wrong, typed ");
-      entry.append(typed.empty() ? "nothing" : "\"" + typed + "\"");
-      tests.back().push_back(entry);
-    }
-  }
-  ASSERT_EQ(tests.size(), 2u);
-  ASSERT_EQ(tests[0].size(), 10u);
-  ASSERT_EQ(tests[1].size(), 2u);
-  std::string expected;
-  const char* headings[] = {"Test 1, NAME THE STATES: 0 of 10 right", "Test 2, NAME THE STATES, not finished: 0 of 2 right"};
-  for (std::size_t t = 0; t < tests.size(); ++t) {
-    std::size_t width = 0;
-    for (const std::string& line : tests[t]) width = std::max(width, line.find('|'));
-    expected += std::string(t > 0 ? "\n" : "") + headings[t] + "\n";
-    for (std::string line : tests[t]) expected += line.replace(line.find('|'), 1, width + 2 - line.find('|'), ' ') + "\n";
-  }
-  EXPECT_EQ(read(options.review), expected);
 }
 
 TEST(Replays, ABadLineStopsTheRunBeforeTheGameStarts) {

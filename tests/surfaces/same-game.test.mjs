@@ -6,21 +6,21 @@
 // waits for room in the note queue behind the wrong answer's and plays on into the next
 // question. A surface whose tools are not installed is skipped. The review of the test
 // (--review, what the terminal and the window print under their final screen, the page's
-// list under its picture) lists the questions, the typed answers and the right ones of the
-// headless trace.
+// list under its picture) is the headless run's (whose format the golden replays' review
+// files hold).
 //   tests/surfaces/run     (make test runs it)
 
 import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { serve } from '../../platform/web/serve.mjs';
-import { have, readEvents, startDisplay, test, tmuxServer, until } from './surfaces.mjs';
+import { readEvents, startDisplay, test, tmuxServer, until } from './surfaces.mjs';
 
 const require = createRequire(new URL('../web/package.json', import.meta.url));
 const root = fileURLToPath(new URL('../..', import.meta.url));
@@ -55,23 +55,6 @@ function runHeadless(chunks, name) {
   execFileSync(program, ['--headless', '--script', scriptFile, '--shots', work, '--trace', traceFile,
     '--review', join(work, `${name}.review.txt`)]);
   return readEvents(traceFile);
-}
-
-// The review of a test of names as the trace tells it (docs/replay.md): each question, what
-// was typed and the right answer, which in quiz mode 1 is the region's name.
-function reviewOf(events) {
-  const answered = [];
-  let asked;
-  for (const e of events) {
-    if (e.event === 'question') asked = e.name;
-    if (e.event === 'answer') answered.push({ ...e, asked });
-  }
-  assert.ok(answered.every((a) => a.expected === a.asked));
-  const width = Math.max(...answered.map((a) => a.expected.length));
-  const verdict = (a) => (a.correct ? 'right' : a.text ? `wrong, typed "${a.text}"` : 'wrong, typed nothing');
-  const right = answered.filter((a) => a.correct).length;
-  return [`Test 1, NAME THE STATES: ${right} of ${answered.length} right`,
-    ...answered.map((a, i) => `${String(i + 1).padStart(2)}. ${a.expected.padEnd(width + 2)}${verdict(a)}`)];
 }
 
 const reviewFile = (name) => readFileSync(join(work, `${name}.review.txt`), 'utf8');
@@ -115,8 +98,10 @@ before(() => {
   chunks = chooseKeys();
   const events = runHeadless(chunks, 'headless');
   expected = game(events);
-  review = reviewOf(events).map((l) => `${l}\n`).join('');
-  assert.equal(reviewFile('headless'), review);
+  review = reviewFile('headless');
+  // Six of the plan's answers are right (R); the heading and a line for each of the ten.
+  assert.equal(review.split('\n')[0], 'Test 1, NAME THE STATES: 6 of 10 right');
+  assert.equal(review.split('\n').length, 12);
   const kinds = expected.map((e) => JSON.parse(e));
   assert.equal(kinds.filter((e) => e.event === 'question').length, 10);
   assert.equal(kinds.filter((e) => e.event === 'answer' && e.correct).length, 6);
@@ -137,7 +122,7 @@ async function playChunks(events, typeChunk) {
   }
 }
 
-test('the terminal plays the same game', { skip: !have('tmux') && 'tmux is not installed' }, async () => {
+test('the terminal plays the same game', { needs: ['tmux'] }, async () => {
   const server = tmuxServer(`kalvorinth-surfaces-${process.pid}`);
   const { tmux } = server;
   const traceFile = join(work, 'terminal.trace.jsonl');
@@ -164,7 +149,7 @@ test('the terminal plays the same game', { skip: !have('tmux') && 'tmux is not i
 
 for (const sound of ['with a sound device', 'without a sound device']) {
   test(`the window plays the same game ${sound}`,
-    { skip: !(have('Xvfb') && have('xdotool') && have('script')) && 'Xvfb, xdotool or script is not installed' },
+    { needs: ['Xvfb', 'xdotool', 'script'] },
     async () => {
       const display = await startDisplay();
       const traceFile = join(work, `window-${sound.length}.trace.jsonl`);
@@ -207,7 +192,7 @@ for (const sound of ['with a sound device', 'without a sound device']) {
 }
 
 test('the web page plays the same game',
-  { skip: !(existsSync(chromiumPath) && existsSync(join(site, 'index.html'))) && 'no Chromium or no site' },
+  { needs: ['chromium'] },
   async () => {
     const { chromium } = require('playwright-core');
     const server = await serve(site);

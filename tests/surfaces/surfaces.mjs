@@ -6,14 +6,15 @@
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 
-import { limitedTest } from '../web/helpers.mjs';
+import { have, limitedTest } from '../web/helpers.mjs';
+
+export { have };
 
 export const deadline = 60000;
 // Each test ends within a few times the longest of them takes (a game played live with
 // the real clock, about a minute), and within four of its waits.
 export const test = limitedTest(4 * deadline);
 
-export function have(command) { return spawnSync('sh', ['-c', `command -v ${command}`]).status === 0; }
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 export async function until(what, condition, ms = deadline) {

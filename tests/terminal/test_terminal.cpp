@@ -328,7 +328,7 @@ TEST(Painter, GlyphsMatchTheirPictures) {
   EXPECT_EQ(braille_glyph(0b10000000), U'\u2880');
 }
 
-TEST(Painter, ThreeColoursKeepTheLineAndTakeTheCommonestOther) {
+TEST(Painter, ThreeColoursKeepTheLineAndTheQuestionElseTheCommonestOther) {
   // A sextant cell: two pixels of colour 3, three of colour 1, one of colour 0.
   Screen screen;
   screen.set_screen_mode(1);
@@ -345,6 +345,17 @@ TEST(Painter, ThreeColoursKeepTheLineAndTakeTheCommonestOther) {
   picture_cells(screen, Form::Braille, colours, cells);
   EXPECT_EQ(cells[0].fg, 13u);  // braille's dots are always the lines
   EXPECT_EQ(cells[0].inverse, 0u);
+  // The region of the question (colour 1) is never outnumbered: one pixel of it among
+  // more of the background takes the cell's other colour.
+  screen.set_point({0, 0}, 0);
+  screen.set_point({1, 0}, 0);
+  picture_cells(screen, Form::Sextant, colours, cells);
+  EXPECT_EQ(cells[0].fg, 13u);
+  EXPECT_EQ(cells[0].bg, 11u);
+  // Without it, the commonest of the rest: here the background over colour 2.
+  screen.set_point({0, 1}, 2);
+  picture_cells(screen, Form::Sextant, colours, cells);
+  EXPECT_EQ(cells[0].bg, 10u);
 }
 
 TEST(Painter, RewritesOnlyTheCellsThatChanged) {
@@ -357,6 +368,8 @@ TEST(Painter, RewritesOnlyTheCellsThatChanged) {
 
     screen.set_point({200, 41}, 2);  // one pixel
     painted.paint(screen);
+    // Byte counts, the same on every machine: one cell is a cursor move, its two colours
+    // and its character, well under 80 bytes; the whole picture is tens of kilobytes.
     EXPECT_LT(painted.last_bytes, 80u);
     EXPECT_EQ(painted.last.find("\x1b[2J"), std::string::npos);
     EXPECT_EQ(count_cell_differences(painted.picture(screen, f.cell_width, f.cell_height), pixels_text(screen),
@@ -366,6 +379,7 @@ TEST(Painter, RewritesOnlyTheCellsThatChanged) {
     // Cells changed here and there along one row, as an XOR-put glyph leaves them.
     for (int x = 100; x < 140; x += 3) screen.set_point({x, 120}, 2);
     painted.paint(screen);
+    // Fourteen cells of one row against every cell of the picture.
     EXPECT_LT(painted.last_bytes, whole / 20);
   }
 }
@@ -538,6 +552,88 @@ Point find_text(const TerminalModel& model, const Layout& layout, const std::str
   return {-1, -1};
 }
 
+// The question can never vanish: in every form and at the sizes that choose it, the
+// region of the question (colour 1) shows in its colour, at the least in one cell, and in
+// the exact forms in every cell that holds a pixel of it (beside the lines, which stay
+// exact). Lakes and narrow states are the cells where three colours meet.
+struct SizedForm {
+  Form form;  // auto for the fitted picture, which auto chooses by itself
+  TerminalSize size;
+  int cell_width, cell_height;  // the block a cell shows in the exact forms; 0 for the fitted
+};
+void PrintTo(const SizedForm& c, std::ostream* out) {
+  *out << form_name(c.form) << " " << c.size.columns << " x " << c.size.rows;
+}
+class RegionOfTheQuestion : public ::testing::TestWithParam<SizedForm> {};
+
+TEST_P(RegionOfTheQuestion, ShowsInItsColour) {
+  const SizedForm& c = GetParam();
+  static const std::vector<Screen> screens = [] {
+    std::vector<Screen> all;
+    for (int region = 1; region <= RegionTable::size; ++region) all.push_back(question_screen(region));
+    return all;
+  }();
+  for (int region = 1; region <= RegionTable::size; ++region) {
+    const Screen& screen = screens[static_cast<std::size_t>(region - 1)];
+    SCOPED_TRACE(regions()[region].name_text);
+    Painted painted(c.size, settings_with(c.form));
+    painted.paint(screen);
+    const Layout& layout = painted.painter.layout();
+    const std::uint32_t lit = painted.colours(screen)[question_colour];
+    if (c.cell_width == 0) {
+      ASSERT_EQ(layout.form, Form::Fit);
+      int lit_cells = 0;
+      for (int row = 0; row < layout.rows; ++row) {
+        for (int column = 0; column < layout.columns; ++column) {
+          const std::vector<std::uint32_t> look =
+              cell_look(painted.terminal.at(layout.origin.x + column, layout.origin.y + row));
+          lit_cells += std::count(look.begin(), look.end(), lit) > 0 ? 1 : 0;
+        }
+      }
+      EXPECT_GT(lit_cells, 0);
+      continue;
+    }
+    ASSERT_EQ(layout.form, c.form);
+    const std::string expected = pixels_text(screen);
+    const std::string shown = painted.picture(screen, c.cell_width, c.cell_height);
+    std::string first;
+    EXPECT_EQ(count_cell_differences(shown, expected, c.cell_width, c.cell_height, &first), 0) << first;
+    int unlit = 0;
+    for (int y0 = 0; y0 < Screen::height; y0 += c.cell_height) {
+      for (int x0 = 0; x0 < Screen::width; x0 += c.cell_width) {
+        bool holds = false, shows = false;
+        for (int y = y0; y < std::min(y0 + c.cell_height, Screen::height); ++y) {
+          for (int x = x0; x < x0 + c.cell_width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y * (Screen::width + 1) + x);
+            holds |= expected[at] == '1';
+            shows |= shown[at] == '1';
+          }
+        }
+        if (holds && !shows && unlit++ == 0) ADD_FAILURE() << "no colour 1 in the cell at " << x0 << ", " << y0;
+      }
+    }
+    EXPECT_EQ(unlit, 0);
+  }
+}
+
+// The exact forms at the least size each takes; the fitted picture from the smallest
+// terminal that plays to the largest with no room for an exact form.
+INSTANTIATE_TEST_SUITE_P(
+    Painter, RegionOfTheQuestion,
+    ::testing::Values(SizedForm{Form::Half, {320, 100}, 1, 2}, SizedForm{Form::Sextant, {160, 67}, 2, 3},
+                      SizedForm{Form::Octant, {160, 50}, 2, 4}, SizedForm{Form::Braille, {160, 50}, 2, 4},
+                      SizedForm{Form::Automatic, {64, 20}, 0, 0}, SizedForm{Form::Automatic, {80, 21}, 0, 0},
+                      SizedForm{Form::Automatic, {80, 23}, 0, 0}, SizedForm{Form::Automatic, {80, 24}, 0, 0},
+                      SizedForm{Form::Automatic, {100, 30}, 0, 0}, SizedForm{Form::Automatic, {120, 40}, 0, 0},
+                      SizedForm{Form::Automatic, {75, 49}, 0, 0}, SizedForm{Form::Automatic, {91, 49}, 0, 0},
+                      SizedForm{Form::Automatic, {112, 49}, 0, 0}, SizedForm{Form::Automatic, {133, 49}, 0, 0},
+                      SizedForm{Form::Automatic, {159, 49}, 0, 0}, SizedForm{Form::Automatic, {159, 70}, 0, 0}),
+    [](const ::testing::TestParamInfo<SizedForm>& info) {
+      const SizedForm& c = info.param;
+      return std::string(c.cell_width == 0 ? "fit" : form_name(c.form)) + "_" + std::to_string(c.size.columns) + "x" +
+             std::to_string(c.size.rows);
+    });
+
 TEST(Painter, FittedPictureWritesTheWordsWhereTheyStand) {
   constexpr int nevada = 19;
   const Screen typed = spelled(question_screen(nevada), Spot::Answer, "TEX", Cursor::Shown);
@@ -603,6 +699,7 @@ TEST(Painter, FittedPictureRedrawsOnlyWhatChanged) {
     SCOPED_TRACE("frame " + std::to_string(i));
     painted.paint(frames[i]);
     if (i >= 2 && i <= 4) {
+      // A byte count, the same on every machine: the letter's few cells and the cursor.
       EXPECT_LT(painted.last_bytes, 60u);
     }
     Painted fresh(size, settings_with(Form::Automatic));

@@ -17,6 +17,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -119,6 +120,13 @@ class Pty {
     if (ended) pid_ = -1;
     read_for(20ms);
     return ended ? status : -1;
+  }
+
+  // The terminal changes size (its window was resized): the child gets SIGWINCH.
+  void resize(int columns, int rows, int pixel_width, int pixel_height) {
+    winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns),
+                 static_cast<unsigned short>(pixel_width), static_cast<unsigned short>(pixel_height)};
+    ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &size), 0);
   }
 
   pid_t pid() const { return pid_; }
@@ -311,6 +319,124 @@ TEST_P(HostileTerminal, NeitherCrashesNorTakesAnswersForKeysAndRestoresTheTermin
 
 INSTANTIATE_TEST_SUITE_P(Answers, HostileTerminal, ::testing::ValuesIn(hostile_terminals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the program asks each terminal, and how its frames are wrapped: no question a
+// terminal would report as an error, and no end of a synchronised update that was not
+// begun (kitty logs both).
+struct Asked {
+  const char* name;
+  std::vector<std::string> environment;  // TERM and what else names the terminal
+  bool kitty_query, sixel_size_query, device_attributes;
+  std::string answer;  // sent once the questions are in
+};
+
+void PrintTo(const Asked& c, std::ostream* os) { *os << c.name; }
+
+const Asked asked_terminals[] = {
+    {"xterm", {"TERM=xterm-256color"}, true, true, true, sixel_attributes},
+    {"kitty", {"TERM=xterm-kitty"}, true, false, true, "\x1b_Gi=31;OK\x1b\\" + device_attributes},
+    {"kitty_by_its_window", {"TERM=xterm-256color", "KITTY_WINDOW_ID=1"}, true, false, true,
+     "\x1b_Gi=31;OK\x1b\\" + device_attributes},
+    {"tmux", {"TERM=tmux-256color", "TMUX=/tmp/tmux-0/default,1,0"}, false, true, true, device_attributes},
+    {"screen", {"TERM=screen"}, false, false, false, ""},
+    {"linux_console", {"TERM=linux"}, false, false, false, ""},
+};
+
+class AskingTerminal : public ::testing::TestWithParam<Asked> {};
+
+TEST_P(AskingTerminal, AsksOnlyWhatItUnderstandsAndEndsOnlyWhatWasBegun) {
+  const Asked& c = GetParam();
+  Scratch scratch;
+  Pty pty(100, 40, 800, 640);
+  std::vector<std::string> env = terminal_environment(c.environment);
+  env.erase(std::find(env.begin(), env.end(), "TERM=xterm-256color"));
+  pty.start([&] { exec_game({"--terminal", "--mute"}, env); }, scratch.path("errors"));
+  if (c.device_attributes) {
+    ASSERT_TRUE(pty.read_until_seen("\x1b[c")) << "no questions";
+    pty.send(c.answer);
+  }
+  ASSERT_TRUE(pty.read_until_seen(end_of_frame)) << "no frame";
+  pty.send("\x03");
+  const int status = pty.wait_for_end();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  const std::string& out = pty.output();
+  EXPECT_EQ(out.find("\x1b_Gi=31,") != std::string::npos, c.kitty_query);
+  EXPECT_EQ(out.find("\x1b[?2;1;0S") != std::string::npos, c.sixel_size_query);
+  EXPECT_EQ(out.find("\x1b[c") != std::string::npos, c.device_attributes);
+  // Each end of a synchronised update closes the one begun before it.
+  int open = 0, ends = 0;
+  for (std::size_t at = out.find("\x1b[?2026"); at != std::string::npos; at = out.find("\x1b[?2026", at + 1)) {
+    const char mode = at + 7 < out.size() ? out[at + 7] : '\0';
+    if (mode == 'h') {
+      EXPECT_EQ(open, 0) << "an update begun inside another, at byte " << at;
+      open = 1;
+    } else if (mode == 'l') {
+      EXPECT_EQ(open, 1) << "an update ended that was not begun, at byte " << at;
+      open = 0;
+      ++ends;
+    }
+  }
+  EXPECT_EQ(open, 0);
+  EXPECT_GT(ends, 0);
+  EXPECT_TRUE(pty.screen_restored());
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, AskingTerminal, ::testing::ValuesIn(asked_terminals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// xterm's largest sixel image is its window: a picture follows the window as it grows as
+// well as when it shrinks, to the size a game started at that size gets. (The sizes are
+// xterm's as a VT340 at 80 x 24 and at 166 x 53.)
+TEST(PixelsInATerminal, FollowTheWindowAsItGrows) {
+  struct Size {
+    int columns, rows, pixel_width, pixel_height;
+    std::string largest_sixel;  // its answer to the question of the largest sixel image
+  };
+  const Size small{80, 24, 484, 316, "\x1b[?2;0;480;312S"}, large{166, 53, 1000, 700, "\x1b[?2;0;996;696S"};
+  constexpr std::string_view sixel_size_question = "\x1b[?2;1;0S";
+  // The area of the images of the first frame from `from` that sends any (0 until that
+  // frame has come whole).
+  const auto picture_area = [](const std::string& out, std::size_t from) {
+    for (std::size_t at = out.find("\x1b[?2026h", from); at != std::string::npos; at = out.find("\x1b[?2026h", at + 1)) {
+      const std::size_t end = out.find(end_of_frame, at);
+      if (end == std::string::npos) return 0LL;
+      long long area = 0;
+      for (const auto& [width, height] : images_in(out.substr(at, end - at)))
+        area += static_cast<long long>(width) * height;
+      if (area > 0) return area;
+    }
+    return 0LL;
+  };
+  const auto started_at = [&](const Size& size, Pty& pty, Scratch& scratch) {
+    pty.start([&] { exec_game({"--terminal", "--mute"}, terminal_environment()); }, scratch.path("errors"));
+    ASSERT_TRUE(pty.read_until_seen("\x1b[c"));
+    pty.send(size.largest_sixel + sixel_attributes);
+    ASSERT_TRUE(pty.read_until([&] { return picture_area(pty.output(), 0) > 0; })) << "no picture";
+  };
+  Scratch scratch;
+  Pty grown(small.columns, small.rows, small.pixel_width, small.pixel_height);
+  started_at(small, grown, scratch);
+  std::vector<long long> areas = {picture_area(grown.output(), 0)};
+  for (const Size& size : {large, small}) {
+    SCOPED_TRACE(size.columns);
+    const std::size_t before = grown.output().size();
+    grown.resize(size.columns, size.rows, size.pixel_width, size.pixel_height);
+    ASSERT_TRUE(grown.read_until_seen(sixel_size_question, before)) << "not asked again";
+    grown.send(size.largest_sixel + sixel_attributes);
+    ASSERT_TRUE(grown.read_until([&] { return picture_area(grown.output(), before) > 0; })) << "not drawn again";
+    Pty fresh(size.columns, size.rows, size.pixel_width, size.pixel_height);
+    started_at(size, fresh, scratch);
+    areas.push_back(picture_area(grown.output(), before));
+    EXPECT_EQ(areas.back(), picture_area(fresh.output(), 0));
+    fresh.send("\x03");
+    fresh.wait_for_end();
+  }
+  EXPECT_GT(areas[1], areas[0]);
+  EXPECT_EQ(areas[2], areas[0]);
+  grown.send("\x03");
+  EXPECT_EQ(WEXITSTATUS(grown.wait_for_end()), 130);
+}
 
 // How a run ends: exits with this status, or is ended by this signal.
 struct Ending {

@@ -17,6 +17,7 @@
 #include "platform/terminal/painter.h"
 #include "quiz/map_screen.h"
 #include "services/screen/palette.h"
+#include "tests/support/needs.h"
 #include "tests/support/processes.h"
 #include "tests/support/screens.h"
 #include "tests/terminal/terminal_model.h"
@@ -38,7 +39,7 @@ constexpr const char* pane_title = "kalvorinth-before";
 class TerminalInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (run({"tmux", "-V"}).status != 0) GTEST_SKIP() << "tmux is not installed";
+    KALVORINTH_NEED_PROGRAM("tmux");
     ::unsetenv("TMUX");
     char pattern[] = "/tmp/kalvorinth-terminal-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -53,11 +54,12 @@ class TerminalInTmux : public ::testing::Test {
   // group of its own; the shell around it (bash) notes the terminal's modes before and
   // after and the exit status, then stays. flags follow --terminal on its command
   // line; setup runs in the shell before it.
-  void start(const Pane& pane = half_pane, const std::string& flags = "", const std::string& setup = "") {
+  void start(const Pane& pane = half_pane, const std::string& flags = "", const std::string& setup = "",
+             const std::string& clock = "12:00:00.00") {
     pane_ = pane;
     const std::string script = "cd '" + dir_.string() + "' && " + setup + "printf '\\033]2;" + pane_title +
                                "\\033\\\\' && stty -g > before; " +
-                               "env -u NO_COLOR KALVORINTH_FIXED_CLOCK=12:00:00.00 '" FOREGROUND_JOB "' '" KALVORINTH_BINARY
+                               "env -u NO_COLOR KALVORINTH_FIXED_CLOCK=" + clock + " '" FOREGROUND_JOB "' '" KALVORINTH_BINARY
                                "' --terminal " + flags + "; s=$?; stty -g > after; echo \"STATUS=$s\"; exec sleep 300";
     // A server of its own for each run, so one that is still going away is never reused.
     socket_ = "kalvorinth-test-" + std::to_string(::getpid()) + "-" + std::to_string(++runs_);
@@ -250,32 +252,35 @@ TEST_F(TerminalInTmux, SextantsAndBrailleShowTheExactPixels) {
 }
 
 TEST_F(TerminalInTmux, SmallTerminalShowsTheRegionInItsColour) {
-  replay("key 1\nshot question\n");
-  const std::vector<std::string> question = lines_of(shot("question.pixels"));
-  ASSERT_EQ(question.size(), 200u);
-  start({80, 24, 1, 1});
-  // Typed once the program has the terminal (a key typed before would be echoed by it).
-  ASSERT_TRUE(eventually([&] { return tmux({"display-message", "-p", "-t", "t", "#{alternate_on}"}).out == "1\n"; }));
-  keys({"1"});
-  // Some cell of the picture, where the region lies, shows the region's colour.
-  const std::uint32_t region = packed_game_colours()[1];
-  const bool shown = eventually([&] {
-    const TerminalModel model = pane_model();
-    const Layout layout = choose_layout(ScreenMode::Graphics, 40, {80, 24}, {});
-    for (int row = 0; row < layout.rows; ++row) {
-      for (int column = 0; column < layout.columns; ++column) {
-        const TerminalModel::Cell& cell = model.at(layout.origin.x + column, layout.origin.y + row);
-        const char pixel = question[static_cast<std::size_t>((2 * row + 1) * 200 / (2 * layout.rows))]
-                                   [static_cast<std::size_t>((2 * column + 1) * 320 / (2 * layout.columns))];
-        if (pixel == '1' && (cell.bg == region || cell.fg == region)) return true;
+  // The lakes are the narrowest regions: their cells hold the outline, the background
+  // and a few pixels of the lake. Started at these times, the first question asks them.
+  for (const auto& [clock, lake] : {std::pair{"12:00:28.00", "LAKE ERIE"}, std::pair{"12:00:18.00", "LAKE ONTARIO"}}) {
+    SCOPED_TRACE(lake);
+    replay(std::string("clock ") + clock + "\nkey 1\nshot question\n");
+    ASSERT_EQ(first_region().name_text, lake);
+    start({80, 24, 1, 1}, "--mute", "", clock);
+    // Typed once the program has the terminal (a key typed before would be echoed by it).
+    ASSERT_TRUE(eventually([&] { return alternate_screen(); }));
+    keys({"1"});
+    // Some cell of the picture shows the region's colour.
+    const std::uint32_t region = packed_game_colours()[1];
+    const bool shown = eventually([&] {
+      const TerminalModel model = pane_model();
+      for (int row = 0; row < model.rows(); ++row) {
+        for (int column = 0; column < model.columns(); ++column) {
+          const TerminalModel::Cell& cell = model.at(column, row);
+          if ((cell.bg == region && cell.ch != full_block) || (cell.fg == region && cell.ch != U' ')) return true;
+        }
       }
-    }
-    return false;
-  });
-  EXPECT_TRUE(shown) << capture(false);
-  keys({"C-c"});
-  wait_for_exit(130);
-  expect_terminal_restored();
+      return false;
+    });
+    EXPECT_TRUE(shown) << capture(false);
+    keys({"C-c"});
+    wait_for_exit(130);
+    expect_terminal_restored();
+    tmux({"kill-server"});
+    started_ = false;
+  }
 }
 
 TEST_F(TerminalInTmux, TooSmallTerminalSaysSoAndTakesNoKeys) {
@@ -425,6 +430,77 @@ TEST_F(TerminalInTmux, WatchedRecordingCutByCtrlCHoldsItsLastScreenUntilAKey) {
   const std::vector<std::string> lines = wait_for_exit(0);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "kalvorinth: the recording has ended"), lines.end());
   expect_terminal_restored();
+}
+
+// Beside the game: wrong answers kept in the progress record of the user's data folder and
+// listed by --progress; the description of each question on the row under the picture;
+// a practice game recorded in the terminal replays headless as the same game.
+TEST_F(TerminalInTmux, WrongAnswersAreKeptAndListed) {
+  replay("key 1\ntype ZZZ\nkey ENTER\nkey SPACE\nkey ESC\n");
+  const std::string first = first_region().name_text;
+  start(half_pane, "", "export XDG_DATA_HOME=\"$PWD/data\"; ");
+  ASSERT_TRUE(eventually([&] { return shows_menu(); })) << "no menu";
+  keys({"1"});
+  type("ZZZ");
+  keys({"Enter"});
+  const auto record = dir_ / "data" / "kalvorinth" / "progress.txt";
+  ASSERT_TRUE(eventually([&] { return read_file(record).find("ZZZ") != std::string::npos; })) << "nothing kept";
+  keys({"Space"});
+  keys({"Escape"});
+  wait_for_exit(0);
+  const Ran listing = run({KALVORINTH_BINARY, "--progress", "--progress-file", record.string()});
+  ASSERT_EQ(listing.status, 0) << listing.out;
+  std::string row = "  " + first;
+  row.resize(18, ' ');
+  EXPECT_NE(listing.out.find("NAME THE STATES: 1 of 53 asked\n" + row + "asked 1, right 0, last wrong \"ZZZ\"\n"),
+            std::string::npos)
+      << listing.out;
+}
+
+TEST_F(TerminalInTmux, TheDescriptionStandsUnderThePicture) {
+  replay("key 1\nkey ESC\n");
+  const std::string first = first_region().name_text;
+  start(half_pane, "--describe --no-progress");
+  ASSERT_TRUE(eventually([&] { return shows_menu(); })) << "no menu";
+  keys({"1"});
+  std::string pane;
+  ASSERT_TRUE(eventually([&] {
+    pane = capture(false);
+    return pane.find("A state in the") != std::string::npos || pane.find("A lake in the") != std::string::npos;
+  })) << pane;
+  const std::vector<std::string> lines = lines_of(pane);
+  const auto described = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("A state in the") != std::string::npos || line.find("A lake in the") != std::string::npos;
+  });
+  EXPECT_EQ(described->find(first), std::string::npos) << *described;
+  EXPECT_GT(described - lines.begin(), 100) << "under the picture";
+  keys({"Escape"});
+  wait_for_exit(0);
+}
+
+TEST_F(TerminalInTmux, APracticeGameRecordedReplaysTheSame) {
+  std::ofstream(dir_ / "record.txt") << "kalvorinth progress 1\n"
+                                        "1\tDELAWARE\t2\t0\t2027-01-01T00:00:00Z\tMARYLAND\n"
+                                        "1\tLAKE ERIE\t3\t1\t2027-01-01T00:00:00Z\n"
+                                        "1\tIDAHO\t1\t0\t2027-01-01T00:00:00Z\t\n";
+  start(half_pane, "--practice --progress-file record.txt --no-progress --record game.script --review played.txt");
+  ASSERT_TRUE(eventually([&] { return shows_menu(); })) << "no menu";
+  keys({"1"});
+  for (int question = 0; question < 3; ++question) {
+    type("X");
+    keys({"Enter", "Space"});
+  }
+  keys({"Escape"});
+  wait_for_exit(0);
+  tmux({"kill-server"});
+  started_ = false;
+  const std::string played = read_file(dir_ / "played.txt");
+  EXPECT_NE(played.find("Test 1, NAME THE STATES, not finished: 0 of 3 right"), std::string::npos) << played;
+  const Ran replayed = run({KALVORINTH_BINARY, "--headless", "--script", (dir_ / "game.script").string(), "--shots",
+                            dir_.string(), "--review", (dir_ / "replayed.txt").string()});
+  ASSERT_EQ(replayed.status, 0) << replayed.out;
+  EXPECT_EQ(read_file(dir_ / "replayed.txt"), played);
+  EXPECT_NE(read_file(dir_ / "game.script").find("\npractice 1 44 13 53 "), std::string::npos);
 }
 
 }  // namespace

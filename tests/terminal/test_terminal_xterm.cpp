@@ -14,6 +14,7 @@
 
 #include "services/screen/palette.h"
 #include "services/screen/screen.h"
+#include "tests/support/needs.h"
 #include "tests/support/processes.h"
 #include "tests/support/screens.h"
 
@@ -98,9 +99,7 @@ int differences(const std::string& a, const std::string& b) {
 class SixelInXterm : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "xterm", "xdotool", "import"}) {
-      if (!have_program(tool)) GTEST_SKIP() << tool << " is not installed";
-    }
+    for (const char* tool : {"Xvfb", "xterm", "xdotool", "import"}) KALVORINTH_NEED_PROGRAM(tool);
     char pattern[] = "/tmp/kalvorinth-xterm-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir_ = pattern;

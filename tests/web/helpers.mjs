@@ -2,21 +2,57 @@
 // What the browser tests of the web page share: where things are, how Chromium is started,
 // how the game's pictures are read back from the page, and the time limit of a test.
 
+import { spawnSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
+// Whether a tool a test needs that is missing fails the test (in continuous integration,
+// CI=true, and in make test, KALVORINTH_REQUIRE_TOOLS=1) rather than skipping it.
+const on = (value) => Boolean(value) && value !== '0' && value !== 'false';
+export const toolsRequired = on(process.env.CI) || on(process.env.KALVORINTH_REQUIRE_TOOLS);
+
+// The tools the tests start, each with the Debian package that has it.
+const packages = { chromium: 'chromium', tmux: 'tmux', Xvfb: 'xvfb', xdotool: 'xdotool', script: 'bsdutils' };
+
+// Where a program is on the PATH, or null.
+function found(command) {
+  const where = spawnSync('sh', ['-c', `command -v ${command}`], { encoding: 'utf8' });
+  return where.status === 0 ? where.stdout.trim() : null;
+}
+
+export function have(command) {
+  if (command === 'chromium' && process.env.CHROMIUM) return existsSync(process.env.CHROMIUM);
+  return found(command) !== null;
+}
+
+// The first of the tools that is missing, as a line naming its package; null when all are there.
+export function missingTool(tools) {
+  const tool = tools.find((t) => !have(t));
+  return tool ? `${tool} is not installed (the package ${packages[tool] || tool})` : null;
+}
+
 // node:test's test with a time limit of ms on each test that sets none of its own, so that
 // one that hangs fails in its time. (node's --test-timeout would limit each file whole.)
-export function limitedTest(ms) {
-  return (name, options, fn) =>
-    typeof options === 'function' ? test(name, { timeout: ms }, options) : test(name, { timeout: ms, ...options }, fn);
+// A test whose options name `needs`, or every test where the file's needs are given, is
+// skipped where one of those tools is missing, and fails instead where tools are required.
+export function limitedTest(ms, fileNeeds = []) {
+  return (name, options, fn) => {
+    if (typeof options === 'function') [options, fn] = [{}, options];
+    const { needs = [], ...rest } = options;
+    const missing = missingTool([...fileNeeds, ...needs]);
+    if (missing && toolsRequired) {
+      return test(name, { timeout: ms, ...rest }, () => { throw new Error(`${missing}: install it (tools/install-deps)`); });
+    }
+    return test(name, { timeout: ms, ...(missing ? { skip: missing } : {}), ...rest }, fn);
+  };
 }
 
 export const root = fileURLToPath(new URL('../..', import.meta.url));
 export const site = process.env.KALVORINTH_SITE || join(root, 'build-web/site');
 export const program = process.env.KALVORINTH_PROGRAM || join(root, 'build/dev/app/kalvorinth');
-export const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+export const chromiumPath = process.env.CHROMIUM || found('chromium') || '/usr/bin/chromium';
 export const browserArgs = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync'];
 

@@ -73,9 +73,9 @@ function processTree(root) {
   return tree;
 }
 
-// Every thread of the tree, with how often it has gone off a CPU (a voluntary context switch
-// is a sleep, and so a wake-up; an involuntary one a turn taken from it), and each
-// process's CPU time in clock ticks.
+// Every thread of the tree, with how often it has slept (a voluntary context switch, and so
+// a wake-up; an involuntary one is a turn that other work took from it, which tells how
+// busy the machine is, not the page), and each process's CPU time in clock ticks.
 function snapshot(root) {
   const threads = new Map();
   const cpu = new Map();
@@ -87,7 +87,7 @@ function snapshot(root) {
       for (const tid of readdirSync(`/proc/${pid}/task`)) {
         const status = readFileSync(`/proc/${pid}/task/${tid}/status`, 'utf8');
         const count = (name) => Number(status.match(new RegExp(`^${name}:\\s*([0-9]+)`, 'm'))[1]);
-        threads.set(`${pid}/${tid}`, count('voluntary_ctxt_switches') + count('nonvoluntary_ctxt_switches'));
+        threads.set(`${pid}/${tid}`, count('voluntary_ctxt_switches'));
       }
     } catch {
       // a process or thread that ended meanwhile

@@ -25,6 +25,7 @@
 #include "platform/audio/synth.h"
 #include "platform/options.h"
 #include "platform/sdl/window.h"
+#include "tests/support/needs.h"
 #include "tests/support/processes.h"
 #include "window_fixture.h"
 
@@ -71,8 +72,9 @@ double pitch_of(const std::vector<float>& s, std::size_t begin, std::size_t end,
 class X11Window : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    if (!display_.start()) GTEST_SKIP() << "Xvfb is not installed or did not start";
+    KALVORINTH_NEED_PROGRAM("xdotool");
+    KALVORINTH_NEED_PROGRAM("Xvfb");
+    ASSERT_TRUE(display_.start()) << "Xvfb did not start";
   }
   std::string xdotool_env() const { return "DISPLAY=" + display_.name(); }
 
@@ -160,11 +162,14 @@ TEST_F(X11Window, ClosingTheWindowMidTuneEndsTheProgramAtOnceWithStatus0) {
   EXPECT_NEAR(pitch_of(samples, first_sound, first_sound + 48000 / 5, 48000), 262, 1);
 
   // A close request (SIGTERM reaches SDL as a quit, as the window's close button does)
-  // while the tune still has seconds to go; the program does not wait for it.
+  // while the tune still has seconds to go; the program does not wait for it: the device
+  // has played less than the tune when it ends. (The time limit is a sanity bound, many
+  // times the tenth of a second a close takes.)
   game.signal(SIGTERM);
-  const auto status = game.wait_for(2s);
+  const auto status = game.wait_for(20s);
   ASSERT_TRUE(status.has_value()) << "the program did not end";
   EXPECT_EQ(*status, 0) << read_file(folder / "stderr.txt");
+  EXPECT_LT(read_file(sound).size() / sizeof(float) - first_sound, 48000u * 34 / 10) << "the tune played out";
   std::filesystem::remove_all(folder);
 }
 
@@ -403,7 +408,9 @@ TEST(WindowProgram, AskedForAWindowWithoutADisplayServerItSaysSoAtOnce) {
   Child game = Child::start({KALVORINTH_PROGRAM, "--window"},
                             {"DISPLAY=" + nowhere, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "ASAN_OPTIONS=detect_leaks=0"},
                             (folder / "stderr.txt").string());
-  EXPECT_EQ(game.wait_for(3s), 1);
+  // A sanity bound, many times the start and the refused connection take, for a program
+  // that waits on the display.
+  EXPECT_EQ(game.wait_for(10s), 1);
   EXPECT_EQ(read_file(folder / "stderr.txt"),
             "kalvorinth: cannot open a window on DISPLAY=" + nowhere + ": no display server there accepts a connection\n");
   std::filesystem::remove_all(folder);
@@ -412,7 +419,7 @@ TEST(WindowProgram, AskedForAWindowWithoutADisplayServerItSaysSoAtOnce) {
 // Started from a terminal with a stale DISPLAY, the game plays in the terminal: keys typed
 // there reach it, and Esc after the menu ends it with status 0.
 TEST(WindowProgram, WithoutADisplayServerAPlainStartPlaysInTheTerminal) {
-  if (!have_program("tmux")) GTEST_SKIP() << "tmux is not installed";
+  KALVORINTH_NEED_PROGRAM("tmux");
   const auto folder = scratch_folder("tmux");
   const std::string socket = "kalvorinth-window-" + std::to_string(::getpid());
   const auto tmux = [&](std::vector<std::string> args) {

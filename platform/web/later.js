@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+// What the page adds beside the game that it needs only once the first frame is shown:
+// loaded then by page.js, kept for offline play by the service worker. Each part extends
+// the page through KalvorinthPage.extend, which hands it the page's state, its hooks and
+// the key queue.
+
+// One message for assistive technology at every change of the screen, in the screen's
+// order: the lines that the screen did not show before (the verdict, then the right names,
+// then the prompt; the menu top to bottom), and the review of a test when it appears. The
+// live region holds that one message, so that a reader says it whole, in that order. The
+// screen's lines come from the program's record of what it shows, so the region's names
+// are never in it before the answer is judged.
+KalvorinthPage.extend(function (page) {
+  var region = page.byId('said');
+  var spoken = [];  // the screen's lines at the last message
+  var lines = [];  // and now
+  var reviewed = '';
+  var due = false;
+
+  // The lines of now that the last lines did not hold (as many times as they held them).
+  function news(before, now) {
+    var left = before.slice();
+    return now.filter(function (line) {
+      var at = left.indexOf(line);
+      if (at < 0) return true;
+      left.splice(at, 1);
+      return false;
+    });
+  }
+
+  // A message is said once the program has given every change of its turn: the screen's
+  // lines and the review come one after the other.
+  function soon() {
+    if (due) return;
+    due = true;
+    Promise.resolve().then(function () {
+      due = false;
+      var parts = news(spoken, lines).concat(reviewed ? [reviewed] : []);
+      spoken = lines;
+      reviewed = '';
+      if (!parts.length) return;
+      region.textContent = parts.map(function (part) { return /[.!?]$/.test(part) ? part : part + '.'; }).join(' ');
+    });
+  }
+
+  var hooks = page.hooks;
+  hooks.says = function (now) {
+    lines = now;
+    soon();
+  };
+  hooks.review = function (now) {
+    reviewed = now.length ? 'Under the picture, the review: ' + now[0] : '';
+    soon();
+  };
+});
+
+// The Esc button of touch screens, for keyboards without the key, stands apart from the
+// others and asks first where it would end a test in progress ("Leave the test?"). It
+// takes taps and clicks alone: a key typed while one of its buttons has the focus goes to
+// the game (page.js), and the buttons are not in the Tab order.
+KalvorinthPage.extend(function (page) {
+  var esc = page.byId('esc');
+  var ask = page.byId('leave');
+  var state = page.state;
+  var hooks = page.hooks;
+
+  function escape() {
+    ask.hidden = true;
+    if (!state.ended) page.push(page.keys.Escape[0]);
+  }
+
+  esc.addEventListener('click', function () {
+    if (state.ended) return;
+    if (state.prompt === 'answer') ask.hidden = false;
+    else escape();
+  });
+  page.byId('leave-yes').addEventListener('click', escape);
+  page.byId('leave-no').addEventListener('click', function () { ask.hidden = true; });
+  // The question goes once the screen moves on.
+  var says = hooks.says, ended = hooks.ended;
+  hooks.says = function (lines, prompt) {
+    if (prompt !== 'answer') ask.hidden = true;
+    if (says) says(lines, prompt);
+  };
+  hooks.ended = function () {
+    ask.hidden = true;
+    if (ended) ended();
+  };
+  esc.disabled = false;
+});
+
+// The recording: the game so far, or the last game, as a replay script (docs/replay.md),
+// downloaded under the date and time its game began.
+KalvorinthPage.extend(function (page) {
+  var savedUrl = null;
+  page.byId('save').addEventListener('click', function () {
+    var two = function (n) { return (n < 10 ? '0' : '') + n; };
+    var d = page.state.began;
+    var link = document.createElement('a');
+    if (savedUrl) URL.revokeObjectURL(savedUrl);
+    savedUrl = URL.createObjectURL(new Blob([UTF8ToString(Module._web_recording())], { type: 'text/plain' }));
+    link.href = savedUrl;
+    link.download = 'kalvorinth-' + d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate()) + '-' +
+      two(d.getHours()) + two(d.getMinutes()) + '.script';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+  });
+});

@@ -15,7 +15,7 @@ std::string user_folder(UserFolder which, std::string& why) {
   const bool config = which == UserFolder::Config;
   if (const char* base = std::getenv(config ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME"); base && base[0] == '/')
     return std::string(base) + "/kalvorinth/";
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+  if (const char* home = std::getenv("HOME"); home && *home)
     return std::string(home) + (config ? "/.config/kalvorinth/" : "/.local/share/kalvorinth/");
   why = config ? "neither XDG_CONFIG_HOME nor HOME is set" : "neither XDG_DATA_HOME nor HOME is set";
   return {};

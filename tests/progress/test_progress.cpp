@@ -270,6 +270,9 @@ TEST(ProgressFile, ARecordThatCannotBeWrittenIsSaidOnceAndTheAnswersWait) {
   EXPECT_TRUE(fs::is_directory(folder.path / "folder" / "progress.txt"));
 }
 
+// The POSIX systems' place (Windows' is tried in tests/kit/test_saved_settings.cpp, with the
+// kit's user folders).
+#ifndef _WIN32
 TEST(ProgressFile, TheDefaultPlace) {
   const char* data = std::getenv("XDG_DATA_HOME");
   const char* home = std::getenv("HOME");
@@ -287,6 +290,7 @@ TEST(ProgressFile, TheDefaultPlace) {
   if (data) ::setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
   if (home) ::setenv("HOME", saved_home.c_str(), 1);
 }
+#endif
 
 // The map of a fixed record, against tests/progress/progress-map.png
 // (KALVORINTH_UPDATE_GOLDEN=1 writes it anew).

@@ -4,7 +4,9 @@
 // parsed script written back out line by line, as a recording writes its lines, parses
 // into the same script.
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +68,19 @@ void require_valid(const Script& script, std::string_view text) {
       case ScriptLine::Kind::Shot:
         require(safe_shot_name(line.name), "a shot name that could leave the shots folder");
         break;
+      case ScriptLine::Kind::Practice: {
+        // A mode and regions of it, each once.
+        const std::optional<PracticeOrder> order = practice_of(script);
+        require(order.has_value() && !order->empty(), "a practice line that gives no practice");
+        for (const int mode : {1, 2}) {
+          std::vector<int> regions = order->of(mode);
+          std::sort(regions.begin(), regions.end());
+          require(std::adjacent_find(regions.begin(), regions.end()) == regions.end(), "a region practised twice");
+          for (const int region : regions)
+            require(region >= 1 && region <= (mode == 2 ? 48 : 53), "a practised region outside its mode");
+        }
+        break;
+      }
     }
   }
 }

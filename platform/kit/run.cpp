@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -137,7 +138,8 @@ std::optional<PracticeOrder> practice_of_run(const Options& options, const Scrip
 }  // namespace
 
 bool watched_to_its_end(const GameLoop& loop, const GameOutcome& outcome) {
-  return loop.watching() && outcome.end == GameEnd::ScriptEnded;
+  if (!loop.watching() || outcome.status != 0) return false;
+  return outcome.end == GameEnd::ScriptEnded || outcome.end == GameEnd::Farewell || outcome.end == GameEnd::Esc;
 }
 
 int run_surface(Surface& surface, const Options& options) {
@@ -161,7 +163,9 @@ int run_surface(Surface& surface, const Options& options) {
   RunFiles files(options.volume);
   if (const std::optional<Refusal> refusal = files.open(options, surface.name(), surface.script_pace())) return refuse(*refusal);
 
-  Screen screen;
+  // The screen's pixels are some 75 KiB: kept off the stack, which may be small.
+  const auto screen_storage = std::make_unique<Screen>();
+  Screen& screen = *screen_storage;
   MusicPlayer music;
   GameOutcome outcome;
   bool ended_watched = false;

@@ -12,7 +12,7 @@
 #include "platform/kit/saved_settings.h"
 #include "platform/options.h"
 #include "platform/sdl/display.h"
-#include "platform/sdl/speaker_out.h"
+#include "platform/audio/speaker_out.h"
 
 namespace kalvorinth::sdl {
 

@@ -7,11 +7,12 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/kit/process.h"
 #include "platform/kit/run.h"
 #include "platform/options.h"
+#include "platform/audio/sdl_library.h"
+#include "platform/audio/system.h"
 #include "platform/sdl/kept_settings.h"
-#include "platform/sdl/sdl_library.h"
-#include "platform/sdl/system.h"
 #include "platform/sdl/x11_watch.h"
 #include "services/error.h"
 
@@ -181,6 +182,9 @@ class WindowSurface final : public Surface {
   std::optional<Refusal> prepare(const Options&, const Script*) override {
     std::string why;
     if (!start_video(why)) return Refusal{1, why};
+    // SDL takes SIGINT and SIGTERM as a close; the other signals that ask a run to stop
+    // end the window as SIGTERM does (platform/kit/process.h).
+    signals_.emplace(StopNote::AsSigterm);
     return std::nullopt;
   }
 
@@ -210,6 +214,7 @@ class WindowSurface final : public Surface {
     speaker_.reset();
     display_.reset();
     if (std::string error; sdl::sdl_ready(error)) SDL_Quit();
+    signals_.reset();
   }
 
   // The last words stay in the terminal that started the game, unless the window was
@@ -227,6 +232,7 @@ class WindowSurface final : public Surface {
   std::optional<sdl::WindowDisplay> display_;
   std::optional<sdl::SpeakerOut> speaker_;
   std::optional<sdl::SdlPlatform> platform_;
+  std::optional<StopSignals> signals_;
 };
 
 }  // namespace

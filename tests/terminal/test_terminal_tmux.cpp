@@ -64,8 +64,11 @@ class TerminalInTmux : public ::testing::Test {
     // A server of its own for each run, so one that is still going away is never reused.
     socket_ = "kalvorinth-test-" + std::to_string(::getpid()) + "-" + std::to_string(++runs_);
     started_ = true;
-    const Ran r = tmux({"-f", "/dev/null", "-u", "new-session", "-d", "-s", "t", "-x", std::to_string(pane.columns),
-                        "-y", std::to_string(pane.rows), "bash", "-c", script});
+    std::vector<std::string> args = {"-f", "/dev/null", "-u", "new-session", "-d", "-s", "t", "-x",
+                                     std::to_string(pane.columns), "-y", std::to_string(pane.rows)};
+    args.insert(args.end(), around_.begin(), around_.end());
+    args.insert(args.end(), {"bash", "-c", script});
+    const Ran r = tmux(args);
     ASSERT_EQ(r.status, 0) << r.out;
   }
   Ran tmux(std::vector<std::string> args) {
@@ -153,6 +156,7 @@ class TerminalInTmux : public ::testing::Test {
 
   std::filesystem::path dir_;
   std::string socket_;
+  std::vector<std::string> around_;  // a program the pane runs the shell in (screen)
   bool started_ = false;
   int runs_ = 0;
   Pane pane_{};
@@ -338,6 +342,63 @@ TEST_F(TerminalInTmux, SuspendRestoresTheTerminalAndContinueRedraws) {
   expect_terminal_restored();
 }
 
+// Whether a text holds a character of the picture: a block, sextant, octant or braille
+// character (their UTF-8 forms begin so).
+bool holds_picture(const std::string& text) {
+  for (const char* start : {"\xE2\x96", "\xE2\xA0", "\xE2\xA1", "\xE2\xA2", "\xE2\xA3", "\xF0\x9F\xAC",
+                            "\xF0\x9F\xAD", "\xF0\x9C\xB4", "\xF0\x9C\xB5", "\xF0\x9C\xB6", "\xF0\x9C\xB7"}) {
+    if (text.find(start) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// screen with its defaults has no alternate screen: however the game ends or stops, the
+// picture is erased first and what is printed after it starts on a line of its own.
+TEST_F(TerminalInTmux, WithoutAnAlternateScreenThePictureIsErasedFirst) {
+  KALVORINTH_NEED_PROGRAM("screen");
+  replay("key 1\nkey ESC\nshot notice\n");
+  std::vector<std::string> notice = lines_of(shot("notice.txt"));
+  while (!notice.empty() && notice.front().empty()) notice.erase(notice.begin());
+  while (!notice.empty() && notice.back().empty()) notice.pop_back();
+  ASSERT_FALSE(notice.empty());
+  const auto rc = dir_ / "screenrc";
+  std::ofstream(rc) << "startup_message off\naltscreen off\n";
+  around_ = {"env", "-u", "STY", "screen", "-U", "-c", rc.string()};
+  for (const char* ending : {"Escape", "C-c", "C-z"}) {
+    SCOPED_TRACE(ending);
+    start({100, 40, 1, 1}, "--mute", "echo $$ > shell; ");
+    // The menu, in this size as its text.
+    ASSERT_TRUE(eventually([&] { return capture(false).find("NAME THE STATES") != std::string::npos; })) << "no menu";
+    keys({"1"});
+    ASSERT_TRUE(eventually([&] { return holds_picture(capture(false)); })) << "no question";
+    keys({ending});
+    if (std::string(ending) == "C-z") {
+      // Stopped: the picture gone, the cursor at the start of a line; continued, it comes
+      // back, and Ctrl-C ends it.
+      EXPECT_TRUE(eventually([&] { return !holds_picture(capture(false)); })) << capture(false);
+      EXPECT_EQ(tmux({"display-message", "-p", "-t", "t", "#{cursor_x}"}).out, "0\n");
+      const pid_t game = descendant_named(std::atoi(read_file(dir_ / "shell").c_str()), "kalvorinth");
+      ASSERT_GT(game, 0);
+      ASSERT_EQ(::kill(game, SIGCONT), 0);
+      ASSERT_TRUE(eventually([&] { return holds_picture(capture(false)); })) << "not drawn again";
+      keys({"C-c"});
+    }
+    const std::vector<std::string> pane = wait_for_exit(std::string(ending) == "Escape" ? 0 : 130);
+    EXPECT_FALSE(holds_picture(capture(false))) << capture(false);
+    // The first words printed are on the first line, from its first column.
+    ASSERT_FALSE(pane.empty());
+    if (std::string(ending) == "Escape") {
+      EXPECT_EQ(pane.front(), notice.front()) << capture(false);
+      EXPECT_TRUE(contains_block(pane, notice)) << capture(false);
+    } else {
+      EXPECT_EQ(pane.front(), "STATUS=130") << capture(false);
+    }
+    EXPECT_EQ(read_file(dir_ / "before"), read_file(dir_ / "after"));
+    tmux({"kill-server"});
+    started_ = false;
+  }
+}
+
 // Where a text stands in the pane: its row and column, or (-1, -1).
 Point find_in(const std::vector<std::string>& lines, const std::string& text) {
   for (std::size_t row = 0; row < lines.size(); ++row) {
@@ -405,31 +466,51 @@ TEST_F(TerminalInTmux, WordsAreCharactersWhereThePictureIsTooSmallForThem) {
   }
 }
 
-TEST_F(TerminalInTmux, WatchedRecordingCutByCtrlCHoldsItsLastScreenUntilAKey) {
-  start(half_pane, "--record game.script");
-  ASSERT_TRUE(eventually([&] { return shows_menu(); })) << "no menu";
-  keys({"1"});
-  type("TEX");
-  ASSERT_TRUE(eventually([&] { return read_file(dir_ / "game.script").find("key X") != std::string::npos; }));
-  keys({"C-c"});
-  wait_for_exit(130);
-  tmux({"kill-server"});
-  started_ = false;
-  // Its last screen, as the headless replay of the recording shows it.
-  replay(read_file(dir_ / "game.script") + "shot end\n");
+// However the recorded game ended (cut by Ctrl-C, where the recording is used up, or the
+// game's own Esc), the recording watched holds its last screen until a key and says so.
+TEST_F(TerminalInTmux, AWatchedRecordingHoldsItsLastScreenUntilAKeyHoweverItsGameEnded) {
+  struct Ending {
+    const char* name;
+    const char* key;
+    int status;
+  };
+  for (const Ending& ending : {Ending{"cut by Ctrl-C", "C-c", 130}, Ending{"the game's own Esc", "Escape", 0}}) {
+    SCOPED_TRACE(ending.name);
+    start(half_pane, "--record game.script");
+    ASSERT_TRUE(eventually([&] { return shows_menu(); })) << "no menu";
+    keys({"1"});
+    type("TEX");
+    ASSERT_TRUE(eventually([&] { return read_file(dir_ / "game.script").find("key X") != std::string::npos; }));
+    keys({ending.key});
+    wait_for_exit(ending.status);
+    tmux({"kill-server"});
+    started_ = false;
+    // Its last screen, as the headless replay of the recording shows it.
+    std::filesystem::remove_all(dir_ / "shots");
+    replay(read_file(dir_ / "game.script") + "shot end\n");
 
-  start(half_pane, "--replay game.script");
-  const std::string note = "the recording has ended; press a key";
-  std::string pane;
-  ASSERT_TRUE(eventually([&] { return (pane = capture(false)).find(note) != std::string::npos; })) << pane;
-  expect_picture(shot("end.pixels"), "the recording's last screen");
-  // It waits for a key: still there a while later.
-  EXPECT_FALSE(eventually([&] { return capture(false).find("STATUS=") != std::string::npos; },
-                          std::chrono::milliseconds(500)));
-  type("x");
-  const std::vector<std::string> lines = wait_for_exit(0);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "kalvorinth: the recording has ended"), lines.end());
-  expect_terminal_restored();
+    start(half_pane, "--replay game.script");
+    const std::string note = "the recording has ended; press a key";
+    std::string pane;
+    ASSERT_TRUE(eventually([&] { return (pane = capture(false)).find(note) != std::string::npos; })) << pane;
+    if (std::filesystem::exists(dir_ / "shots" / "end.pixels")) {
+      expect_picture(shot("end.pixels"), "the recording's last screen");
+    } else {  // the Esc notice is a text screen
+      const std::vector<std::string> text = lines_of(shot("end.txt"));
+      ASSERT_FALSE(text.empty());
+      const std::string shown = capture(false);
+      for (const std::string& line : text) EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+    }
+    // It waits for a key: still there a while later.
+    EXPECT_FALSE(eventually([&] { return capture(false).find("STATUS=") != std::string::npos; },
+                            std::chrono::milliseconds(500)));
+    type("x");
+    const std::vector<std::string> lines = wait_for_exit(0);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "kalvorinth: the recording has ended"), lines.end());
+    expect_terminal_restored();
+    tmux({"kill-server"});
+    started_ = false;
+  }
 }
 
 // Beside the game: wrong answers kept in the progress record of the user's data folder and
@@ -455,6 +536,36 @@ TEST_F(TerminalInTmux, WrongAnswersAreKeptAndListed) {
   EXPECT_NE(listing.out.find("NAME THE STATES: 1 of 53 asked\n" + row + "asked 1, right 0, last wrong \"ZZZ\"\n"),
             std::string::npos)
       << listing.out;
+}
+
+// Two games at once, in two windows of the terminal, on clocks that pick other regions:
+// the record holds the answers of both.
+TEST_F(TerminalInTmux, TwoGamesAtOnceBothCount) {
+  start(half_pane, "", "export XDG_DATA_HOME=\"$PWD/data\"; ");
+  const std::string second = "cd '" + dir_.string() + "' && XDG_DATA_HOME=\"$PWD/data\" KALVORINTH_FIXED_CLOCK=12:00:31.00 '" +
+                             KALVORINTH_BINARY + "' --terminal; echo \"STATUS=$?\"; exec sleep 300";
+  ASSERT_EQ(tmux({"new-window", "-d", "-t", "t:1", "bash", "-c", second}).status, 0);
+  const auto pane_shows = [&](const std::string& window, const std::string& text) {
+    return eventually([&] { return tmux({"capture-pane", "-p", "-t", window}).out.find(text) != std::string::npos; });
+  };
+  ASSERT_TRUE(eventually([&] { return shows_menu(); })) << "no menu";
+  ASSERT_TRUE(eventually([&] { return tmux({"capture-pane", "-p", "-e", "-t", "t:1"}).out.size() > 1000; }));
+  const auto record = dir_ / "data" / "kalvorinth" / "progress.txt";
+  for (const auto& [window, typed] : {std::pair{"t:0", "AAA"}, std::pair{"t:1", "BBB"}}) {
+    ASSERT_EQ(tmux({"send-keys", "-t", window, "1"}).status, 0);
+    ASSERT_EQ(tmux({"send-keys", "-t", window, "-l", typed}).status, 0);
+    ASSERT_EQ(tmux({"send-keys", "-t", window, "Enter"}).status, 0);
+  }
+  ASSERT_TRUE(eventually([&] {
+    const std::string kept = read_file(record);
+    return kept.find("AAA") != std::string::npos && kept.find("BBB") != std::string::npos;
+  })) << read_file(record);
+  for (const char* window : {"t:0", "t:1"}) ASSERT_EQ(tmux({"send-keys", "-t", window, "Space", "Escape"}).status, 0);
+  wait_for_exit(0);
+  EXPECT_TRUE(pane_shows("t:1", "STATUS=0"));
+  const std::vector<std::string> lines = lines_of(read_file(record));
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("1\t", 0) == 0; }), 2)
+      << read_file(record);
 }
 
 TEST_F(TerminalInTmux, TheDescriptionStandsUnderThePicture) {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "platform/sdl/speaker_out.h"
+#include "platform/audio/speaker_out.h"
 
 #include <string>
 #include <utility>
 
-#include "platform/sdl/sdl_library.h"
-#include "platform/sdl/system.h"
+#include "platform/audio/sdl_library.h"
+#include "platform/audio/system.h"
 
 namespace kalvorinth::sdl {
 
@@ -152,6 +152,12 @@ void SpeakerOut::release() {
 }
 
 void SpeakerOut::close() {
+  if (left_behind_) return;
+  if (seeker_.joinable() && !found() && settings_.search_at_close == SearchAtClose::LeftBehind) {
+    seeker_.detach();
+    left_behind_ = true;
+    return;
+  }
   if (seeker_.joinable()) seeker_.join();
   release();
   playing_ = false;

@@ -18,8 +18,10 @@
 #include "platform/kit/files.h"
 #include "platform/kit/printable.h"
 #include "platform/kit/progress_views.h"
+#include "platform/kit/replay_script.h"
 #include "platform/kit/report.h"
 #include "platform/kit/settings.h"
+#include "platform/kit/wav_file.h"
 #include "platform/kit/whole_number.h"
 #include "platform/options.h"
 
@@ -34,8 +36,7 @@ using kalvorinth::TerminalColours;
 enum Backends : unsigned { window = 1, terminal = 2, headless = 4, every = window | terminal | headless };
 
 enum class Action : std::uint8_t { None, Help, Version };
-// What a file named by a flag is to the run: none may be named twice.
-enum class FileRole : std::uint8_t { None, Input, Output };
+using kalvorinth::FileRole;
 
 // A value from a list: the names in order, and what the one at an index sets.
 struct Choices {
@@ -60,7 +61,7 @@ constexpr std::pair<std::string_view, TerminalColours> colour_names[] = {
     {"256", TerminalColours::Palette256}, {"16", TerminalColours::Palette16},
     {"none", TerminalColours::None},
 };
-// The terminal's forms by the names of their table (platform/terminal/forms.h).
+// The terminal's forms by their names (platform/kit/form_names.h).
 constexpr auto form_names = [] {
   std::array<std::pair<std::string_view, Form>, kalvorinth::offered_forms.size()> names{};
   for (std::size_t i = 0; i < names.size(); ++i)
@@ -87,6 +88,7 @@ struct Flag {
   int low = 0;
   int high = 0;
   std::string Options::*text = nullptr;
+  // A file: the run's checks of files named twice, and of the shots, read it from Options::files.
   FileRole role = FileRole::None;
   const Choices* choices = nullptr;
   Action action = Action::None;
@@ -225,6 +227,8 @@ std::string help_of(const Flag& flag) {
   return help;
 }
 
+static_assert(kalvorinth::longest_script % (1024 * 1024) == 0, "the help gives the script's limit in whole MiB");
+
 std::string help_text() {
   std::string text = usage_forms();
   text +=
@@ -250,9 +254,10 @@ std::string help_text() {
     text += help_of(flags[i]);
     text += '\n';
   }
+  text += "\nA flag's value follows it (--scale 2) or is joined to it (--scale=2). A replay script holds\nat most " +
+          std::to_string(kalvorinth::longest_script / (1024 * 1024)) + " MiB; a WAV file at most " +
+          kalvorinth::longest_wav_words() + " of sound.\n";
   text +=
-      "\nA flag's value follows it (--scale 2) or is joined to it (--scale=2). A replay script holds\n"
-      "at most 4 MiB; a WAV file at most 12 hours 25 minutes of sound.\n"
       "\nEnvironment: KALVORINTH_FIXED_CLOCK=HH:MM:SS.CC starts the test clock there.\n"
       "\nExit status:\n"
       "  0       the game ended: the farewell, Esc, the end of the script, the window closed\n"
@@ -453,17 +458,20 @@ int require_partners(const Options& options, const Given& given) {
 }
 
 // The same file named twice: two outputs would spoil each other, and an output would
-// spoil an input before it is read.
-int refuse_same_files(const Options& options, const Given& given) {
-  for (std::size_t a = 0; a < given.flags.size(); ++a) {
-    for (std::size_t b = 0; b < a; ++b) {
-      const Flag& x = *given.flags[a];
-      const Flag& y = *given.flags[b];
-      if (x.role == FileRole::None || y.role == FileRole::None || &x == &y) continue;
-      if (x.role == FileRole::Input && y.role == FileRole::Input) continue;
-      if (kalvorinth::same_file(options.*(x.text), options.*(y.text)))
-        return usage_error(std::string(x.name) + " names the same file as " + std::string(y.name));
+// spoil an input before it is read. The files named go into options for the surface's
+// own checks (the headless run's shots).
+int refuse_same_files(Options& options, const Given& given) {
+  for (const Flag* flag : given.flags) {
+    if (flag->role == FileRole::None) continue;
+    const std::string& path = options.*(flag->text);
+    for (const kalvorinth::NamedFile& named : options.files) {
+      if (named.flag == flag->name) continue;
+      if (flag->role == FileRole::Input && named.role == FileRole::Input) continue;
+      if (kalvorinth::same_file(path, named.path))
+        return usage_error(std::string(flag->name) + " names the same file as " + std::string(named.flag));
     }
+    if (std::ranges::none_of(options.files, [&](const kalvorinth::NamedFile& named) { return named.flag == flag->name; }))
+      options.files.push_back({flag->name, path, flag->role});
   }
   return go_on;
 }
@@ -474,9 +482,10 @@ int parse_flags(int argc, char** argv, Options& options) {
   Given given;
   if (const int status = read_flags(Arguments(argc, argv), options, given); status != go_on) return status;
   if (const int status = pick_backend(options, given); status != go_on) return status;
-  for (int (*check)(const Options&, const Given&) : {refuse_ignored, require_partners, refuse_same_files}) {
+  for (int (*check)(const Options&, const Given&) : {refuse_ignored, require_partners}) {
     if (const int status = check(options, given); status != go_on) return status;
   }
+  if (const int status = refuse_same_files(options, given); status != go_on) return status;
   switch (given.action) {
     case Action::Help: return print(help_text());
     case Action::Version: return print("kalvorinth " KALVORINTH_VERSION "\n");

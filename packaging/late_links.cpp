@@ -6,7 +6,7 @@
 // (packaging/late_depends.cmake.in).
 
 #ifdef KALVORINTH_LATE_SDL
-#include "platform/sdl/sdl_functions.h"
+#include "platform/audio/sdl_functions.h"
 #endif
 
 #define KALVORINTH_ADDRESS(result, name, parameters, arguments) reinterpret_cast<const void*>(&name),

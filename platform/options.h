@@ -3,18 +3,30 @@
 // The program's flags. They choose how the screen, the keys and the speaker reach the
 // person, and what is kept and said beside the game; none changes the game's own rules.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/audio/synth.h"
-#include "platform/terminal/forms.h"
+#include "platform/kit/form_names.h"
 
 namespace kalvorinth {
 
 enum class Backend { Automatic, Window, Terminal, Headless };
 // How many colours the terminal uses (--colours), in the order of the names that
-// app/main.cpp gives them. How it shows the picture (--cells) is a Form (forms.h).
+// app/main.cpp gives them. How it shows the picture (--cells) is a Form (form_names.h).
 enum class TerminalColours { Automatic, TrueColour, Palette256, Palette16, None };
+
+// What a file named by a flag is to the run: none may be named twice, and nothing the run
+// makes of its own (the headless run's shots) may land on one.
+enum class FileRole : std::uint8_t { None, Input, Output };
+struct NamedFile {
+  std::string_view flag;  // "--trace"
+  std::string path;
+  FileRole role = FileRole::None;
+};
 
 struct Options {
   Backend backend = Backend::Automatic;
@@ -53,6 +65,9 @@ struct Options {
   // The test clock's start (KALVORINTH_FIXED_CLOCK), hundredths since midnight; nothing for
   // the local time of day. The headless run always has a test clock of its own.
   std::optional<long long> test_clock;
+  // Every file a flag of the table of flags (app/main.cpp) named, inputs and outputs, in
+  // the order given.
+  std::vector<NamedFile> files;
 };
 
 // Each back-end's whole run; returns the exit status. A back-end that this build lacks

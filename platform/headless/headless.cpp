@@ -35,27 +35,22 @@ extern "C" void note_stop_signal(int signal) {
   std::signal(signal, SIG_DFL);
 }
 
-// A shot must not land on another output of the run, whatever names lead there (a
-// symbolic link, another way to the same folder). Each shot's name is looked at once.
+// A shot must not land on a file a flag named (an output, or the script), whatever names
+// lead there (a symbolic link, another way to the same folder). Each shot's name is
+// looked at once.
 std::string shot_clash(const Script& script, const Options& options) {
-  std::vector<std::pair<const char*, const std::string*>> outputs;
   std::vector<FileIdentity> identities;
-  for (const auto& [flag, path] : {std::pair{"--trace", &options.trace}, std::pair{"--review", &options.review},
-                                   std::pair{"--wav", &options.wav}, std::pair{"--script", &options.script}}) {
-    if (path->empty()) continue;
-    outputs.emplace_back(flag, path);
-    identities.push_back(file_identity(*path));
-  }
+  for (const NamedFile& named : options.files) identities.push_back(file_identity(named.path));
   std::set<std::string_view> seen;
-  for (std::size_t i = 0; i < script.size() && !outputs.empty(); ++i) {
+  for (std::size_t i = 0; i < script.size() && !identities.empty(); ++i) {
     if (script.kind(i) != ScriptLine::Kind::Shot || !seen.insert(script.name(i)).second) continue;
     for (const char* extension : {".png", ".txt", ".pixels"}) {
       const std::string file = std::string(script.name(i)) + extension;
       const FileIdentity identity = file_identity(options.shots + "/" + file);
-      for (std::size_t o = 0; o < outputs.size(); ++o) {
+      for (std::size_t o = 0; o < identities.size(); ++o) {
         if (identity == identities[o])
           return "script line " + std::to_string(script.line(i)) + ": the shot '" + file + "' would overwrite " +
-                 outputs[o].first + " " + printable_path(*outputs[o].second);
+                 std::string(options.files[o].flag) + " " + printable_path(options.files[o].path);
       }
     }
   }

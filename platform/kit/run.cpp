@@ -137,7 +137,8 @@ std::optional<PracticeOrder> practice_of_run(const Options& options, const Scrip
 }  // namespace
 
 bool watched_to_its_end(const GameLoop& loop, const GameOutcome& outcome) {
-  return loop.watching() && outcome.end == GameEnd::ScriptEnded;
+  if (!loop.watching() || outcome.status != 0) return false;
+  return outcome.end == GameEnd::ScriptEnded || outcome.end == GameEnd::Farewell || outcome.end == GameEnd::Esc;
 }
 
 int run_surface(Surface& surface, const Options& options) {

@@ -64,7 +64,8 @@ class Surface {
   virtual TextEcho echo(const GameOutcome& outcome) const = 0;
 };
 
-// A watched recording (--replay) that played to its end holds its last screen until a key,
+// A watched recording (--replay) that played to its end, however the recorded game ended
+// (its script used up, the farewell, the game's own Esc), holds its last screen until a key,
 // and says so outside the picture: the window in its title (which says while it plays
 // that a recording is watched), the terminal beside the picture where it has a row to
 // spare, and the run in a line once the surface has closed.

@@ -8,16 +8,22 @@
 
 namespace kalvorinth {
 
-FixedClockSetting fixed_clock_from_environment() {
+FixedClockSetting fixed_clock_from(std::string_view where, std::optional<std::string_view> value,
+                                   std::string (*shown)(std::string_view value)) {
   FixedClockSetting setting;
-  const char* value = std::getenv("KALVORINTH_FIXED_CLOCK");
-  if (value == nullptr || value[0] == '\0') return setting;
-  setting.start = parse_time_of_day(value);
+  if (!value || value->empty()) return setting;
+  setting.start = parse_time_of_day(*value);
   if (!setting.start) {
-    setting.error =
-        "KALVORINTH_FIXED_CLOCK takes a time of day HH:MM:SS or HH:MM:SS.CC, not '" + printable(value, 20) + "'";
+    setting.error = std::string(where) + " takes a time of day HH:MM:SS or HH:MM:SS.CC";
+    if (shown) setting.error += ", not '" + shown(*value) + "'";
   }
   return setting;
+}
+
+FixedClockSetting fixed_clock_from_environment() {
+  const char* value = std::getenv("KALVORINTH_FIXED_CLOCK");
+  return fixed_clock_from("KALVORINTH_FIXED_CLOCK", value ? std::optional<std::string_view>(value) : std::nullopt,
+                          [](std::string_view text) { return printable(text, 20); });
 }
 
 }  // namespace kalvorinth

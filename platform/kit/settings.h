@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kalvorinth {
 
@@ -14,5 +15,10 @@ struct FixedClockSetting {
   std::string error;               // a one-line message when the value is not a time of day
 };
 FixedClockSetting fixed_clock_from_environment();
+// The same setting from elsewhere (the web page's ?clock=): value, if any, read as a time
+// of day, and the error naming where it came from; with shown, the error quotes the value
+// as it makes it (printable() for a terminal).
+FixedClockSetting fixed_clock_from(std::string_view where, std::optional<std::string_view> value,
+                                   std::string (*shown)(std::string_view value) = nullptr);
 
 }  // namespace kalvorinth

@@ -6,6 +6,11 @@
 
 namespace kalvorinth {
 
+std::string longest_wav_words() {
+  const std::uint64_t minutes = audio::max_wav_frames / audio::wav_rate / 60;
+  return std::to_string(minutes / 60) + " hours " + std::to_string(minutes % 60) + " minutes";
+}
+
 WavFile::WavFile(int volume, PendingFiles& pending)
     : pending_(pending),
       recording_([this](const std::int16_t* samples, std::size_t count) { add(samples, count); }, audio::wav_rate,
@@ -21,10 +26,8 @@ bool WavFile::open(const std::string& path, std::string& error) {
 
 std::string WavFile::check(std::uint64_t tick) {
   if (file_.is_open() && !file_.failed() && audio::sample_of_tick(tick, audio::wav_rate) > audio::max_wav_frames) {
-    const std::uint64_t minutes = audio::max_wav_frames / audio::wav_rate / 60;
     file_.fail("cannot write " + printable_path(file_.path()) + ": the run is longer than a WAV file holds (" +
-               std::to_string(minutes / 60) + " hours " + std::to_string(minutes % 60) + " minutes at " +
-               std::to_string(audio::wav_rate / 1000) + " kHz)");
+               longest_wav_words() + " at " + std::to_string(audio::wav_rate / 1000) + " kHz)");
   }
   return file_.error();
 }

@@ -15,6 +15,9 @@
 
 namespace kalvorinth {
 
+// The most sound a WAV file holds, in words: "12 hours 25 minutes".
+std::string longest_wav_words();
+
 class WavFile final : public RunOutput {
  public:
   // pending: where the whole file goes at the end.

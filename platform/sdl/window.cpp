@@ -9,8 +9,8 @@
 
 #include "platform/kit/run.h"
 #include "platform/options.h"
-#include "platform/sdl/sdl_library.h"
-#include "platform/sdl/system.h"
+#include "platform/audio/sdl_library.h"
+#include "platform/audio/system.h"
 #include "platform/sdl/x11_watch.h"
 #include "services/error.h"
 

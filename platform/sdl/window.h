@@ -12,7 +12,7 @@
 #include "platform/kit/game_loop.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/keys.h"
-#include "platform/sdl/speaker_out.h"
+#include "platform/audio/speaker_out.h"
 #include "services/screen/screen.h"
 
 namespace kalvorinth::sdl {

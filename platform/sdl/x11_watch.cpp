@@ -3,7 +3,7 @@
 
 #if defined(KALVORINTH_X11) && defined(SDL_VIDEO_DRIVER_X11)
 
-#include "platform/sdl/sdl_functions.h"
+#include "platform/audio/sdl_functions.h"
 
 #ifdef KALVORINTH_XLIB_FILE
 

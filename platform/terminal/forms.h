@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The terminal's forms of the picture, in one table: the name --cells takes and the help
-// lists, how the form draws, the block of pixels a cell shows and its characters, and
-// where --cells auto tries it. A new form is a row here (and its name in Form): the flag
-// parser, the help, the painter and the choice of form read the table. It is data alone,
-// so the flag parser reads it in a build without the terminal too.
+// The terminal's forms of the picture, in one table: how the form draws, the block of
+// pixels a cell shows and its characters, and where --cells auto tries it. A new form is a
+// row here and its name in form_names.h (the name --cells takes, which the flag parser
+// reads without this table): the painter and the choice of form read the table.
 
 #include <algorithm>
 #include <array>
@@ -12,11 +11,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/kit/form_names.h"
 #include "services/screen/screen.h"
 
 namespace kalvorinth {
-
-enum class Form : std::uint8_t { Automatic, Pixels, Sixel, Kitty, Half, Sextant, Octant, Braille, Fit, Message, Text };
 
 // How a form draws.
 enum class Drawing : std::uint8_t {
@@ -119,7 +117,6 @@ enum class Inverse : std::uint8_t { Kept, None };
 
 struct FormRow {
   Form form;
-  std::string_view name;
   Drawing drawing;
   // Its place in --cells auto's order, 1 first; 0: auto never takes it.
   int automatic = 0;
@@ -132,36 +129,37 @@ struct FormRow {
   Inverse inverse = Inverse::Kept;                // Cells
 };
 
-// The rows in the order --cells lists them; the painter's own forms last.
+// The rows in the order of Form, which --cells lists; the painter's own forms last.
 inline constexpr FormRow form_table[] = {
-    {.form = Form::Automatic, .name = "auto", .drawing = Drawing::Choice},
-    {.form = Form::Pixels, .name = "pixels", .drawing = Drawing::Choice},
-    {.form = Form::Sixel, .name = "sixel", .drawing = Drawing::Pixels, .automatic = 2,
+    {.form = Form::Automatic, .drawing = Drawing::Choice},
+    {.form = Form::Pixels, .drawing = Drawing::Choice},
+    {.form = Form::Sixel, .drawing = Drawing::Pixels, .automatic = 2,
      .needs = &TerminalAbilities::sixel, .protocol = PixelProtocol::Sixel},
-    {.form = Form::Kitty, .name = "kitty", .drawing = Drawing::Pixels, .automatic = 1,
+    {.form = Form::Kitty, .drawing = Drawing::Pixels, .automatic = 1,
      .needs = &TerminalAbilities::kitty, .protocol = PixelProtocol::Kitty},
-    {.form = Form::Half, .name = "half", .drawing = Drawing::Cells, .automatic = 3, .cell_width = 1,
+    {.form = Form::Half, .drawing = Drawing::Cells, .automatic = 3, .cell_width = 1,
      .cell_height = 2, .glyph = half_glyph},
-    {.form = Form::Sextant, .name = "sextant", .drawing = Drawing::Cells, .automatic = 4, .cell_width = 2,
+    {.form = Form::Sextant, .drawing = Drawing::Cells, .automatic = 4, .cell_width = 2,
      .cell_height = 3, .glyph = sextant_glyph},
-    {.form = Form::Octant, .name = "octant", .drawing = Drawing::Cells, .automatic = 5,
+    {.form = Form::Octant, .drawing = Drawing::Cells, .automatic = 5,
      .needs = &TerminalAbilities::octants, .cell_width = 2, .cell_height = 4, .glyph = octant_glyph},
     // Braille's dots are the lines: the other way round its cells would show a grid of
     // holes, so it has no inverse.
-    {.form = Form::Braille, .name = "braille", .drawing = Drawing::Cells, .automatic = 6, .cell_width = 2,
+    {.form = Form::Braille, .drawing = Drawing::Cells, .automatic = 6, .cell_width = 2,
      .cell_height = 4, .glyph = braille_glyph, .inverse = Inverse::None},
-    {.form = Form::Fit, .name = "fit", .drawing = Drawing::Fitted, .automatic = 7},
-    {.form = Form::Message, .name = "message", .drawing = Drawing::Message},
-    {.form = Form::Text, .name = "text", .drawing = Drawing::Text},
+    {.form = Form::Fit, .drawing = Drawing::Fitted, .automatic = 7},
+    {.form = Form::Message, .drawing = Drawing::Message},
+    {.form = Form::Text, .drawing = Drawing::Text},
 };
 
-constexpr const FormRow& form_row(Form form) {
-  for (const FormRow& row : form_table) {
-    if (row.form == form) return row;
+static_assert([] {
+  for (std::size_t i = 0; i < std::size(form_table); ++i) {
+    if (form_table[i].form != static_cast<Form>(i)) return false;
   }
-  return form_table[0];
-}
-constexpr std::string_view form_name(Form form) { return form_row(form).name; }
+  return std::size(form_table) == std::size(form_names);
+}(), "a row for every form, in the order of Form");
+
+constexpr const FormRow& form_row(Form form) { return form_table[static_cast<std::size_t>(form)]; }
 
 // The cells the whole screen takes in a form of cells (the last row may reach below the
 // screen).
@@ -176,17 +174,14 @@ constexpr std::size_t rows_where(Predicate predicate) {
   return count;
 }
 
-// The forms --cells names: all but the painter's own (the message and the text).
-constexpr bool offered(const FormRow& row) { return row.drawing != Drawing::Message && row.drawing != Drawing::Text; }
-inline constexpr std::size_t offered_count = rows_where(offered);
-inline constexpr std::array<Form, offered_count> offered_forms = [] {
-  std::array<Form, offered_count> forms{};
-  std::size_t n = 0;
+// The forms --cells names are the painter's too (form_names.h).
+static_assert([] {
   for (const FormRow& row : form_table) {
-    if (offered(row)) forms[n++] = row.form;
+    const bool painters_own = row.drawing == Drawing::Message || row.drawing == Drawing::Text;
+    if (painters_own != (static_cast<std::size_t>(row.form) >= offered_count)) return false;
   }
-  return forms;
-}();
+  return true;
+}(), "the forms --cells offers are all but the painter's own");
 
 // The forms --cells auto tries, in its order: their places are 1 to their number, each once.
 inline constexpr std::size_t automatic_count = rows_where([](const FormRow& row) { return row.automatic > 0; });

@@ -20,7 +20,7 @@
 #include "platform/terminal/terminfo.h"
 #include "platform/terminal/tty.h"
 #ifdef KALVORINTH_TERMINAL_SOUND
-#include "platform/sdl/speaker_out.h"
+#include "platform/audio/speaker_out.h"
 #endif
 
 namespace kalvorinth {

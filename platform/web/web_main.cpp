@@ -25,6 +25,7 @@
 #include "platform/kit/review.h"
 #include "platform/kit/run_output.h"
 #include "platform/kit/screen_says.h"
+#include "platform/kit/settings.h"
 #include "platform/kit/trace.h"
 #include "services/game_end.h"
 #include "services/music/music.h"
@@ -184,21 +185,13 @@ class PageSound final : public ToneGenerator {
   std::array<float, most_frames_per_call> out_{};
 };
 
-// The page's ?clock=HH:MM:SS.CC starts the test clock there; nothing without it. A value
-// that is no time of day is an error, as KALVORINTH_FIXED_CLOCK is for the program.
-struct ClockSetting {
-  std::optional<long long> start;
-  bool bad = false;
-};
-
-ClockSetting clock_from_page() {
-  std::array<char, 32> text{};
+// The page's ?clock=HH:MM:SS.CC starts the test clock there, as KALVORINTH_FIXED_CLOCK does
+// for the program; nothing without it.
+FixedClockSetting clock_from_page() {
+  std::array<char, 64> text{};
   const int length = page_clock_text(text.data(), static_cast<int>(text.size()));
   if (length < 0) return {};
-  const auto start = length < static_cast<int>(text.size())
-                         ? parse_time_of_day(std::string_view(text.data(), static_cast<std::size_t>(length)))
-                         : std::nullopt;
-  return {start, !start.has_value()};
+  return fixed_clock_from("?clock=", std::string_view(text.data(), std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1)));
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -410,10 +403,9 @@ EMSCRIPTEN_KEEPALIVE const float* web_probe_render(int frames) {
 // One game after another: each ends with its last screen left in the canvas, and the next
 // begins when the player asks for it on the page.
 int main() {
-  const ClockSetting clock = clock_from_page();
-  if (clock.bad) {
-    page_game_ended(2, std::string(game_end_word(GameEnd::Error)).c_str(),
-                    "?clock= takes a time of day HH:MM:SS or HH:MM:SS.CC");
+  const FixedClockSetting clock = clock_from_page();
+  if (!clock.error.empty()) {
+    page_game_ended(2, std::string(game_end_word(GameEnd::Error)).c_str(), clock.error.c_str());
     return 2;
   }
   for (;;) {

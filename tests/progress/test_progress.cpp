@@ -270,6 +270,20 @@ TEST(ProgressFile, ARecordThatCannotBeWrittenIsSaidOnceAndTheAnswersWait) {
   EXPECT_TRUE(fs::is_directory(folder.path / "folder" / "progress.txt"));
 }
 
+#ifdef _WIN32
+// Windows keeps it in the roaming application data folder.
+TEST(ProgressFile, TheDefaultPlace) {
+  const char* appdata = std::getenv("APPDATA");
+  const std::string saved = appdata ? appdata : "";
+  std::string why;
+  _putenv_s("APPDATA", "C:\\Users\\player\\AppData\\Roaming");
+  EXPECT_EQ(default_progress_path(why), "C:\\Users\\player\\AppData\\Roaming\\Kalvorinth\\progress.txt");
+  _putenv_s("APPDATA", "");
+  EXPECT_EQ(default_progress_path(why), "");
+  EXPECT_EQ(why, "APPDATA is not set");
+  _putenv_s("APPDATA", saved.c_str());
+}
+#else
 TEST(ProgressFile, TheDefaultPlace) {
   const char* data = std::getenv("XDG_DATA_HOME");
   const char* home = std::getenv("HOME");
@@ -287,6 +301,7 @@ TEST(ProgressFile, TheDefaultPlace) {
   if (data) ::setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
   if (home) ::setenv("HOME", saved_home.c_str(), 1);
 }
+#endif
 
 // The map of a fixed record, against tests/progress/progress-map.png
 // (KALVORINTH_UPDATE_GOLDEN=1 writes it anew).

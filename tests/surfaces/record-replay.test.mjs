@@ -12,7 +12,7 @@
 // terminal's and the window's last text screen as they print it at the end, the page's
 // last picture) and review of the tests (as the terminal and the window print it under
 // that screen). Then --replay of every recording, in tmux, must end on the live game's
-// final screen and review, with the headless replay's trace.
+// final screen and review, with the headless replay's trace, held until a key.
 //   tests/surfaces/run     (make test runs it)
 
 import { after, before, describe } from 'node:test';
@@ -280,7 +280,11 @@ test('--replay of each recording, in tmux, ends on the live game\'s final screen
       const started = Date.now();
       server.session(session, `env -u NO_COLOR '${program}' --terminal --replay '${script}' --trace '${trace}'; ` +
         'echo "STATUS=$?"; exec sleep 300');
-      await until(`the replay of ${name}`, () => server.pane(session).includes('STATUS=0'), 120000);
+      // The recorded game ended (Esc or the farewell): the replay holds its last screen,
+      // saying so, until a key.
+      await until(`the end of the replay of ${name}`, () => server.pane(session).includes('the recording has ended; press a key'), 120000);
+      server.tmux('send-keys', '-t', session, '-l', ' ');
+      await until(`the replay of ${name}`, () => server.pane(session).includes('STATUS=0'));
       assert.deepEqual(printedAtTheEnd(server.pane(session)), printed, name);
       assert.deepEqual(readEvents(trace), replay.events, name);
       // Watched, not played as fast as it goes (which takes well under a second). The pace

@@ -1195,6 +1195,30 @@ TEST(Probe, AsksOnlyWhatTheTerminalOrItsMultiplexerAnswers) {
   EXPECT_EQ(multiplexer_of(screen_lookup), Multiplexer::Screen);
   EXPECT_TRUE(questions_for(screen_lookup).empty());
   EXPECT_TRUE(questions_for(console_lookup).empty());
+
+  // After a resize, a terminal that shows pixels is asked its sizes again: never kitty's
+  // query, and the size of sixel images only where it may show them.
+  TerminalAnswers sixel, kitty, both, neither;
+  sixel.sixel = both.sixel = true;
+  kitty.kitty = both.kitty = true;
+  struct Again {
+    std::string_view asked;
+    const TerminalAnswers& answers;
+    bool asked_again, sixel_size;
+  };
+  for (const Again& c : {Again{all_questions, sixel, true, true}, Again{all_questions, kitty, true, false},
+                         Again{kitty_questions, kitty, true, false}, Again{all_questions, both, true, true},
+                         Again{in_tmux, sixel, true, true}, Again{all_questions, neither, false, false},
+                         Again{{}, sixel, false, false}}) {
+    const std::string_view again = questions_on_resize(c.asked, c.answers);
+    SCOPED_TRACE(printable(c.asked));
+    EXPECT_EQ(!again.empty(), c.asked_again);
+    EXPECT_EQ(again.find("\x1b_G"), std::string_view::npos);
+    EXPECT_EQ(again.find("\x1b[?2;1;0S") != std::string_view::npos, c.sixel_size);
+    if (c.asked_again) {
+      EXPECT_TRUE(again.ends_with("\x1b[16t\x1b[14t\x1b[c"));
+    }
+  }
 }
 
 }  // namespace

@@ -466,31 +466,51 @@ TEST_F(TerminalInTmux, WordsAreCharactersWhereThePictureIsTooSmallForThem) {
   }
 }
 
-TEST_F(TerminalInTmux, WatchedRecordingCutByCtrlCHoldsItsLastScreenUntilAKey) {
-  start(half_pane, "--record game.script");
-  ASSERT_TRUE(eventually([&] { return shows_menu(); })) << "no menu";
-  keys({"1"});
-  type("TEX");
-  ASSERT_TRUE(eventually([&] { return read_file(dir_ / "game.script").find("key X") != std::string::npos; }));
-  keys({"C-c"});
-  wait_for_exit(130);
-  tmux({"kill-server"});
-  started_ = false;
-  // Its last screen, as the headless replay of the recording shows it.
-  replay(read_file(dir_ / "game.script") + "shot end\n");
+// However the recorded game ended (cut by Ctrl-C, where the recording is used up, or the
+// game's own Esc), the recording watched holds its last screen until a key and says so.
+TEST_F(TerminalInTmux, AWatchedRecordingHoldsItsLastScreenUntilAKeyHoweverItsGameEnded) {
+  struct Ending {
+    const char* name;
+    const char* key;
+    int status;
+  };
+  for (const Ending& ending : {Ending{"cut by Ctrl-C", "C-c", 130}, Ending{"the game's own Esc", "Escape", 0}}) {
+    SCOPED_TRACE(ending.name);
+    start(half_pane, "--record game.script");
+    ASSERT_TRUE(eventually([&] { return shows_menu(); })) << "no menu";
+    keys({"1"});
+    type("TEX");
+    ASSERT_TRUE(eventually([&] { return read_file(dir_ / "game.script").find("key X") != std::string::npos; }));
+    keys({ending.key});
+    wait_for_exit(ending.status);
+    tmux({"kill-server"});
+    started_ = false;
+    // Its last screen, as the headless replay of the recording shows it.
+    std::filesystem::remove_all(dir_ / "shots");
+    replay(read_file(dir_ / "game.script") + "shot end\n");
 
-  start(half_pane, "--replay game.script");
-  const std::string note = "the recording has ended; press a key";
-  std::string pane;
-  ASSERT_TRUE(eventually([&] { return (pane = capture(false)).find(note) != std::string::npos; })) << pane;
-  expect_picture(shot("end.pixels"), "the recording's last screen");
-  // It waits for a key: still there a while later.
-  EXPECT_FALSE(eventually([&] { return capture(false).find("STATUS=") != std::string::npos; },
-                          std::chrono::milliseconds(500)));
-  type("x");
-  const std::vector<std::string> lines = wait_for_exit(0);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "kalvorinth: the recording has ended"), lines.end());
-  expect_terminal_restored();
+    start(half_pane, "--replay game.script");
+    const std::string note = "the recording has ended; press a key";
+    std::string pane;
+    ASSERT_TRUE(eventually([&] { return (pane = capture(false)).find(note) != std::string::npos; })) << pane;
+    if (std::filesystem::exists(dir_ / "shots" / "end.pixels")) {
+      expect_picture(shot("end.pixels"), "the recording's last screen");
+    } else {  // the Esc notice is a text screen
+      const std::vector<std::string> text = lines_of(shot("end.txt"));
+      ASSERT_FALSE(text.empty());
+      const std::string shown = capture(false);
+      for (const std::string& line : text) EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+    }
+    // It waits for a key: still there a while later.
+    EXPECT_FALSE(eventually([&] { return capture(false).find("STATUS=") != std::string::npos; },
+                            std::chrono::milliseconds(500)));
+    type("x");
+    const std::vector<std::string> lines = wait_for_exit(0);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "kalvorinth: the recording has ended"), lines.end());
+    expect_terminal_restored();
+    tmux({"kill-server"});
+    started_ = false;
+  }
 }
 
 // Beside the game: wrong answers kept in the progress record of the user's data folder and

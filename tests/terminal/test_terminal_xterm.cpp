@@ -60,10 +60,12 @@ bool read_ppm(const std::string& data, Shot& shot) {
 
 int distance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
-// The picture in a screenshot: the box of pixels that are not the terminal's background,
-// read back at the first image pixel of each screen pixel, as colour numbers; '?' for a
-// colour near none of the four.
-std::string picture_of(const Shot& shot, const std::array<Rgb, 4>& colours) {
+// The box of the pixels in a screenshot that are not the terminal's background: the
+// picture; empty where there is none.
+struct Box {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+Box picture_box(const Shot& shot) {
   int left = shot.width, right = -1, top = shot.height, bottom = -1;
   for (int y = 0; y < shot.height; ++y) {
     for (int x = 0; x < shot.width; ++x) {
@@ -72,7 +74,15 @@ std::string picture_of(const Shot& shot, const std::array<Rgb, 4>& colours) {
     }
   }
   if (right < left) return {};
-  const int width = right - left + 1, height = bottom - top + 1;
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// The picture in a screenshot, read back at the first image pixel of each screen pixel, as
+// colour numbers; '?' for a colour near none of the four.
+std::string picture_of(const Shot& shot, const std::array<Rgb, 4>& colours) {
+  const Box box = picture_box(shot);
+  if (box.width == 0) return {};
+  const int left = box.left, top = box.top, width = box.width, height = box.height;
   std::string text;
   for (int y = 0; y < Screen::height; ++y) {
     for (int x = 0; x < Screen::width; ++x) {
@@ -113,11 +123,30 @@ class SixelInXterm : public ::testing::Test {
     args.insert(args.begin(), {"env", "DISPLAY=" + display_.name()});
     return run(args);
   }
-  std::string shot_picture() {
+  Shot shot() {
     const Ran r = x({"import", "-window", window_, "-depth", "8", "ppm:-"});
     Shot shot;
     if (r.status != 0 || !read_ppm(r.out, shot)) return {};
-    return picture_of(shot, game_colours());
+    return shot;
+  }
+  std::string shot_picture() {
+    const Shot taken = shot();
+    return taken.width == 0 ? std::string() : picture_of(taken, game_colours());
+  }
+  // The game in a fresh xterm of this many cells, with flags after --terminal.
+  void start_xterm(const std::string& cells, const std::string& flags = "") {
+    xterm_.stop();
+    const std::string command = "'" KALVORINTH_BINARY "' --terminal " + flags + "; echo $? > '" + (dir_ / "status").string() + "'";
+    xterm_ = Child::start({"xterm", "-ti", "vt340", "-class", "KalvorinthSixel", "-geometry", cells + "+0+0", "-bw", "0",
+                           "-bg", "#203040", "-fg", "white", "-e", "/bin/sh", "-c", command},
+                          {"DISPLAY=" + display_.name(), "KALVORINTH_FIXED_CLOCK=12:00:00.00"});
+    ASSERT_GT(xterm_.pid(), 0);
+    window_.clear();
+    ASSERT_TRUE(eventually([&] {
+      const Ran r = x({"xdotool", "search", "--class", "KalvorinthSixel"});
+      window_ = r.out.substr(0, r.out.find('\n'));
+      return r.status == 0 && !window_.empty();
+    }));
   }
   void expect_picture(const std::string& expected, const std::string& what) {
     ASSERT_FALSE(expected.empty());
@@ -138,16 +167,7 @@ TEST_F(SixelInXterm, PlaysWithRealPixels) {
   const auto script = dir_ / "script.txt";
   std::ofstream(script) << "shot menu\nkey 1\ntype TEX\nshot question\nkey ESC\n";
   ASSERT_EQ(run({KALVORINTH_BINARY, "--headless", "--script", script.string(), "--shots", (dir_ / "shots").string()}).status, 0);
-  const std::string command = "'" KALVORINTH_BINARY "' --terminal; echo $? > '" + (dir_ / "status").string() + "'";
-  xterm_ = Child::start({"xterm", "-ti", "vt340", "-class", "KalvorinthSixel", "-geometry", "100x40+0+0", "-bw", "0",
-                         "-bg", "#203040", "-fg", "white", "-e", "/bin/sh", "-c", command},
-                        {"DISPLAY=" + display_.name(), "KALVORINTH_FIXED_CLOCK=12:00:00.00"});
-  ASSERT_GT(xterm_.pid(), 0);
-  ASSERT_TRUE(eventually([&] {
-    const Ran r = x({"xdotool", "search", "--class", "KalvorinthSixel"});
-    window_ = r.out.substr(0, r.out.find('\n'));
-    return r.status == 0 && !window_.empty();
-  }));
+  start_xterm("100x40");
   expect_picture(read_file(dir_ / "shots" / "menu.pixels"), "the menu");
   x({"xdotool", "mousemove", "--window", window_, "50", "50"});
   x({"xdotool", "windowfocus", "--sync", window_});
@@ -156,6 +176,31 @@ TEST_F(SixelInXterm, PlaysWithRealPixels) {
   expect_picture(read_file(dir_ / "shots" / "question.pixels"), "the question with TEX typed");
   x({"xdotool", "key", "Escape"});
   EXPECT_TRUE(eventually([&] { return read_file(dir_ / "status") == "0\n"; }));
+}
+
+// xterm's largest sixel image is its window: enlarged, it is asked again, and the picture
+// grows to the size a game started at that size gets.
+TEST_F(SixelInXterm, PictureGrowsWithTheWindow) {
+  const auto script = dir_ / "script.txt";
+  std::ofstream(script) << "shot menu\n";
+  ASSERT_EQ(run({KALVORINTH_BINARY, "--headless", "--script", script.string(), "--shots", (dir_ / "shots").string()}).status, 0);
+  const std::string menu = read_file(dir_ / "shots" / "menu.pixels");
+  start_xterm("166x53", "--mute");
+  expect_picture(menu, "the menu in a large window");
+  const Box large = picture_box(shot());
+  start_xterm("80x24", "--mute");
+  expect_picture(menu, "the menu in a small window");
+  const Box small = picture_box(shot());
+  ASSERT_LT(small.width, large.width);
+  // In cells, by the window's size hints.
+  ASSERT_EQ(x({"xdotool", "windowsize", "--usehints", window_, "166", "53"}).status, 0);
+  Box grown;
+  EXPECT_TRUE(eventually([&] {
+    grown = picture_box(shot());
+    return grown.width == large.width && grown.height == large.height;
+  })) << "the picture is " << grown.width << " x " << grown.height << ", started at that size " << large.width << " x "
+      << large.height;
+  expect_picture(menu, "the menu in the enlarged window");
 }
 
 }  // namespace

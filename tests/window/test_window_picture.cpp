@@ -275,7 +275,6 @@ TEST_F(WindowPicture, ASilentWaitForAKeyLetsTheSoundDeviceSleepAndKeepsTheTick) 
   });
   ASSERT_FALSE(platform.take_key().has_value());
   while (platform.keys_waiting() == 0) platform.idle();
-  const auto waited = std::chrono::steady_clock::now() - opened;
   typist.join();
   EXPECT_EQ(late, early) << "the device made sound while the game waited in silence";
   // Let go, it plays on.
@@ -285,8 +284,12 @@ TEST_F(WindowPicture, ASilentWaitForAKeyLetsTheSoundDeviceSleepAndKeepsTheTick) 
     return ticks_in_microseconds(
         static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(duration).count()));
   };
-  EXPECT_GE(speaker.ticks_run(), ticks_in(std::chrono::milliseconds(550)));
-  EXPECT_LE(speaker.ticks_run(), ticks_in(waited + std::chrono::milliseconds(100)));
+  // No fewer ticks than the typist's sleeps, no more than the time since the device
+  // opened, both read now: a loaded machine moves neither bound.
+  const std::uint64_t ticks = speaker.ticks_run();
+  const auto since_opened = std::chrono::steady_clock::now() - opened;
+  EXPECT_GE(ticks, ticks_in(std::chrono::milliseconds(550)));
+  EXPECT_LE(ticks, ticks_in(since_opened + std::chrono::milliseconds(100)));
   EXPECT_EQ(platform.take_key(), (Key{'a', 0}));
 }
 

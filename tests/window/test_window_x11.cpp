@@ -173,22 +173,31 @@ TEST_F(X11Window, ClosingTheWindowMidTuneEndsTheProgramAtOnceWithStatus0) {
   std::filesystem::remove_all(folder);
 }
 
+// However the recorded game ended (its script used up, or the game's own Esc).
 TEST_F(X11Window, AWatchedRecordingSaysSoInTheTitleAndHoldsItsEndUntilAKey) {
-  const auto folder = scratch_folder("watched");
-  // Long enough to be seen while it plays.
-  std::ofstream(folder / "game.script") << "key 1\ntype TE\nsleep 2\n";
-  Child game = Child::start({KALVORINTH_PROGRAM, "--window", "--mute", "--replay", (folder / "game.script").string()},
-                            {xdotool_env(), "ASAN_OPTIONS=detect_leaks=0"}, (folder / "stderr.txt").string());
-  // The title says that a recording is watched, then that it has ended; a key ends it.
-  Child typist = Child::start({"sh", "-c",
-                               "xdotool search --sync --onlyvisible --name 'Kalvorinth: watching a recording' && "
-                               "xdotool search --sync --onlyvisible --name 'Kalvorinth: the recording has ended; press "
-                               "a key' windowfocus --sync %1 && xdotool key space"},
-                              {xdotool_env()});
-  EXPECT_EQ(typist.wait_for(20s), 0);
-  EXPECT_EQ(game.wait_for(10s), 0);
-  EXPECT_NE(read_file(folder / "stderr.txt").find("kalvorinth: the recording has ended\n"), std::string::npos);
-  std::filesystem::remove_all(folder);
+  struct Ending {
+    const char* name;
+    const char* script;
+  };
+  // Each long enough to be seen while it plays.
+  for (const Ending& ending : {Ending{"used up", "key 1\ntype TE\nsleep 2\n"},
+                               Ending{"the game's own Esc", "key 1\ntype TE\nsleep 2\nkey ESC\n"}}) {
+    SCOPED_TRACE(ending.name);
+    const auto folder = scratch_folder("watched");
+    std::ofstream(folder / "game.script") << ending.script;
+    Child game = Child::start({KALVORINTH_PROGRAM, "--window", "--mute", "--replay", (folder / "game.script").string()},
+                              {xdotool_env(), "ASAN_OPTIONS=detect_leaks=0"}, (folder / "stderr.txt").string());
+    // The title says that a recording is watched, then that it has ended; a key ends it.
+    Child typist = Child::start({"sh", "-c",
+                                 "xdotool search --sync --onlyvisible --name 'Kalvorinth: watching a recording' && "
+                                 "xdotool search --sync --onlyvisible --name 'Kalvorinth: the recording has ended; "
+                                 "press a key' windowfocus --sync %1 && xdotool key space"},
+                                {xdotool_env()});
+    EXPECT_EQ(typist.wait_for(20s), 0);
+    EXPECT_EQ(game.wait_for(10s), 0);
+    EXPECT_NE(read_file(folder / "stderr.txt").find("kalvorinth: the recording has ended\n"), std::string::npos);
+    std::filesystem::remove_all(folder);
+  }
 }
 
 // With --describe the title gives the question's description (a screen reader reads it):

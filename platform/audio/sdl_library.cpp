@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "platform/sdl/sdl_library.h"
+#include "platform/audio/sdl_library.h"
 
-#include "platform/sdl/sdl_functions.h"
+#include "platform/audio/sdl_functions.h"
 
 #ifdef KALVORINTH_SDL_FILE
 

@@ -2,7 +2,7 @@
 // Windows. Its sound drivers write nothing to standard error.
 #include <io.h>
 
-#include "platform/sdl/system.h"
+#include "platform/audio/system.h"
 
 namespace kalvorinth::sdl {
 

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/sdl/system.h"
+#include "platform/audio/system.h"
 
 namespace kalvorinth::sdl {
 

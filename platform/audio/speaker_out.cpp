@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "platform/sdl/speaker_out.h"
+#include "platform/audio/speaker_out.h"
 
 #include <string>
 #include <utility>
 
-#include "platform/sdl/sdl_library.h"
-#include "platform/sdl/system.h"
+#include "platform/audio/sdl_library.h"
+#include "platform/audio/system.h"
 
 namespace kalvorinth::sdl {
 

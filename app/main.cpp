@@ -17,6 +17,7 @@
 
 #include "platform/kit/files.h"
 #include "platform/kit/printable.h"
+#include "platform/kit/process.h"
 #include "platform/kit/progress_views.h"
 #include "platform/kit/replay_script.h"
 #include "platform/kit/report.h"
@@ -497,9 +498,16 @@ int parse_flags(int argc, char** argv, Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: no file may take the number of a closed standard stream.
+  kalvorinth::open_missing_standard_descriptors();
   kalvorinth::treat_closed_pipes_as_errors();
+  kalvorinth::treat_large_files_as_errors();
   kalvorinth::Options options;
   if (const int status = parse_flags(argc, argv, options); status >= 0) return status;
+  if (std::string error; !kalvorinth::stack_suffices(error)) {
+    kalvorinth::report(error);
+    return 1;
+  }
 
   const kalvorinth::FixedClockSetting fixed_clock = kalvorinth::fixed_clock_from_environment();
   if (!fixed_clock.error.empty()) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/kit/process.h"
 #include "platform/kit/run.h"
 #include "platform/options.h"
 #include "platform/audio/sdl_library.h"
@@ -180,6 +181,9 @@ class WindowSurface final : public Surface {
   std::optional<Refusal> prepare(const Options&, const Script*) override {
     std::string why;
     if (!start_video(why)) return Refusal{1, why};
+    // SDL takes SIGINT and SIGTERM as a close; the other signals that ask a run to stop
+    // end the window as SIGTERM does (platform/kit/process.h).
+    signals_.emplace(StopNote::AsSigterm);
     return std::nullopt;
   }
 
@@ -208,6 +212,7 @@ class WindowSurface final : public Surface {
     speaker_.reset();
     display_.reset();
     if (std::string error; sdl::sdl_ready(error)) SDL_Quit();
+    signals_.reset();
   }
 
   // The last words stay in the terminal that started the game, unless the window was
@@ -224,6 +229,7 @@ class WindowSurface final : public Surface {
   std::optional<sdl::WindowDisplay> display_;
   std::optional<sdl::SpeakerOut> speaker_;
   std::optional<sdl::SdlPlatform> platform_;
+  std::optional<StopSignals> signals_;
 };
 
 }  // namespace

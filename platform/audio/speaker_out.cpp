@@ -152,6 +152,12 @@ void SpeakerOut::release() {
 }
 
 void SpeakerOut::close() {
+  if (left_behind_) return;
+  if (seeker_.joinable() && !found() && settings_.search_at_close == SearchAtClose::LeftBehind) {
+    seeker_.detach();
+    left_behind_ = true;
+    return;
+  }
   if (seeker_.joinable()) seeker_.join();
   release();
   playing_ = false;

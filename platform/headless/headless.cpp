@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/headless/headless.h"
 
-#include <csignal>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -11,29 +10,13 @@
 #include "platform/headless/screen_dump.h"
 #include "platform/kit/files.h"
 #include "platform/kit/printable.h"
+#include "platform/kit/process.h"
 #include "platform/kit/report.h"
 #include "platform/kit/run.h"
 #include "platform/options.h"
 
 namespace kalvorinth {
 namespace {
-
-// The signals that end a headless run (Ctrl-C, SIGTERM, SIGHUP) are noted, and the run
-// ends at the game's next wait as a failure, so that its files under temporary names are
-// removed; a second one ends the program at once (a write that waits on a full pipe). A
-// signal ignored where the program was started stays ignored.
-constexpr int stop_signals[] = {
-    SIGINT, SIGTERM,
-#ifdef SIGHUP
-    SIGHUP,
-#endif
-};
-volatile std::sig_atomic_t stop_signal = 0;
-
-extern "C" void note_stop_signal(int signal) {
-  stop_signal = signal;
-  std::signal(signal, SIG_DFL);
-}
 
 // A shot must not land on a file a flag named (an output, or the script), whatever names
 // lead there (a symbolic link, another way to the same folder). Each shot's name is
@@ -67,7 +50,9 @@ HeadlessPlatform::HeadlessPlatform(Screen& screen, MusicPlayer& music, Script sc
       pending_(pending ? *pending : own_pending_) {}
 
 void HeadlessPlatform::script_time_passed() {
-  if (const int signal = stop_signal) throw StopRun{GameEnd::Signal, 128 + signal};
+  // A signal that asks the run to stop ends it here, as a failure, so that its files under
+  // temporary names are removed (process.h).
+  if (const int signal = stop_signal()) throw StopRun{GameEnd::Signal, 128 + signal};
   if (RunOutput* out = outputs()) {
     if (std::string error = out->check(kit().ticks_done()); !error.empty())
       throw StopRun{GameEnd::Error, 1, std::move(error)};
@@ -103,19 +88,11 @@ class HeadlessSurface final : public Surface {
       return Refusal{2, printable_path(options.script) + ": " + clash};
     if (std::string reason; !make_folders(options.shots, reason))
       return Refusal{1, "cannot make the shots folder " + printable_path(options.shots) + ": " + reason};
-    for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
-      saved_[i] = std::signal(stop_signals[i], note_stop_signal);
-      if (saved_[i] == SIG_IGN) std::signal(stop_signals[i], SIG_IGN);
-    }
-    caught_ = true;
+    signals_.emplace();
     return std::nullopt;
   }
 
-  void close() override {
-    if (!caught_) return;
-    for (std::size_t i = 0; i < std::size(stop_signals); ++i) std::signal(stop_signals[i], saved_[i]);
-    caught_ = false;
-  }
+  void close() override { signals_.reset(); }
 
   GameLoop& open(Screen& screen, MusicPlayer& music, const Options& options, GameLoop::Run run) override {
     return platform_.emplace(screen, music, std::move(*run.script), options.shots, run.outputs, run.pending);
@@ -125,8 +102,7 @@ class HeadlessSurface final : public Surface {
 
  private:
   std::optional<HeadlessPlatform> platform_;
-  bool caught_ = false;
-  void (*saved_[std::size(stop_signals)])(int) = {};
+  std::optional<StopSignals> signals_;
 };
 
 }  // namespace

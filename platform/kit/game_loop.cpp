@@ -71,8 +71,10 @@ void LiveLoop::tone_silenced() {
 }
 
 GameOutcome LiveLoop::finish(GameOutcome outcome) {
-  sound_over();
+  // The back-end's own end first: closing the sound device may wait (a sound server that
+  // never answers), so the terminal is left before it.
   game_over(outcome);
+  sound_over();
   if (outputs_) outputs_->finish(outcome, kit_.ticks_done());
   return outcome;
 }

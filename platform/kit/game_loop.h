@@ -125,8 +125,8 @@ class LiveLoop : public Platform {
   // Before the game takes a key: keys the system holds for it, into the buffer (the
   // page's). Other back-ends take theirs as they sleep.
   virtual void collect_keys() {}
-  // The back-end's own end of the game, before the outputs are finished (a GameLoop's sound
-  // device is closed before it).
+  // The back-end's own end of the game, before the outputs are finished (and before a
+  // GameLoop's sound device is closed, which may wait).
   virtual void game_over(GameOutcome& outcome) { (void)outcome; }
   // Takes this wait in place of a live one (GameLoop: a script's); false when it does not.
   virtual bool scripted_wait() { return false; }

@@ -7,10 +7,12 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/kit/process.h"
 #include "platform/kit/run.h"
 #include "platform/options.h"
 #include "platform/audio/sdl_library.h"
 #include "platform/audio/system.h"
+#include "platform/sdl/kept_settings.h"
 #include "platform/sdl/x11_watch.h"
 #include "services/error.h"
 
@@ -180,15 +182,18 @@ class WindowSurface final : public Surface {
   std::optional<Refusal> prepare(const Options&, const Script*) override {
     std::string why;
     if (!start_video(why)) return Refusal{1, why};
+    // SDL takes SIGINT and SIGTERM as a close; the other signals that ask a run to stop
+    // end the window as SIGTERM does (platform/kit/process.h).
+    signals_.emplace(StopNote::AsSigterm);
     return std::nullopt;
   }
 
   GameLoop& open(Screen& screen, MusicPlayer& music, const Options& options, GameLoop::Run run) override {
     using namespace kalvorinth::sdl;
-    display_.emplace(DisplaySettings{options.fullscreen, options.scale,
-                                     options.integer_scale ? ScaleMode::Integer : ScaleMode::SharpBilinear});
-    speaker_.emplace(music, SpeakerSettings{.mute = options.mute, .volume = options.volume,
-                                            .opening = SpeakerOpening::OnRequest});
+    const KeptSettings& kept = kept_.emplace(options);
+    display_.emplace(kept.display());
+    kept_->opened(*display_);
+    speaker_.emplace(music, kept.speaker(SpeakerOpening::OnRequest));
     SDL_StartTextInput();
     if (run.script && run.pace == Pace::Watched) set_title(watching_a_recording);
     platform_.emplace(screen, *display_, music, *speaker_, options.test_clock, std::move(run));
@@ -204,10 +209,12 @@ class WindowSurface final : public Surface {
   }
 
   void close() override {
+    if (kept_ && display_) kept_->closing(*display_);
     platform_.reset();
     speaker_.reset();
     display_.reset();
     if (std::string error; sdl::sdl_ready(error)) SDL_Quit();
+    signals_.reset();
   }
 
   // The last words stay in the terminal that started the game, unless the window was
@@ -221,9 +228,11 @@ class WindowSurface final : public Surface {
     SDL_SetWindowTitle(display_->window(), ("Kalvorinth: " + std::string(words)).c_str());
   }
 
+  std::optional<sdl::KeptSettings> kept_;
   std::optional<sdl::WindowDisplay> display_;
   std::optional<sdl::SpeakerOut> speaker_;
   std::optional<sdl::SdlPlatform> platform_;
+  std::optional<StopSignals> signals_;
 };
 
 }  // namespace

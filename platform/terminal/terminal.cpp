@@ -3,6 +3,7 @@
 // as it was, with the last text screen printed into it (the order is the kit's, run.h).
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "platform/kit/printable.h"
+#include "platform/kit/process.h"
 #include "platform/kit/report.h"
 #include "platform/kit/run.h"
 #include "platform/kit/sound_device.h"
@@ -64,6 +66,7 @@ class TerminalSurface final : public Surface {
     if (!terminal_can_draw(environment))
       return Refusal{1, "playing in the terminal needs a terminal that can draw; TERM=" +
                             printable(environment("TERM")) + " cannot move its cursor"};
+    signals_.emplace();
     return std::nullopt;
   }
 
@@ -80,8 +83,11 @@ class TerminalSurface final : public Surface {
     platform_.emplace(screen, music, *tty_, *painter_, std::move(parser), options.test_clock, std::move(run));
     platform_->set_questions(questions);
 #ifdef KALVORINTH_TERMINAL_SOUND
-    speaker_.emplace(music, sdl::SpeakerSettings{.mute = options.mute, .volume = options.volume,
-                                                 .opening = sdl::SpeakerOpening::OnRequest});
+    // Its search is not waited for at the end: the terminal is left at once.
+    speaker_ = std::make_unique<sdl::SpeakerOut>(
+        music, sdl::SpeakerSettings{.mute = options.mute, .volume = options.volume,
+                                    .opening = sdl::SpeakerOpening::OnRequest,
+                                    .search_at_close = sdl::SearchAtClose::LeftBehind});
     platform_->use_speaker(*speaker_, speaker_->tone());
 #endif
     return *platform_;
@@ -101,39 +107,49 @@ class TerminalSurface final : public Surface {
     if (speaker_) {
       speaker_->close();
       sound_missing = speaker_->missing();
+      // Its search goes on with the program's last steps: it is kept for them.
+      if (speaker_->left_behind()) search_left_behind_ = speaker_.release() != nullptr;
     }
     speaker_.reset();
 #endif
+    signals_.reset();
     if (!tty_) return;
-    gone_ = tty_->gone();
-    if (painter_) {
-      std::string release;
-      painter_->release(release);
-      tty_->write_all(release);
-    }
+    if (painter_) leave_terminal(*tty_, *painter_);
     tty_->leave();
-    if (!sound_missing.empty()) report(no_sound_line(sound_missing, verbose_, NoSoundSaid::AtTheEnd));
+    // A terminal that went away, or stopped reading, is written no more.
+    gone_ = tty_->gone() || tty_->cut();
+    if (!sound_missing.empty() && !gone_) report(no_sound_line(sound_missing, verbose_, NoSoundSaid::AtTheEnd));
   }
 
   // The last text screen is printed into the terminal, unless it went away.
   TextEcho echo(const GameOutcome&) const override { return gone_ ? TextEcho::Skip : TextEcho::Print; }
 
+  // Whether the speaker's search was left going on (it is kept until the program ends).
+  bool search_left_behind() const { return search_left_behind_; }
+
  private:
   std::optional<Tty> tty_;
   std::optional<TerminalPainter> painter_;
   std::optional<TerminalPlatform> platform_;
+  // From prepare() to close(): the signals that ask the run to stop (platform/kit/process.h).
+  std::optional<StopSignals> signals_;
 #ifdef KALVORINTH_TERMINAL_SOUND
-  std::optional<sdl::SpeakerOut> speaker_;
+  std::unique_ptr<sdl::SpeakerOut> speaker_;
 #endif
   bool gone_ = false;
   bool verbose_ = false;
+  bool search_left_behind_ = false;
 };
 
 }  // namespace
 
 int run_terminal(const Options& options) {
   TerminalSurface surface;
-  return run_surface(surface, options);
+  const int status = run_surface(surface, options);
+  // A sound search left going on is not waited for, and the program's objects are not
+  // ended under it.
+  if (surface.search_left_behind()) end_now(status);
+  return status;
 }
 
 }  // namespace kalvorinth

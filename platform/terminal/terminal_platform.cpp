@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/kit/run.h"
+
 namespace kalvorinth {
 
 TerminalPlatform::TerminalPlatform(Screen& screen, MusicPlayer& music, Tty& tty, TerminalPainter& painter,
@@ -31,8 +33,17 @@ void TerminalPlatform::check_stop() {
   if (tty_.gone()) throw StopRun{GameEnd::Hangup, 128 + SIGHUP};
 }
 
+void leave_terminal(Tty& tty, TerminalPainter& painter) {
+  if (!tty.entered()) return;
+  std::string release;
+  painter.release(release);
+  tty.write_all(release);
+  tty.leave();
+}
+
 void TerminalPlatform::game_over(GameOutcome& outcome) {
   if (const int signal = tty_.stop_signal(); signal != 0 && outcome.status == 0) outcome.status = 128 + signal;
+  if (!watched_to_its_end(*this, outcome)) leave_terminal(tty_, painter_);
 }
 
 void TerminalPlatform::check_suspend() {

@@ -19,6 +19,10 @@
 
 namespace kalvorinth {
 
+// Leaves the terminal as it was found: what the painter keeps on it let go, then the
+// modes and the screen (Tty::leave()). Does nothing once it is left.
+void leave_terminal(Tty& tty, TerminalPainter& painter);
+
 class TerminalPlatform final : public GameLoop, public ToneGenerator {
  public:
   // parser: what the terminal sent while it was asked about itself (keys typed then, and
@@ -67,7 +71,9 @@ class TerminalPlatform final : public GameLoop, public ToneGenerator {
   // A wait until input sleeps without a timeout: a key, a signal or a resize wakes it.
   void sleep(int ms) override { wait_for_input(ms); }
   void check_stop() override;
-  // A signal that came after the game's last wait still ends the run as that signal.
+  // A signal that came after the game's last wait still ends the run as that signal. The
+  // terminal is left here, before the sound device closes and the outputs are finished,
+  // which may wait (a sound server that never answers), unless the last screen is held.
   void game_over(GameOutcome& outcome) override;
   // Said on leaving the terminal (terminal.cpp), not over the picture.
   void sound_missing(const std::string&) override {}

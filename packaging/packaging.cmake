@@ -74,6 +74,8 @@ if(CMAKE_OBJCOPY)
   endif()")
 endif()
 install(FILES ${kalvorinth_packaging}/${KALVORINTH_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The recordings' file type, which the desktop entry opens.
+install(FILES ${kalvorinth_packaging}/${KALVORINTH_APP_ID}.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 configure_file(${kalvorinth_packaging}/${KALVORINTH_APP_ID}.metainfo.xml ${kalvorinth_staged}/${KALVORINTH_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${kalvorinth_staged}/${KALVORINTH_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 configure_file(${kalvorinth_packaging}/copyright.in ${kalvorinth_staged}/copyright @ONLY)

@@ -3,9 +3,9 @@
 # Puts the site together in SITE: the build's content hash, taken over every file of it,
 # names the program, its script, the script that loads after the first frame and the audio
 # worklet, and is written into the page, the scripts and the service worker wherever they say
-# @KALVORINTH_BUILD@. The worklet, the later script and the service worker are sent without
-# their lines of comment (the compiled script has none). The files of earlier builds are
-# removed.
+# @KALVORINTH_BUILD@. The page, the worklet, the later script and the service worker are
+# sent without their comments (the compiled script has none). The files of earlier builds
+# are removed.
 foreach(dir PROGRAM SOURCE ICONS SITE)
   if(NOT ${dir})
     message(FATAL_ERROR "assemble_site.cmake needs -D${dir}=...")
@@ -45,9 +45,10 @@ foreach(pair "${PROGRAM}/kalvorinth.js|kalvorinth.${build}.js" "${SOURCE}/index.
   list(GET pair 1 to)
   file(READ ${from} text)
   string(REPLACE "@KALVORINTH_BUILD@" "${build}" text "${text}")
-  if(from MATCHES "/(sw|speaker|later)\\.js$")
-    # Every line of comment but the first (the licence).
+  if(from MATCHES "/(sw|speaker|later|index)\\.(js|html)$")
+    # Every line of comment but the first (the licence), and the page's style's comments.
     string(REGEX REPLACE "\n[ \t]*//[^\n]*" "" text "${text}")
+    string(REGEX REPLACE "/\\*[^*]*\\*/\n?" "" text "${text}")
   endif()
   file(WRITE ${SITE}/${to} "${text}")
 endforeach()

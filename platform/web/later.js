@@ -48,10 +48,15 @@ KalvorinthPage.extend(function (page) {
     lines = now;
     soon();
   };
+  // A review is said when it appears, once: the end of a game shows the last one again.
+  var lastReview = '';
   hooks.review = function (now) {
-    reviewed = now.length ? 'Under the picture, the review: ' + now[0] : '';
+    var heading = now[0] || '';
+    reviewed = heading && heading !== lastReview ? 'Under the picture, the review: ' + heading : '';
+    if (heading) lastReview = heading;
     soon();
   };
+  hooks.started = function () { lastReview = ''; };
 });
 
 // The Esc button of touch screens, for keyboards without the key, stands apart from the
@@ -106,4 +111,33 @@ KalvorinthPage.extend(function (page) {
     link.click();
     link.remove();
   });
+});
+
+// For the tests: kalvorinth.renderOffline(music, seconds, rate) renders a music string
+// offline into an array of samples, through the page's own node (the worklet, fed the
+// synthesiser's blocks as the game feeds it, or the script node where there is no
+// worklet): how the tests check the lengths of the notes.
+KalvorinthPage.extend(function (page) {
+  var voices = page.voices;
+  window.kalvorinth.renderOffline = function (music, seconds, rate) {
+    var Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
+    var frames = Math.ceil(seconds * rate);
+    var offline = new Offline(1, frames, rate);
+    var text = Module._web_probe_text();
+    for (var i = 0; i < music.length; i++) HEAPU8[text + i] = music.charCodeAt(i) & 255;
+    if (!Module._web_probe_start(music.length, rate)) {
+      return Promise.reject(new Error('the music string was refused: ' + music));
+    }
+    var ready = offline.audioWorklet ? offline.audioWorklet.addModule(voices.file).then(function () {
+      var blocks = [];
+      for (var done = 0; done < frames; done += 128) blocks.push(voices.samples(Module._web_probe_render(128), 128));
+      return voices.worklet(offline, blocks);
+    }) : Promise.resolve(voices.script(offline, Module._web_probe_render));
+    return ready.then(function (node) {
+      node.connect(offline.destination);
+      return offline.startRendering();
+    }).then(function (buffer) {
+      return Array.from(buffer.getChannelData(0));
+    });
+  };
 });

@@ -65,6 +65,8 @@ async function openGame(query = '', init = null) {
   });
   await page.goto(server.url + query);
   await waitForPrompt(page);
+  // And what the page loads after its first frame.
+  await page.waitForFunction(() => window.kalvorinth.state.later);
   return { page, problems };
 }
 

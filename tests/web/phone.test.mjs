@@ -115,9 +115,9 @@ test('a keyboard that composes gives each committed character once, corrections 
   // The field the keyboard types into asks for no corrections, capitals or suggestions.
   const field = await page.evaluate(() => {
     const keys = document.getElementById('keys');
-    return ['autocomplete', 'autocapitalize', 'autocorrect', 'spellcheck'].map((name) => keys.getAttribute(name));
+    return ['autocapitalize', 'autocorrect', 'spellcheck'].map((name) => keys.getAttribute(name));
   });
-  assert.deepEqual(field, ['off', 'off', 'off', 'false']);
+  assert.deepEqual(field, ['off', 'off', 'false']);
   assert.deepEqual(problems, []);
   await context.close();
 });

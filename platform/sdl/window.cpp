@@ -12,6 +12,7 @@
 #include "platform/options.h"
 #include "platform/audio/sdl_library.h"
 #include "platform/audio/system.h"
+#include "platform/sdl/kept_settings.h"
 #include "platform/sdl/x11_watch.h"
 #include "services/error.h"
 
@@ -189,10 +190,10 @@ class WindowSurface final : public Surface {
 
   GameLoop& open(Screen& screen, MusicPlayer& music, const Options& options, GameLoop::Run run) override {
     using namespace kalvorinth::sdl;
-    display_.emplace(DisplaySettings{options.fullscreen, options.scale,
-                                     options.integer_scale ? ScaleMode::Integer : ScaleMode::SharpBilinear});
-    speaker_.emplace(music, SpeakerSettings{.mute = options.mute, .volume = options.volume,
-                                            .opening = SpeakerOpening::OnRequest});
+    const KeptSettings& kept = kept_.emplace(options);
+    display_.emplace(kept.display());
+    kept_->opened(*display_);
+    speaker_.emplace(music, kept.speaker(SpeakerOpening::OnRequest));
     SDL_StartTextInput();
     if (run.script && run.pace == Pace::Watched) set_title(watching_a_recording);
     platform_.emplace(screen, *display_, music, *speaker_, options.test_clock, std::move(run));
@@ -208,6 +209,7 @@ class WindowSurface final : public Surface {
   }
 
   void close() override {
+    if (kept_ && display_) kept_->closing(*display_);
     platform_.reset();
     speaker_.reset();
     display_.reset();
@@ -226,6 +228,7 @@ class WindowSurface final : public Surface {
     SDL_SetWindowTitle(display_->window(), ("Kalvorinth: " + std::string(words)).c_str());
   }
 
+  std::optional<sdl::KeptSettings> kept_;
   std::optional<sdl::WindowDisplay> display_;
   std::optional<sdl::SpeakerOut> speaker_;
   std::optional<sdl::SdlPlatform> platform_;

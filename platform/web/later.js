@@ -113,6 +113,50 @@ KalvorinthPage.extend(function (page) {
   });
 });
 
+// The description of the question being asked (--describe on the other surfaces), for a
+// player who cannot see the map: with the switch on (the page's Describe button, which
+// stays disabled until this part has come; remembered by the browser), it comes
+// first in the live region's message at each question, before the prompt, and stands
+// until the next question or the results. In mode 1 it says where the lit region lies and
+// what it borders, never its name; in mode 2 it names the state. The words are the map's
+// facts from the program's core, generated into KalvorinthDescriptions by the web build.
+KalvorinthPage.extend(function (page) {
+  var state = page.state;
+  var hooks = page.hooks;
+  var stored = 'kalvorinth-describe';
+  var on = false;
+  try { on = localStorage.getItem(stored) === 'on'; } catch (e) { /* no storage: off */ }
+  var button = page.byId('describe');
+  function show() {
+    button.textContent = 'Describe: ' + (on ? 'on' : 'off');
+    button.setAttribute('aria-pressed', on ? 'true' : 'false');
+  }
+  show();
+  button.disabled = false;
+  button.addEventListener('click', function () {
+    on = !on;
+    try { localStorage.setItem(stored, on ? 'on' : 'off'); } catch (e) { /* kept for this visit only */ }
+    show();
+    page.focusGame();
+  });
+
+  // The question that stands: the last one asked, unless its test has ended since.
+  function description(prompt) {
+    if (!on || (prompt !== 'answer' && prompt !== 'any key')) return '';
+    for (var i = state.events.length - 1; i >= 0; i--) {
+      var e = state.events[i];
+      if (e.event === 'question') return (KalvorinthDescriptions[e.mode] || [])[e.region - 1] || '';
+      if (e.event === 'results') return '';
+    }
+    return '';
+  }
+  var says = hooks.says;
+  hooks.says = function (lines, prompt) {
+    var text = description(prompt);
+    if (says) says(text ? [text].concat(lines) : lines, prompt);
+  };
+});
+
 // For the tests: kalvorinth.renderOffline(music, seconds, rate) renders a music string
 // offline into an array of samples, through the page's own node (the worklet, fed the
 // synthesiser's blocks as the game feeds it, or the script node where there is no

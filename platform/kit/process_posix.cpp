@@ -51,13 +51,15 @@ void end_at_once(int signal) {
   ::_exit(128 + signal);  // the default action was to carry on (it cannot be, for these)
 }
 
+// The system's own SIGXFSZ comes with the write that failed: that write reports it.
+bool own_file_too_large(int signal, const siginfo_t* info) {
+  return signal == SIGXFSZ && info != nullptr &&
+         (info->si_code == SI_KERNEL || (info->si_code == SI_USER && info->si_pid == ::getpid()));
+}
+
 extern "C" void on_stop_signal(int signal, siginfo_t* info, void*) {
   const int saved_errno = errno;
-  // The system's own SIGXFSZ comes with the write that failed: that write reports it.
-  const bool own_file_too_large =
-      signal == SIGXFSZ && info != nullptr &&
-      (info->si_code == SI_KERNEL || (info->si_code == SI_USER && info->si_pid == ::getpid()));
-  if (!own_file_too_large) {
+  if (!own_file_too_large(signal, info)) {
     // Outside a run (SIGXFSZ alone is caught then) the signal does what it would have.
     if (pending_stop != 0 || stops_caught == 0) end_at_once(signal);
     pending_stop = signal;
@@ -77,9 +79,9 @@ bool make_wake_pipe() {
 }
 
 // The window's library's own SIGTERM takes it.
-extern "C" void pass_on_as_sigterm(int, siginfo_t*, void*) {
+extern "C" void pass_on_as_sigterm(int signal, siginfo_t* info, void*) {
   const int saved_errno = errno;
-  ::kill(::getpid(), SIGTERM);
+  if (!own_file_too_large(signal, info)) ::kill(::getpid(), SIGTERM);
   errno = saved_errno;
 }
 

@@ -48,8 +48,9 @@ constexpr std::string_view enter_sequence = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m
 // synchronised update it began, so none is ended here.)
 constexpr std::string_view leave_sequence = "\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?1049l";
 // After a fatal signal, which may have cut a frame in two: the string terminator first
-// ends an image the frame was sending.
-constexpr std::string_view emergency_sequence = "\x1b\\\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// ends an image the frame was sending, and the update the frame began; then as above.
+constexpr std::string_view emergency_sequence =
+    "\x1b\\\x1b[?2026l\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 volatile std::sig_atomic_t pending_resize = 0;
 volatile std::sig_atomic_t pending_suspend = 0;

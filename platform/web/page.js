@@ -270,11 +270,14 @@ var KalvorinthPage = (function () {
     state.frames++;
     if (state.firstFrameMs < 0) {
       state.firstFrameMs = performance.now();
-      // In the browser's next rendering of the page, with the picture: a focus now would
-      // lay the page out once more before the picture is shown. The task after that
+      // The game takes the focus with its first picture, before the page has finished
+      // loading: a screen reader that finds the focus in the game's editable area when the
+      // page has loaded goes to its focus mode, which leaves the game its keys (a focus in
+      // the next rendering came after the load, and a reader stayed in its browse mode; a
+      // cold first frame measured the same either way). The task after the browser's next
       // rendering finds the picture on the page.
+      focusGame();
       requestAnimationFrame(function () {
-        focusGame();
         setTimeout(function () {
           state.firstShownMs = performance.now();
           loadLater();

@@ -41,6 +41,12 @@ enum Backends : unsigned { window = 1, terminal = 2, headless = 4, every = windo
 #ifndef KALVORINTH_WITH_TERMINAL
 #define KALVORINTH_WITH_TERMINAL 0
 #endif
+// Where the progress record is kept unless a file is named (platform/kit/user_folders.h).
+#ifdef _WIN32
+#define KALVORINTH_DEFAULT_PROGRESS "%APPDATA%\\Kalvorinth\\progress.txt"
+#else
+#define KALVORINTH_DEFAULT_PROGRESS "~/.local/share/kalvorinth/progress.txt"
+#endif
 // The back-ends this build has: --help shows only their flags (the others are still read,
 // and a run of a missing back-end says that it is missing).
 constexpr unsigned built = (KALVORINTH_WITH_WINDOW ? window : 0u) | (KALVORINTH_WITH_TERMINAL ? terminal : 0u) | headless;
@@ -146,7 +152,7 @@ constexpr Flag flags[] = {
     {.name = "--wav", .value = "FILE", .help = "write the tunes as a 48 kHz 16-bit mono WAV file",
      .backends = headless, .text = &Options::wav, .role = FileRole::Output},
     {.name = "--progress-file", .value = "FILE",
-     .help = "keep the progress record in FILE (default ~/.local/share/kalvorinth/progress.txt; headless: none)",
+     .help = "keep the progress record in FILE (default " KALVORINTH_DEFAULT_PROGRESS "; headless: none)",
      .text = &Options::progress_file, .role = FileRole::Output},
     {.name = "--no-progress", .help = "add nothing to the progress record", .on = &Options::no_progress},
     {.name = "--progress", .help = "show the progress record, each mode's regions from least to best known, and exit",

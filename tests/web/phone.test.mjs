@@ -235,6 +235,17 @@ test('on a phone Esc asks before it leaves a test, and a new game reviews its te
       await waitForPrompt(page);
       assert.deepEqual([await ended(), await page.locator('#leave').isVisible()], [false, false], 'Enter answers');
       await tap(page, '#keys');
+      // Keys typed on Esc itself (a keyboard beside the touch screen) are the game's: Space
+      // types a blank and Enter answers; neither uses the button.
+      await page.focus('#esc');
+      await page.keyboard.press(' ');
+      await page.focus('#esc');
+      await page.keyboard.press('Enter');
+      await waitForPrompt(page);
+      const answers = (await events(page)).filter((e) => e.event === 'answer');
+      assert.equal(answers.at(-1).text, ' ', 'the blank typed on Esc');
+      assert.deepEqual([await ended(), await page.locator('#leave').isVisible()], [false, false], 'keys on Esc');
+      await tap(page, '#keys');
       await tap(page, '#esc');
     }
     await tap(page, '#leave-yes');

@@ -6,7 +6,8 @@
 
 // One message for assistive technology at every change of the screen, in the screen's
 // order: the lines that the screen did not show before (the verdict, then the right names,
-// then the prompt; the menu top to bottom), and the review of a test when it appears. The
+// then the prompt; the menu top to bottom), the review of a test when it appears, and at
+// the end how the game ended (the status line's words). The
 // live region holds that one message, so that a reader says it whole, in that order. The
 // screen's lines come from the program's record of what it shows, so the region's names
 // are never in it before the answer is judged.
@@ -15,7 +16,11 @@ KalvorinthPage.extend(function (page) {
   var spoken = [];  // the screen's lines at the last message
   var lines = [];  // and now
   var reviewed = '';
+  var ended = '';  // how the game ended, from the status line
   var due = false;
+  // The status line says it in the same message, not as a live region of its own.
+  var status = page.byId('status');
+  status.removeAttribute('role');
 
   // The lines of now that the last lines did not hold (as many times as they held them).
   function news(before, now) {
@@ -35,9 +40,10 @@ KalvorinthPage.extend(function (page) {
     due = true;
     Promise.resolve().then(function () {
       due = false;
-      var parts = news(spoken, lines).concat(reviewed ? [reviewed] : []);
+      var parts = news(spoken, lines).concat(reviewed ? [reviewed] : [], ended ? [ended] : []);
       spoken = lines;
       reviewed = '';
+      ended = '';
       if (!parts.length) return;
       region.textContent = parts.map(function (part) { return /[.!?]$/.test(part) ? part : part + '.'; }).join(' ');
     });
@@ -57,6 +63,10 @@ KalvorinthPage.extend(function (page) {
     soon();
   };
   hooks.started = function () { lastReview = ''; };
+  hooks.ended = function () {
+    ended = status.textContent;
+    soon();
+  };
 });
 
 // The Esc button of touch screens, for keyboards without the key, stands apart from the

@@ -198,6 +198,7 @@ test('on a phone a whole test is played by taps and a composing keyboard; nothin
   assert.equal(await page.locator('#review li').count(), 10);
   await fitForFingers(page, 'the results');
   await tap(page, '.key >> text="N"');
+  assert.equal((await said(page)).text, 'GAME IS OVER. SEE YOU LATER !!! The game is over.', 'the end, with how it ended');
   assert.equal(await page.locator('#hint').textContent(), '', 'no hint once the game is over');
   await fitForFingers(page, 'the end');
   assert.equal(await places(page), where, 'the picture and the controls where they were at the menu');

@@ -43,12 +43,11 @@ class RunFiles {
     return std::nullopt;
   }
 
-  GameLoop::Run run(std::optional<Script> script, Pace pace) {
-    return {&outputs_, recording_.is_open() ? &recording_ : nullptr, std::move(script), pace, &pending_};
+  // What the loop is given beside the surface's own parts.
+  GameLoop::Parts parts(std::optional<Script> script, Pace pace) {
+    return {{}, &outputs_, recording_.is_open() ? &recording_ : nullptr, std::move(script), pace};
   }
-
-  // The surface is open: the game begins.
-  void begin() { outputs_.begin(); }
+  PendingFiles& pending() { return pending_; }
 
   std::string review() const { return review_.text(); }
 
@@ -62,11 +61,6 @@ class RunFiles {
 };
 
 }  // namespace
-
-bool watched_to_its_end(const GameLoop& loop, const GameOutcome& outcome) {
-  if (!loop.watching() || outcome.status != 0) return false;
-  return outcome.end == GameEnd::ScriptEnded || outcome.end == GameEnd::Farewell || outcome.end == GameEnd::Esc;
-}
 
 int run_surface(Surface& surface, const Options& options) {
   std::optional<Script> script;
@@ -90,19 +84,17 @@ int run_surface(Surface& surface, const Options& options) {
 
   Screen screen;
   MusicPlayer music;
-  GameOutcome outcome;
-  bool ended_watched = false;
+  Played played;
   try {
-    GameLoop& platform = surface.open(screen, music, options, files.run(std::move(script), surface.script_pace()));
-    files.begin();
-    outcome = platform.play(screen);
-    ended_watched = watched_to_its_end(platform, outcome);
-    surface.after(screen, outcome);
+    const Pace pace = surface.script_pace();
+    const Opening opening{script.has_value() && pace == Pace::Watched, &files.pending()};
+    played = play_on(surface, screen, music, options, opening, files.parts(std::move(script), pace));
   } catch (const std::exception& failure) {
     return refuse({1, failure.what()});
   }
   surface.close();
-  if (ended_watched) report(recording_ended);
+  if (played.recording_ended) report(recording_ended);
+  const GameOutcome& outcome = played.outcome;
   return report_game_end(outcome, screen, surface.echo(outcome), files.review(), std::cout, std::cerr);
 }
 

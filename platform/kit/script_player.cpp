@@ -7,7 +7,7 @@
 
 namespace kalvorinth {
 
-ScriptPlayer::ScriptPlayer(PlatformKit& kit, Script script, Pace pace)
+ScriptPlayer::ScriptPlayer(KeysAndTime& kit, Script script, Pace pace)
     : kit_(kit), script_(std::move(script)), pace_(pace) {
   set_key_time();
 }
@@ -20,7 +20,7 @@ void ScriptPlayer::add(const Script& lines) {
 }
 
 void ScriptPlayer::pass_time() {
-  const bool moved = kit_.at_wait();
+  const bool moved = kit_.wait_begins();
   if (!moved && until_ && kit_.test_clock().elapsed() < *until_) kit_.pass(1);
 }
 

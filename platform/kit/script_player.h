@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kit/platform_kit.h"
+#include "platform/kit/keys_and_time.h"
 #include "platform/kit/replay_script.h"
 
 namespace kalvorinth {
@@ -34,7 +34,7 @@ class ScriptPlayer {
   static constexpr int key_hold_ms = 150;
 
   // kit runs the test clock; it must outlive the player.
-  ScriptPlayer(PlatformKit& kit, Script script, Pace pace);
+  ScriptPlayer(KeysAndTime& kit, Script script, Pace pace);
 
   // At the start of every wait of the game: the kit's wait, and the hundredth that a sleep
   // or an at line lets pass while the game waits for a key.
@@ -68,7 +68,7 @@ class ScriptPlayer {
   // How far the script's time (with the holds) is ahead of real time; below 0 behind it.
   long long ms_ahead() const;
 
-  PlatformKit& kit_;
+  KeysAndTime& kit_;
   Script script_;
   Pace pace_;
   std::size_t next_line_ = 0;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// A back-end's sound device (the window's speaker, the terminal's), as the game's loop
-// (game_loop.h) uses it:
+// A back-end's sound device (the speaker of the window and the terminal), a part the game
+// loop (game_loop.h) is given, as it uses it:
 //   - it is sought once the first frame is out, on a thread of its own, so that neither
 //     the first frame nor the first wait for a key waits for the sound system (where no
 //     device opens, the failed open and its clean-up take a good part of a second);
@@ -16,6 +16,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "services/music/music.h"
 
 namespace kalvorinth {
 
@@ -63,6 +65,9 @@ class SoundDevice {
   virtual void release() = 0;
   // Stops the sound at once and closes the device.
   virtual void close() = 0;
+  // What sounds the entries the kit's tick starts on the game's thread (on the test clock;
+  // on the real clock the device's callback runs the tick itself).
+  virtual ToneGenerator& tone() = 0;
 };
 
 }  // namespace kalvorinth

@@ -20,11 +20,12 @@
 
 #include "platform/audio/synth.h"
 #include "platform/kit/game_loop.h"
-#include "platform/kit/platform_kit.h"
+#include "platform/kit/keys_and_time.h"
 #include "platform/kit/recorder.h"
 #include "platform/kit/review.h"
 #include "platform/kit/run_output.h"
 #include "platform/kit/screen_says.h"
+#include "platform/kit/surface.h"
 #include "platform/kit/settings.h"
 #include "platform/kit/trace.h"
 #include "services/game_end.h"
@@ -240,19 +241,58 @@ constexpr std::uint32_t rgba_pixel(Rgb rgb) {
   return rgb.r | static_cast<std::uint32_t>(rgb.g) << 8 | static_cast<std::uint32_t>(rgb.b) << 16 | 0xFF000000u;
 }
 
-class WebPlatform final : public LiveLoop {
+// The page as a surface (platform/kit/surface.h). Its run is one game after another, each
+// played as every surface plays it (play_on()), without files: it keeps what the browser
+// forces on it, its turn at every wait.
+class WebSurface final : public Surface {
  public:
-  WebPlatform(const Screen& screen, MusicPlayer& music, PageSound& sound, std::optional<long long> test_clock,
-              RunOutput& outputs, Recorder& recorder)
-      : LiveLoop(music, sound, test_clock, &outputs, &recorder, RealTicks::ByDevice), screen_(screen), sound_(sound) {}
+  WebSurface(const Screen& screen, PageSound& sound) : screen_(screen), sound_(sound) {}
 
- private:
+  std::string_view name() const override { return "the web page"; }
+  Pace script_pace() const override { return Pace::Watched; }
+  std::optional<Refusal> prepare(const Options&, const Script*) override { return std::nullopt; }
+  // The page hears that a game begins; the page's speaker sounds the tick's entries, and
+  // its audio node runs the tick.
+  SurfaceParts open(Screen&, MusicPlayer&, const Options&, const Opening&) override {
+    page_game_started();
+    return {.tone = &sound_, .real_ticks = RealTicks::ByDevice};
+  }
+  TextEcho echo(const GameOutcome&) const override { return TextEcho::Skip; }
+
   // Draws the screen on the canvas when it changed since the last frame, tells the page
   // what it says, and takes the keys the page has gathered.
-  void show() override {
+  void show(LoopSide& loop) override {
     present();
-    collect_keys();
+    collect_keys(loop);
   }
+
+  // The keys the page has gathered since the last look, into the game's buffer.
+  void collect_keys(LoopSide& loop) override {
+    for (int key = page_take_key(); key >= 0; key = page_take_key())
+      loop.typed(Key{static_cast<std::uint8_t>(key & 0xFF), static_cast<std::uint8_t>((key >> 8) & 0xFF)});
+  }
+
+  // The page's audio hears that there is something to sound; without it a tune keeps its
+  // time on the wall clock.
+  TuneCare tune_care(LoopSide& loop) override {
+    page_waiting(loop.waiting_for_key() ? 1 : 0);
+    return sound_.at_wait(loop.testing()) ? TuneCare::WallClock : TuneCare::None;
+  }
+
+  // A wait gives the browser its turn. With the test clock, time runs only as the game
+  // goes: the waits that do not sleep give it a turn now and then.
+  void sleep(int ms, LoopSide& loop) override {
+    if (ms != 0) {
+      page_wait(ms);
+    } else if (!loop.waiting_for_key() && ++test_waits_ % test_waits_per_turn == 0) {
+      page_wait(0);
+    }
+  }
+
+  // The final screen is on the canvas before the page hears of the end.
+  void game_over(GameOutcome&) override { present(); }
+
+ private:
 
   // The picture when its pixels changed; the words when they or the prompt did.
   void present() {
@@ -290,32 +330,6 @@ class WebPlatform final : public LiveLoop {
     const PromptText& prompt = prompt_text(says.prompt);
     page_says(said_.c_str(), std::string(prompt.keys).c_str(), label.c_str(), std::string(prompt.name).c_str());
   }
-
-  // The keys the page has gathered since the last look, into the kit's buffer.
-  void collect_keys() override {
-    for (int key = page_take_key(); key >= 0; key = page_take_key())
-      key_typed(Key{static_cast<std::uint8_t>(key & 0xFF), static_cast<std::uint8_t>((key >> 8) & 0xFF)});
-  }
-
-  // The page's audio hears that there is something to sound; without it a tune keeps its
-  // time on the wall clock.
-  TuneCare at_wait() override {
-    page_waiting(kit().waiting_for_key() ? 1 : 0);
-    return sound_.at_wait(kit().testing()) ? TuneCare::WallClock : TuneCare::None;
-  }
-
-  // A wait gives the browser its turn. With the test clock, time runs only as the game
-  // goes: the waits that do not sleep give it a turn now and then.
-  void sleep(int ms) override {
-    if (ms != 0) {
-      page_wait(ms);
-    } else if (!kit().waiting_for_key() && ++test_waits_ % test_waits_per_turn == 0) {
-      page_wait(0);
-    }
-  }
-
-  // The final screen is on the canvas before the page hears of the end.
-  void game_over(GameOutcome&) override { present(); }
 
   const Screen& screen_;
   PageSound& sound_;
@@ -408,6 +422,8 @@ int main() {
     page_game_ended(2, std::string(game_end_word(GameEnd::Error)).c_str(), clock.error.c_str());
     return 2;
   }
+  Options options;
+  options.test_clock = clock.start;
   for (;;) {
     auto game = std::make_unique<Game>();
     page_sound.start_game(game->music, clock.start ? audio::SpeakerTicks::Follows : audio::SpeakerTicks::Runs);
@@ -415,9 +431,10 @@ int main() {
     // program would.
     page_recording.start("the web page");
     page_outputs.start_game();
-    WebPlatform platform(game->screen, game->music, page_sound, clock.start, page_outputs, page_recording);
-    page_game_started();
-    const GameOutcome outcome = platform.play(game->screen);
+    WebSurface surface(game->screen, page_sound);
+    const GameOutcome outcome =
+        play_on(surface, game->screen, game->music, options, {}, {.outputs = &page_outputs, .recorder = &page_recording})
+            .outcome;
     page_game_ended(outcome.status, std::string(game_end_word(outcome.end)).c_str(), outcome.message.c_str());
     while (!page_take_new_game_request()) page_wait(until_woken);
     page_sound.end_game();

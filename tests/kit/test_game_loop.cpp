@@ -41,22 +41,22 @@ TEST(WaitPlan, HowLongAWaitOfTheGameSleeps) {
   const Case cases[] = {
       {"a pause", Waits::OnTheClock, Clock::Real, Tune::Silent, TuneCare::None, WaitPlan::clock_wait_ms},
       {"a pause on the test clock", Waits::OnTheClock, Clock::Test, Tune::Silent, TuneCare::None, 0},
-      {"a full note queue", Waits::OnTheClock, Clock::Real, Tune::Plays, TuneCare::EndLook, WaitPlan::clock_wait_ms},
+      {"a full note queue", Waits::OnTheClock, Clock::Real, Tune::Plays, TuneCare::LookForItsEnd, WaitPlan::clock_wait_ms},
       {"a wait for a key", Waits::ForAKey, Clock::Real, Tune::Silent, TuneCare::None, until_input},
       {"a wait for a key on the test clock", Waits::ForAKey, Clock::Test, Tune::Plays, TuneCare::None, until_input},
       {"a key typed ahead", Waits::ForAKeyTypedAhead, Clock::Real, Tune::Silent, TuneCare::None,
        WaitPlan::clock_wait_ms},
       {"a key typed ahead on the test clock", Waits::ForAKeyTypedAhead, Clock::Test, Tune::Silent, TuneCare::None, 0},
-      {"a tune on a device", Waits::ForAKey, Clock::Real, Tune::Plays, TuneCare::EndLook, WaitPlan::tune_end_look_ms},
-      {"a device with no tune", Waits::ForAKey, Clock::Real, Tune::Silent, TuneCare::EndLook, until_input},
-      {"a device's tune on the test clock", Waits::ForAKey, Clock::Test, Tune::Plays, TuneCare::EndLook, until_input},
+      {"a tune on a device", Waits::ForAKey, Clock::Real, Tune::Plays, TuneCare::LookForItsEnd, WaitPlan::tune_end_look_ms},
+      {"a device with no tune", Waits::ForAKey, Clock::Real, Tune::Silent, TuneCare::LookForItsEnd, until_input},
+      {"a device's tune on the test clock", Waits::ForAKey, Clock::Test, Tune::Plays, TuneCare::LookForItsEnd, until_input},
       {"a tune on the wall clock", Waits::ForAKey, Clock::Real, Tune::Plays, TuneCare::WallClock,
        WaitPlan::clock_wait_ms},
   };
   for (const Case& c : cases) {
     MusicPlayer music;
     Silent tone;
-    PlatformKit kit(music, tone, c.clock == Clock::Test ? std::optional<long long>(0) : std::nullopt);
+    KeysAndTime kit(music, tone, c.clock == Clock::Test ? std::optional<long long>(0) : std::nullopt);
     if (c.tune == Tune::Plays) music.play_music_string("MBL4C", [] {});
     if (c.waits != Waits::OnTheClock) {
       EXPECT_FALSE(kit.take_key().has_value());
@@ -113,24 +113,22 @@ TEST(RunOutputs, TheTraceFinishesLastSoItsExitEventTellsTheFailuresOfTheOthers) 
   EXPECT_EQ(trace.lines, expected);
 }
 
-// A back-end with nothing to show: at its first sleep the person types the given keys.
-class Typist final : public GameLoop, public ToneGenerator {
+// A surface with nothing to show: at its first sleep the person types the given keys.
+class Typist final : public Surface {
  public:
-  Typist(MusicPlayer& music, const char* script, std::vector<Key> keys)
-      : GameLoop(music, *this, std::nullopt, {nullptr, nullptr, parse_script(script), Pace::Watched}),
-        keys_(std::move(keys)) {}
-  void start_entry(const QueueEntry&) override {}
-  void silence() override {}
-
- private:
-  void show() override {}
-  void sleep(int) override {
-    for (const Key key : keys_) key_typed(key);
+  explicit Typist(std::vector<Key> keys) : keys_(std::move(keys)) {}
+  std::string_view name() const override { return "a typist"; }
+  Pace script_pace() const override { return Pace::Watched; }
+  std::optional<Refusal> prepare(const Options&, const Script*) override { return std::nullopt; }
+  SurfaceParts open(Screen&, MusicPlayer&, const Options&, const Opening&) override { return {}; }
+  void show(LoopSide&) override {}
+  void sleep(int, LoopSide& loop) override {
+    for (const Key key : keys_) loop.typed(key);
     keys_.clear();
   }
-  void check_stop() override {
-    if (stop_asked()) throw StopRun{GameEnd::Stopped};
-  }
+  TextEcho echo(const GameOutcome&) const override { return TextEcho::Skip; }
+
+ private:
   std::vector<Key> keys_;
 };
 
@@ -148,12 +146,13 @@ TEST(GameLoop, APersonWatchingAScriptOnlyStopsItWithEscOrCtrlC) {
   for (const Case& c : cases) {
     Screen screen;
     MusicPlayer music;
-    Typist typist(music, "at 0.01\nkey 1\n", {c.typed});
+    Typist typist({c.typed});
+    GameLoop loop(typist, music, std::nullopt, {.script = parse_script("at 0.01\nkey 1\n"), .pace = Pace::Watched});
     std::vector<int> modes;
-    typist.on_event = [&](const GameEvent& event) {
+    loop.on_event = [&](const GameEvent& event) {
       if (const auto* q = std::get_if<QuestionEvent>(&event)) modes.push_back(q->mode);
     };
-    const GameOutcome outcome = typist.play(screen);
+    const GameOutcome outcome = loop.play(screen);
     EXPECT_EQ(outcome.end, c.end) << c.what;
     if (c.end == GameEnd::ScriptEnded) {
       EXPECT_EQ(modes, std::vector<int>{1}) << "the script's key, not the person's";

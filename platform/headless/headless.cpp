@@ -100,6 +100,7 @@ std::string HeadlessSurface::shots_due(std::vector<std::string>& names) {
 }
 
 void HeadlessSurface::game_over(GameOutcome& outcome) {
+  if (!shot_error_.empty()) note_failure(outcome, shot_error_);
   if (pending_ == &own_pending_) own_pending_.finish(outcome, 0);
 }
 
@@ -111,8 +112,8 @@ void HeadlessSurface::close() {
 
 HeadlessGame::HeadlessGame(Screen& screen, MusicPlayer& music, Script script, std::string shots_folder,
                            RunOutput* outputs)
-    : OwnSurface(screen, std::move(shots_folder)),
-      GameLoop(surface, music, std::nullopt, {.outputs = outputs, .script = std::move(script), .pace = Pace::AsFast}) {}
+    : OwnParts(screen, std::move(shots_folder), std::move(script)),
+      GameLoop(own_surface, music, {.outputs = outputs, .script = &own_player}) {}
 
 int run_headless(const Options& options) {
   HeadlessSurface surface;

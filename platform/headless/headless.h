@@ -58,16 +58,18 @@ class HeadlessSurface final : public Surface {
 };
 
 namespace headless_detail {
-// The surface, made before the loop that holds it.
-struct OwnSurface {
-  OwnSurface(Screen& screen, std::string shots_folder) : surface(screen, std::move(shots_folder)) {}
-  HeadlessSurface surface;
+// The surface and the script player, made before the loop that holds them.
+struct OwnParts {
+  OwnParts(Screen& screen, std::string shots_folder, Script script)
+      : own_surface(screen, std::move(shots_folder)), own_player(std::move(script), Pace::AsFast) {}
+  HeadlessSurface own_surface;
+  ScriptPlayer own_player;
 };
 }  // namespace headless_detail
 
-// A headless game ready to play outside a run (tests, benchmarks): the surface and the
-// loop over it.
-class HeadlessGame final : private headless_detail::OwnSurface, public GameLoop {
+// A headless game ready to play outside a run (tests, benchmarks): the surface, the script
+// player and the loop over them.
+class HeadlessGame final : private headless_detail::OwnParts, public GameLoop {
  public:
   // The virtual time of day when a run starts.
   static constexpr long long start_of_run = ScriptPlayer::start_of_run;
@@ -77,7 +79,7 @@ class HeadlessGame final : private headless_detail::OwnSurface, public GameLoop 
 
   long long elapsed_hundredths() { return kit().test_clock().elapsed(); }
   // For tests that play along: lines added to the end of the script.
-  void add_lines(const Script& lines) { script_player()->add(lines); }
+  void add_lines(const Script& lines) { own_player.add(lines); }
   // For tests: the run is recorded as a live game would be.
   void record_to(Recorder* recorder) { kit().set_recorder(recorder); }
 };

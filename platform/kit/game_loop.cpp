@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/kit/report.h"
 
 namespace kalvorinth {
 
@@ -19,16 +18,17 @@ int WaitPlan::sleep_ms(const KeysAndTime& kit, TuneCare care) {
   return kit.testing() ? 0 : clock_wait_ms;
 }
 
-GameLoop::GameLoop(Surface& surface, MusicPlayer& music, std::optional<long long> test_clock, Parts parts)
-    : surface_(surface),
-      kit_(music, *this, parts.script ? ScriptPlayer::start_of_run : test_clock, parts.surface.real_ticks),
+GameLoop::GameLoop(Surface& surface, MusicPlayer& music, Parts parts)
+    : LoopSide(kit_, parts.script && parts.script->pace() == Pace::Watched),
+      surface_(surface),
+      kit_(music, *this, parts.script ? ScriptPlayer::start_of_run : parts.test_clock, parts.surface.real_ticks),
       outputs_(parts.outputs),
       tone_(parts.surface.tone ? parts.surface.tone : parts.surface.sound ? &parts.surface.sound->tone() : nullptr),
       sound_(parts.surface.sound),
-      pace_(parts.pace),
-      practice_(std::move(parts.practice)) {
+      player_(parts.script),
+      practice_(parts.practice) {
   kit_.set_recorder(parts.recorder);
-  if (parts.script) player_.emplace(kit_, std::move(*parts.script), parts.pace);
+  if (player_) player_->attach(kit_);
 }
 
 GameLoop::~GameLoop() = default;
@@ -69,20 +69,19 @@ void GameLoop::time_lost() {
 }
 
 void GameLoop::check_stop() {
-  if (stop_asked_) throw StopRun{GameEnd::Stopped};
-  if (std::optional<GameOutcome> stopped = surface_.stopped()) {
-    // Ctrl-C while a script is watched stops the watching, as Esc does.
-    if (watching() && stopped->end == GameEnd::Interrupt) throw StopRun{GameEnd::Stopped};
-    throw StopRun{stopped->end, stopped->status, std::move(stopped->message)};
-  }
+  std::optional<GameOutcome> stopped = stop_asked_ ? GameOutcome{GameEnd::Stopped, 0, {}} : surface_.stopped();
+  if (!stopped) return;
+  // Ctrl-C while a script is watched stops the watching, as Esc does.
+  if (stopped->end == GameEnd::Interrupt && watching()) *stopped = {GameEnd::Stopped, 0, {}};
+  throw StopRun{stopped->end, stopped->status, std::move(stopped->message)};
 }
 
 void GameLoop::idle() {
   begin_wait();
-  if (player_) return scripted_wait();
+  if (player_) return player_->take_wait(*this);
   kit_.wait_begins();
   if (on_idle) on_idle();
-  rest(WaitPlan::sleep_ms(kit_, sound_playing_ ? TuneCare::LookForItsEnd : surface_.tune_care(*this)));
+  rest(WaitPlan::sleep_ms(kit_, sound_ && sound_->playing() ? TuneCare::LookForItsEnd : surface_.tune_care(*this)));
   kit_.run_real_ticks();
   check_stop();
 }
@@ -93,62 +92,32 @@ void GameLoop::begin_wait() {
   start_sound();
 }
 
-void GameLoop::scripted_wait() {
-  int ms = player_->wait_ms();
-  do {
-    surface_.sleep(ms, *this);
-    begin_wait();
-  } while ((ms = player_->wait_ms()) > 0);
-  player_->pass_time();
-  if (pace_ == Pace::AsFast) {
-    if (outputs_) {
-      if (std::string error = outputs_->check(kit_.ticks_done()); !error.empty())
-        throw StopRun{GameEnd::Error, 1, std::move(error)};
-    }
-    if (std::string error = surface_.shots_due(player_->shots()); !error.empty())
-      throw StopRun{GameEnd::Error, 1, std::move(error)};
-  }
-  player_->take_lines();
+void GameLoop::sleep_and_look(int ms) {
+  surface_.sleep(ms, *this);
+  begin_wait();
+}
+
+void GameLoop::lines_taken() {
   if (on_idle) on_idle();
-  if (player_->used_up() && player_->play_out_tune()) throw StopRun{GameEnd::ScriptEnded};
 }
 
 void GameLoop::start_sound() {
-  if (!sound_ || sound_settled_) return;
-  if (!sound_sought_) {
-    sound_sought_ = true;
-    sound_->seek();
-  }
-  // With the test clock (a watched script runs on it too) the tick runs on it, as in a
-  // headless replay, whether or not a device plays.
-  const DeviceTicks ticks = kit_.testing() ? DeviceTicks::Follows : DeviceTicks::Runs;
-  // On the real clock the device takes the tick over from the clock, where it is now.
-  kit_.run_real_ticks();
-  if (sound_->start_if_found([this] { return kit_.ticks_done(); }, ticks)) {
-    sound_playing_ = sound_settled_ = true;
-    if (ticks == DeviceTicks::Runs) {
-      kit_.set_real_ticks(RealTicks::ByDevice);
-      kit_.set_device_ticks([device = sound_] { return device->ticks_run(); });
-    }
-  } else if (std::string why = sound_->missing(); !why.empty()) {
-    sound_settled_ = true;
-    surface_.sound_missing(why);
-  }
+  if (sound_) sound_->frame_shown(kit_, surface_);
 }
 
 void GameLoop::rest(int ms) {
-  const bool hold = sound_playing_ && ms == WaitPlan::until_input && !kit_.music_playing() && sound_->quiet();
-  if (hold) sound_->hold();
+  const bool held = sound_ && sound_->hold_for(ms, kit_);
   surface_.sleep(ms, *this);
-  if (hold) sound_->release();
+  if (held) sound_->release();
 }
 
 GameOutcome GameLoop::finish(GameOutcome outcome) {
-  if (sound_) sound_->close();
-  sound_playing_ = false;
-  if (player_ && pace_ == Pace::AsFast) {
+  if (sound_) sound_->game_over();
+  // The shots that follow the last line taken (a failure to write them is the surface's
+  // to note, at its end).
+  if (player_ && player_->pace() == Pace::AsFast) {
     player_->take_final_shots();
-    if (std::string error = surface_.shots_due(player_->shots()); !error.empty()) note_failure(outcome, error);
+    surface_.shots_due(player_->shots());
   }
   surface_.game_over(outcome);
   if (outputs_) outputs_->finish(outcome, kit_.ticks_done());
@@ -177,11 +146,10 @@ Played play_on(Surface& surface, Screen& screen, MusicPlayer& music, const Optio
                GameLoop::Parts parts) {
   parts.surface = surface.open(screen, music, options, opening);
   RunOutput* outputs = parts.outputs;
-  Recorder* recorder = parts.recorder;
-  GameLoop loop(surface, music, options.test_clock, std::move(parts));
-  // The game begins, a practice game with its practice lines first.
+  parts.test_clock = options.test_clock;
+  GameLoop loop(surface, music, std::move(parts));
+  // The game begins.
   if (outputs) outputs->begin();
-  if (recorder && loop.practice_order()) recorder->practice(*loop.practice_order());
   Played played{loop.play(screen)};
   played.recording_ended = watched_to_its_end(loop, played.outcome);
   surface.ending(screen, played.outcome, played.recording_ended ? recording_held : std::string_view());

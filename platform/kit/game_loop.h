@@ -56,27 +56,27 @@ struct WaitPlan {
   static int sleep_ms(const KeysAndTime& kit, TuneCare care);
 };
 
-class GameLoop : public Platform, public ToneGenerator, private LoopSide {
+class GameLoop : public Platform, public ToneGenerator, private LoopSide, private ScriptWaits {
  public:
   // What the run gives the loop beside the surface; each may be nothing.
   struct Parts {
     // The surface's own (Surface::open()).
-    SurfaceParts surface;
+    SurfaceParts surface{};
+    // Where the test clock starts, nothing for the local time of day.
+    std::optional<long long> test_clock{};
     // The outputs that hear the game, and the recorder the kit feeds.
     RunOutput* outputs = nullptr;
     Recorder* recorder = nullptr;
     // A script to play (Pace::AsFast: the headless run, as fast as it goes) or to watch
     // (--replay: only Esc or Ctrl-C of the person's keys reach it, and they stop the
-    // watching). A script always runs on the test clock from the start of a replay.
-    std::optional<Script> script;
-    Pace pace = Pace::Watched;
-    // A practice game's regions (the recorder writes them first); nothing for the game's
-    // own draw.
-    std::optional<PracticeOrder> practice;
+    // watching), which takes every wait of the game. A script always runs on the test
+    // clock from the start of a replay.
+    ScriptPart* script = nullptr;
+    // A practice game's regions, which outlive the loop; nothing for the game's own draw.
+    const PracticeOrder* practice = nullptr;
   };
 
-  // test_clock: where the test clock starts, nothing for the local time of day.
-  GameLoop(Surface& surface, MusicPlayer& music, std::optional<long long> test_clock, Parts parts);
+  GameLoop(Surface& surface, MusicPlayer& music, Parts parts);
   ~GameLoop() override;
 
   // The game's Platform.
@@ -100,16 +100,16 @@ class GameLoop : public Platform, public ToneGenerator, private LoopSide {
   void hold_last_screen();
 
   // A practice game asks these regions (see PracticeOrder).
-  const PracticeOrder* practice_order() const override { return practice_ ? &*practice_ : nullptr; }
+  const PracticeOrder* practice_order() const override { return practice_; }
 
-  bool watching() const override { return player_.has_value() && pace_ == Pace::Watched; }
+  using LoopSide::watching;
   // Whether the person watching asked to stop (Esc or Ctrl-C).
   bool stop_asked() const { return stop_asked_; }
-  bool waiting_for_key() const override { return kit_.waiting_for_key(); }
+  using LoopSide::waiting_for_key;
   std::size_t keys_waiting() { return kit_.keys().size(); }
-  std::uint64_t ticks() const { return kit_.ticks_done(); }
+  // The tick reached.
+  std::uint64_t ticks() const override { return kit_.ticks_done(); }
   KeysAndTime& kit() { return kit_; }
-  ScriptPlayer* script_player() { return player_ ? &*player_ : nullptr; }
 
   // For tests: called at every wait once the frame is shown (live, before the sleep;
   // with a script, once its lines are taken; while the last screen is held, before its
@@ -121,17 +121,17 @@ class GameLoop : public Platform, public ToneGenerator, private LoopSide {
   // The loop's side of a wait, for the surface.
   void typed(Key key, Press press) override;
   void time_lost() override;
-  bool testing() const override { return kit_.testing(); }
 
   // Ends the run when the surface or the person watching stopped it.
   void check_stop();
   // The start of every wait, and of every look at the system while a script is watched:
   // the run may end; the frame is shown; the sound device is sought or started.
   void begin_wait();
-  // A script's wait in place of a live one: the frame stays while real time catches up
-  // with the script's (not at all when played as fast as it goes), then its time passes
-  // and its lines are taken.
-  void scripted_wait();
+  // A script's wait, which the script player takes in place of a live one.
+  void sleep_and_look(int ms) override;
+  RunOutput* outputs() override { return outputs_; }
+  Surface& surface() override { return surface_; }
+  void lines_taken() override;
   // The surface's sleep, the sound device held still meanwhile where nothing is left to
   // sound and only input ends the wait.
   void rest(int ms);
@@ -143,13 +143,9 @@ class GameLoop : public Platform, public ToneGenerator, private LoopSide {
   RunOutput* outputs_;
   ToneGenerator* tone_;
   SoundDevice* sound_;
-  Pace pace_;
-  std::optional<ScriptPlayer> player_;
-  std::optional<PracticeOrder> practice_;
+  ScriptPart* player_;
+  const PracticeOrder* practice_;
   bool stop_asked_ = false;
-  bool sound_sought_ = false;
-  bool sound_playing_ = false;
-  bool sound_settled_ = false;  // playing, or known to be missing
   std::uint64_t presses_ = 0;   // keys pressed, for the held last screen
 };
 

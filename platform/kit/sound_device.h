@@ -21,6 +21,9 @@
 
 namespace kalvorinth {
 
+class KeysAndTime;
+class Surface;
+
 // Who runs the tick once the device plays.
 enum class DeviceTicks : std::uint8_t {
   Runs,     // its callback, at the frames it plays (the real clock)
@@ -68,6 +71,24 @@ class SoundDevice {
   // What sounds the entries the kit's tick starts on the game's thread (on the test clock;
   // on the real clock the device's callback runs the tick itself).
   virtual ToneGenerator& tone() = 0;
+
+  // The game loop's use of its device, at the loop's steps (sound_device.cpp): virtual, so
+  // that a build without a device (the page) carries none of it.
+  // After every frame shown: sought the first time, started once found; where none plays,
+  // the surface says so once (Surface::sound_missing()).
+  virtual void frame_shown(KeysAndTime& kit, Surface& surface);
+  // Before a sleep of ms: held still where nothing is left to sound and only input ends
+  // the wait. True when it was held: release() it after the sleep.
+  virtual bool hold_for(int ms, const KeysAndTime& kit);
+  // The end of the game: its tune stops at once and it closes.
+  virtual void game_over();
+  // Whether it plays: a wait for a key looks now and then for the end of its tune.
+  bool playing() const { return playing_; }
+
+ private:
+  bool sought_ = false;
+  bool playing_ = false;
+  bool settled_ = false;  // playing, or known to be missing
 };
 
 }  // namespace kalvorinth

@@ -64,12 +64,17 @@ class LoopSide {
   virtual void time_lost() = 0;
   // Whether a script is watched (the person's keys only stop it), the game waits for a
   // key, and the test clock runs.
-  virtual bool watching() const = 0;
-  virtual bool waiting_for_key() const = 0;
-  virtual bool testing() const = 0;
+  bool watching() const { return watching_; }
+  bool waiting_for_key() const { return kit_.waiting_for_key(); }
+  bool testing() const { return kit_.testing(); }
 
  protected:
+  LoopSide(const KeysAndTime& kit, bool watching) : kit_(kit), watching_(watching) {}
   ~LoopSide() = default;
+
+ private:
+  const KeysAndTime& kit_;
+  bool watching_;
 };
 
 // What the run tells a surface as it opens.
@@ -126,11 +131,11 @@ class Surface {
   // Must: sleeps at most ms (WaitPlan::until_input: until input comes; 0: not at all),
   // taking the system's events, and its keys into loop.typed().
   virtual void sleep(int ms, LoopSide& loop) = 0;
-  // May: with a script played as fast as it goes, the shots due (names) once its time has
-  // passed at a wait, and at the end those that follow its last line taken: written and
-  // emptied, or the error that ends the run (the headless run's).
+  // May: with a script played as fast as it goes (the headless run's), the shots due
+  // (names) once its time has passed at a wait, and at the end those that follow its last
+  // line taken: written and emptied, or the error that ends the run.
   virtual std::string shots_due(std::vector<std::string>& names) {
-    names.clear();
+    (void)names;
     return {};
   }
   // May: the description of the question being asked (--describe), beside the picture;

@@ -69,8 +69,8 @@ class WindowSurface final : public Surface {
 namespace window_detail {
 // The surface, made before the loop that holds it.
 struct OwnSurface {
-  OwnSurface(Screen& screen, WindowDisplay& display) : surface(screen, display) {}
-  WindowSurface surface;
+  OwnSurface(Screen& screen, WindowDisplay& display) : own_surface(screen, display) {}
+  WindowSurface own_surface;
 };
 }  // namespace window_detail
 
@@ -80,9 +80,9 @@ class WindowGame final : private window_detail::OwnSurface, public GameLoop {
  public:
   WindowGame(Screen& screen, WindowDisplay& display, MusicPlayer& music, SpeakerOut& speaker,
              std::optional<long long> test_clock)
-      : OwnSurface(screen, display), GameLoop(surface, music, test_clock, {.surface = {.sound = &speaker}}) {}
+      : OwnSurface(screen, display), GameLoop(own_surface, music, {.surface = {.sound = &speaker}, .test_clock = test_clock}) {}
 
-  bool closed() const { return surface.closed(); }
+  bool closed() const { return own_surface.closed(); }
 };
 
 }  // namespace kalvorinth::sdl

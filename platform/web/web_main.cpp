@@ -241,9 +241,9 @@ constexpr std::uint32_t rgba_pixel(Rgb rgb) {
   return rgb.r | static_cast<std::uint32_t>(rgb.g) << 8 | static_cast<std::uint32_t>(rgb.b) << 16 | 0xFF000000u;
 }
 
-// The page as a surface (platform/kit/surface.h). Its run is one game after another, each
-// played as every surface plays it (play_on()), without files: it keeps what the browser
-// forces on it, its turn at every wait.
+// The page as a surface (platform/kit/surface.h), on the one game loop. Its run is one game
+// after another, without files, each played in the order of play_on(): it keeps what the
+// browser forces on it, its turn at every wait.
 class WebSurface final : public Surface {
  public:
   WebSurface(const Screen& screen, PageSound& sound) : screen_(screen), sound_(sound) {}
@@ -251,9 +251,10 @@ class WebSurface final : public Surface {
   std::string_view name() const override { return "the web page"; }
   Pace script_pace() const override { return Pace::Watched; }
   std::optional<Refusal> prepare(const Options&, const Script*) override { return std::nullopt; }
+  SurfaceParts open(Screen&, MusicPlayer&, const Options&, const Opening&) override { return opened(); }
   // The page hears that a game begins; the page's speaker sounds the tick's entries, and
   // its audio node runs the tick.
-  SurfaceParts open(Screen&, MusicPlayer&, const Options&, const Opening&) override {
+  SurfaceParts opened() {
     page_game_started();
     return {.tone = &sound_, .real_ticks = RealTicks::ByDevice};
   }
@@ -422,8 +423,6 @@ int main() {
     page_game_ended(2, std::string(game_end_word(GameEnd::Error)).c_str(), clock.error.c_str());
     return 2;
   }
-  Options options;
-  options.test_clock = clock.start;
   for (;;) {
     auto game = std::make_unique<Game>();
     page_sound.start_game(game->music, clock.start ? audio::SpeakerTicks::Follows : audio::SpeakerTicks::Runs);
@@ -431,10 +430,15 @@ int main() {
     // program would.
     page_recording.start("the web page");
     page_outputs.start_game();
+    // The middle of a run as play_on() plays it, but for what the page never does (a
+    // script watched, a last screen held, a file): the surface opened, the loop over it,
+    // the outputs begun, the game played and finished.
     WebSurface surface(game->screen, page_sound);
-    const GameOutcome outcome =
-        play_on(surface, game->screen, game->music, options, {}, {.outputs = &page_outputs, .recorder = &page_recording})
-            .outcome;
+    GameLoop loop(surface, game->music,
+                  {.surface = surface.opened(), .test_clock = clock.start, .outputs = &page_outputs,
+                   .recorder = &page_recording});
+    page_outputs.begin();
+    const GameOutcome outcome = loop.play(game->screen);
     page_game_ended(outcome.status, std::string(game_end_word(outcome.end)).c_str(), outcome.message.c_str());
     while (!page_take_new_game_request()) page_wait(until_woken);
     page_sound.end_game();

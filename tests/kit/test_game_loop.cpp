@@ -147,7 +147,8 @@ TEST(GameLoop, APersonWatchingAScriptOnlyStopsItWithEscOrCtrlC) {
     Screen screen;
     MusicPlayer music;
     Typist typist({c.typed});
-    GameLoop loop(typist, music, std::nullopt, {.script = parse_script("at 0.01\nkey 1\n"), .pace = Pace::Watched});
+    ScriptPlayer player(parse_script("at 0.01\nkey 1\n"), Pace::Watched);
+    GameLoop loop(typist, music, {.script = &player});
     std::vector<int> modes;
     loop.on_event = [&](const GameEvent& event) {
       if (const auto* q = std::get_if<QuestionEvent>(&event)) modes.push_back(q->mode);

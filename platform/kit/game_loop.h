@@ -56,7 +56,7 @@ struct WaitPlan {
   static int sleep_ms(const KeysAndTime& kit, TuneCare care);
 };
 
-class GameLoop : public Platform, public ToneGenerator, private LoopSide, private ScriptWaits {
+class GameLoop : public Platform, public ToneGenerator, private LoopSide {
  public:
   // What the run gives the loop beside the surface; each may be nothing.
   struct Parts {
@@ -108,7 +108,16 @@ class GameLoop : public Platform, public ToneGenerator, private LoopSide, privat
   using LoopSide::waiting_for_key;
   std::size_t keys_waiting() { return kit_.keys().size(); }
   // The tick reached.
-  std::uint64_t ticks() const override { return kit_.ticks_done(); }
+  std::uint64_t ticks() const { return kit_.ticks_done(); }
+
+  // For the script player, which takes every wait of the game in place of a live one
+  // (ScriptPart::take_wait()): the surface's sleep of ms, then the start of a wait (the
+  // run may end, the frame is shown); the outputs that hear the game (nothing for none);
+  // the surface; the lines due at a wait were taken.
+  void sleep_and_look(int ms);
+  RunOutput* outputs() { return outputs_; }
+  Surface& surface() { return surface_; }
+  void lines_taken();
   KeysAndTime& kit() { return kit_; }
 
   // For tests: called at every wait once the frame is shown (live, before the sleep;
@@ -127,11 +136,7 @@ class GameLoop : public Platform, public ToneGenerator, private LoopSide, privat
   // The start of every wait, and of every look at the system while a script is watched:
   // the run may end; the frame is shown; the sound device is sought or started.
   void begin_wait();
-  // A script's wait, which the script player takes in place of a live one.
-  void sleep_and_look(int ms) override;
-  RunOutput* outputs() override { return outputs_; }
-  Surface& surface() override { return surface_; }
-  void lines_taken() override;
+
   // The surface's sleep, the sound device held still meanwhile where nothing is left to
   // sound and only input ends the wait.
   void rest(int ms);

@@ -7,6 +7,7 @@
 #include <span>
 #include <utility>
 
+#include "platform/kit/game_loop.h"
 #include "platform/kit/run_output.h"
 #include "platform/kit/surface.h"
 #include "services/platform.h"
@@ -26,7 +27,7 @@ void ScriptPlayer::attach(KeysAndTime& kit) {
   set_key_time();
 }
 
-void ScriptPlayer::take_wait(ScriptWaits& loop) {
+void ScriptPlayer::take_wait(GameLoop& loop) {
   int ms = wait_ms();
   do {
     loop.sleep_and_look(ms);

@@ -27,25 +27,7 @@ enum class Pace : std::uint8_t {
             // key_hold_ms of real time after the wait began, virtual time standing still
 };
 
-class RunOutput;
-class Surface;
-
-// What a script's wait needs of the game loop.
-class ScriptWaits {
- public:
-  // The surface's sleep of ms, then the start of a wait: the run may end, the frame is
-  // shown.
-  virtual void sleep_and_look(int ms) = 0;
-  // The outputs that hear the game (nothing for none), the surface and the tick reached.
-  virtual RunOutput* outputs() = 0;
-  virtual Surface& surface() = 0;
-  virtual std::uint64_t ticks() const = 0;
-  // The lines due at this wait were taken.
-  virtual void lines_taken() = 0;
-
- protected:
-  ~ScriptWaits() = default;
-};
+class GameLoop;
 
 // A script as the game loop takes it at its waits: a part the loop is given (the
 // ScriptPlayer below). The loop calls it only through this, so that a build that plays no
@@ -59,7 +41,7 @@ class ScriptPart {
   // up with the script's (not at all when played as fast as it goes); its time passes; as
   // fast, the outputs are checked and the shots due written (an error ends the run); its
   // lines are taken; its end ends the run (StopRun, GameEnd::ScriptEnded).
-  virtual void take_wait(ScriptWaits& loop) = 0;
+  virtual void take_wait(GameLoop& loop) = 0;
   // The shots due at this wait (as fast only); the caller empties it.
   virtual std::vector<std::string>& shots() = 0;
   // At the end of the run: the shot lines that follow the last line taken join shots().
@@ -85,7 +67,7 @@ class ScriptPlayer final : public ScriptPart {
 
   Pace pace() const override { return pace_; }
   void attach(KeysAndTime& kit) override;
-  void take_wait(ScriptWaits& loop) override;
+  void take_wait(GameLoop& loop) override;
 
   // At the start of every wait of the game: the kit's wait, and the hundredth that a sleep
   // or an at line lets pass while the game waits for a key.

@@ -17,6 +17,7 @@
 
 #include "platform/kit/files.h"
 #include "platform/kit/printable.h"
+#include "platform/kit/process.h"
 #include "platform/kit/progress_views.h"
 #include "platform/kit/replay_script.h"
 #include "platform/kit/report.h"
@@ -34,6 +35,21 @@ using kalvorinth::TerminalColours;
 
 // The back-ends a flag does something for.
 enum Backends : unsigned { window = 1, terminal = 2, headless = 4, every = window | terminal | headless };
+#ifndef KALVORINTH_WITH_WINDOW
+#define KALVORINTH_WITH_WINDOW 0
+#endif
+#ifndef KALVORINTH_WITH_TERMINAL
+#define KALVORINTH_WITH_TERMINAL 0
+#endif
+// Where the progress record is kept unless a file is named (platform/kit/user_folders.h).
+#ifdef _WIN32
+#define KALVORINTH_DEFAULT_PROGRESS "%APPDATA%\\Kalvorinth\\progress.txt"
+#else
+#define KALVORINTH_DEFAULT_PROGRESS "~/.local/share/kalvorinth/progress.txt"
+#endif
+// The back-ends this build has: --help shows only their flags (the others are still read,
+// and a run of a missing back-end says that it is missing).
+constexpr unsigned built = (KALVORINTH_WITH_WINDOW ? window : 0u) | (KALVORINTH_WITH_TERMINAL ? terminal : 0u) | headless;
 
 enum class Action : std::uint8_t { None, Help, Version };
 using kalvorinth::FileRole;
@@ -136,7 +152,7 @@ constexpr Flag flags[] = {
     {.name = "--wav", .value = "FILE", .help = "write the tunes as a 48 kHz 16-bit mono WAV file",
      .backends = headless, .text = &Options::wav, .role = FileRole::Output},
     {.name = "--progress-file", .value = "FILE",
-     .help = "keep the progress record in FILE (default ~/.local/share/kalvorinth/progress.txt; headless: none)",
+     .help = "keep the progress record in FILE (default " KALVORINTH_DEFAULT_PROGRESS "; headless: none)",
      .text = &Options::progress_file, .role = FileRole::Output},
     {.name = "--no-progress", .help = "add nothing to the progress record", .on = &Options::no_progress},
     {.name = "--progress", .help = "show the progress record, each mode's regions from least to best known, and exit",
@@ -176,10 +192,13 @@ std::string listed(const Names& names, std::string_view last_joint) {
   return text;
 }
 
+// Whether --help shows the flag: it does something in this build.
+constexpr bool shown(const Flag& flag) { return (flag.backends & built) != 0; }
+
 std::string usage_forms() {
   std::string text;
   for (const Flag& chooser : flags) {
-    if (chooser.choose == Backend::Automatic) continue;
+    if (chooser.choose == Backend::Automatic || !shown(chooser)) continue;
     // Without a back-end flag the window or the terminal is chosen.
     const bool optional = chooser.choose != Backend::Headless;
     text += text.empty() ? "Usage: kalvorinth " : "  or:  kalvorinth ";
@@ -192,7 +211,7 @@ std::string usage_forms() {
     for (const bool needed : {true, false}) {
       for (const Flag& flag : flags) {
         if (flag.choose != Backend::Automatic || flag.action != Action::None || flag.needed != needed ||
-            !(flag.backends & chooser.backends))
+            !(flag.backends & chooser.backends) || !shown(flag))
           continue;
         text += needed ? " " : " [";
         text += flag.name;
@@ -229,15 +248,34 @@ std::string help_of(const Flag& flag) {
 
 static_assert(kalvorinth::longest_script % (1024 * 1024) == 0, "the help gives the script's limit in whole MiB");
 
+// The back-ends a run without a back-end flag may take, and the flags that pick each.
+std::string automatic_choice() {
+  std::vector<std::string_view> choosers;
+  for (const Flag& flag : flags) {
+    if (flag.choose != Backend::Automatic && shown(flag)) choosers.push_back(flag.name);
+  }
+  std::string text = "Without " + listed(choosers, " or ");
+  if ((built & (window | terminal)) == (window | terminal)) {
+    text += " it plays in a window where a display is reachable,\nelse in the terminal.";
+    return text + "\n" + pickers_of(Backend::Window) + " choose the window, " + pickers_of(Backend::Terminal) +
+           " the terminal.\n";
+  }
+  if (built & window) return text + " it plays in a window.\n";
+  if (built & terminal) return text + " it plays in the terminal.\n";
+  return text + " it cannot play: this build has neither the window nor the terminal.\n";
+}
+
 std::string help_text() {
   std::string text = usage_forms();
-  text +=
-      "\nA geography quiz: name the states, or their capitals, on an outline map. Without --window,\n"
-      "--terminal or --headless it plays in a window where a display is reachable, else in the terminal;\n";
-  text += pickers_of(Backend::Window) + " choose the window, " + pickers_of(Backend::Terminal) + " the terminal.\n\n";
+  text += "\nA geography quiz: name the states, or their capitals, on an outline map.\n" + automatic_choice();
+  text += "A file named without a flag (kalvorinth FILE, or a file opened with the game) is a recording\n"
+          "to watch, as with --replay FILE.\n\n";
   std::vector<std::string> names;
   std::size_t widest = 0;
+  std::vector<const Flag*> listed_flags;
   for (const Flag& flag : flags) {
+    if (!shown(flag)) continue;
+    listed_flags.push_back(&flag);
     std::string name = flag.letter ? std::string{'-', flag.letter, ',', ' '} : std::string(4, ' ');
     name += flag.name;
     if (!flag.value.empty()) {
@@ -251,7 +289,7 @@ std::string help_text() {
     text += "  ";
     text += names[i];
     text.append(widest + 2 - names[i].size(), ' ');
-    text += help_of(flags[i]);
+    text += help_of(*listed_flags[i]);
     text += '\n';
   }
   text += "\nA flag's value follows it (--scale 2) or is joined to it (--scale=2). A replay script holds\nat most " +
@@ -262,8 +300,10 @@ std::string help_text() {
       "\nExit status:\n"
       "  0       the game ended: the farewell, Esc, the end of the script, the window closed\n"
       "  1       the game failed, or a file could not be written (the message says which)\n"
-      "  2       a usage error, or a script that cannot be read or does not parse\n"
-      "  128+N   the game in the terminal, or a headless run, was stopped by signal N\n";
+      "  2       a usage error, or a script that cannot be read or does not parse\n";
+#ifndef _WIN32
+  text += "  128+N   the game in the terminal, or a headless run, was stopped by signal N\n";
+#endif
   return text;
 }
 
@@ -391,8 +431,16 @@ int read_flags(Arguments arguments, Options& options, Given& given) {
       flags_ended = true;
       continue;
     }
-    if (flags_ended || arg.size() < 2 || arg[0] != '-')
-      return usage_error("unexpected argument '" + kalvorinth::printable(arg) + "'");
+    // A file named without a flag, as the desktop names a recording opened with the game or
+    // dropped on it, is watched; one at most.
+    if (flags_ended || arg.size() < 2 || arg[0] != '-') {
+      const Flag& replay = *find_flag("--replay");
+      if (given.has(replay.name) || arg.empty())
+        return usage_error("unexpected argument '" + kalvorinth::printable(arg) + "'");
+      if (const int status = apply(replay, arg, options); status != go_on) return status;
+      given.flags.push_back(&replay);
+      continue;
+    }
     const std::size_t equals = arg.substr(0, 2) == "--" ? arg.find('=') : std::string_view::npos;
     const std::string_view name = arg.substr(0, equals);
     const Flag* flag = find_flag(name);
@@ -486,6 +534,7 @@ int parse_flags(int argc, char** argv, Options& options) {
     if (const int status = check(options, given); status != go_on) return status;
   }
   if (const int status = refuse_same_files(options, given); status != go_on) return status;
+  options.volume_given = given.has("--volume");
   switch (given.action) {
     case Action::Help: return print(help_text());
     case Action::Version: return print("kalvorinth " KALVORINTH_VERSION "\n");
@@ -497,9 +546,16 @@ int parse_flags(int argc, char** argv, Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: no file may take the number of a closed standard stream.
+  kalvorinth::open_missing_standard_descriptors();
   kalvorinth::treat_closed_pipes_as_errors();
+  kalvorinth::treat_large_files_as_errors();
   kalvorinth::Options options;
   if (const int status = parse_flags(argc, argv, options); status >= 0) return status;
+  if (std::string error; !kalvorinth::stack_suffices(error)) {
+    kalvorinth::report(error);
+    return 1;
+  }
 
   const kalvorinth::FixedClockSetting fixed_clock = kalvorinth::fixed_clock_from_environment();
   if (!fixed_clock.error.empty()) {

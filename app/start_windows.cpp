@@ -2,8 +2,8 @@
 // How the program starts on Windows, before main. It is a program of the windowed kind, so
 // that a double-click shows the game's window and no console; started from a console, it
 // takes that console for its output, so that --help, --version, a headless run and every
-// error line print there; with neither a console nor a redirection, the error lines of a
-// run that fails are shown in a message box. Its arguments arrive as the UTF-16 the system
+// error line print there; with neither a console nor a redirection, a message box shows
+// the help or the version, or the error lines of a run that fails. Its arguments arrive as the UTF-16 the system
 // keeps and are given to main as UTF-8; standard output and error are binary (a line ends
 // in '\n' alone), and a console shows their text whatever its code page.
 //
@@ -88,34 +88,42 @@ class DescriptorBuffer final : public std::streambuf {
   char buffer_[4096];
 };
 
-// What the program wrote to standard error where nothing would have shown it (started by a
-// double-click, or a file dropped on it): a file of its own, deleted when the program ends,
-// whose text a message box shows if the program fails.
-int kept_errors = -1;
+// What the program wrote to standard output or error where nothing would have shown it
+// (started by a double-click, from a shortcut or the Run box, or a file dropped on it): a
+// file of its own for each, deleted when the program ends. A message box shows what was
+// written to standard output if the program succeeds (--help, --version), and what was
+// written to standard error if it fails.
+int kept[3] = {-1, -1, -1};
 
-void keep_errors() {
+void keep(int fd, DWORD which) {
   wchar_t folder[MAX_PATH + 1];
   wchar_t name[MAX_PATH + 1];
   if (::GetTempPathW(MAX_PATH + 1, folder) == 0 || ::GetTempFileNameW(folder, L"kal", 0, name) == 0) return;
   const HANDLE file = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
-  point(2, STD_ERROR_HANDLE, file);
-  kept_errors = ::_dup(2);
+  point(fd, which, file);
+  kept[fd] = ::_dup(fd);
 }
 
-void show_kept_errors(int status) {
-  if (kept_errors < 0) return;
-  std::cerr.flush();
-  if (status == 0 || ::_lseeki64(kept_errors, 0, SEEK_SET) != 0) return;
+// The text kept for a file number, at most 64 KiB of it, as UTF-16.
+std::wstring kept_text(int fd) {
+  if (kept[fd] < 0 || ::_lseeki64(kept[fd], 0, SEEK_SET) != 0) return {};
   std::string text;
   char block[4096];
-  for (int n; text.size() < 65536 && (n = ::_read(kept_errors, block, sizeof block)) > 0;) text.append(block, n);
-  if (text.empty()) return;
+  for (int n; text.size() < 65536 && (n = ::_read(kept[fd], block, sizeof block)) > 0;) text.append(block, n);
   const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring message(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), message.data(), length);
-  ::MessageBoxW(nullptr, message.c_str(), L"Kalvorinth", MB_OK | MB_ICONERROR);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+void show_kept(int status) {
+  std::cout.flush();
+  std::cerr.flush();
+  const std::wstring text = kept_text(status == 0 ? 1 : 2);
+  if (text.empty()) return;
+  ::MessageBoxW(nullptr, text.c_str(), L"Kalvorinth", MB_OK | (status == 0 ? MB_ICONINFORMATION : MB_ICONERROR));
 }
 
 // Standard output and error, where a redirection left none, on the console of the process
@@ -130,7 +138,8 @@ void take_parent_console() {
   };
   if (attached && !out) point(1, STD_OUTPUT_HANDLE, console());
   if (attached && !err) point(2, STD_ERROR_HANDLE, console());
-  if (!attached && !err) keep_errors();
+  if (!attached && !out) keep(1, STD_OUTPUT_HANDLE);
+  if (!attached && !err) keep(2, STD_ERROR_HANDLE);
   for (int fd : {0, 1, 2}) ::_setmode(fd, _O_BINARY);
   // Never deleted: the streams are flushed after every static object has gone.
   std::cout.rdbuf(new DescriptorBuffer(1));
@@ -165,6 +174,6 @@ extern "C" int __wrap_main(int argc, char** argv) {
   for (std::string& argument : arguments) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
   const int status = arguments.empty() ? __real_main(argc, argv) : __real_main(count, pointers.data());
-  show_kept_errors(status);
+  show_kept(status);
   return status;
 }

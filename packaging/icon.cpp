@@ -26,6 +26,39 @@ Screen map_picture() {
   return screen;
 }
 
+// A triangle pointing right in the lower right corner, white in a black edge, as a player's
+// button to play: the sign of a recording to watch. Each pixel is sampled 4 x 4 for its share.
+void add_play_sign(std::vector<std::uint8_t>& out, int size) {
+  const double left = size * 0.5, right = size * 0.94, top = size * 0.5, bottom = size * 0.94;
+  const double edge = std::max(1.0, size / 24.0);
+  const auto inside = [&](double x, double y, double grow) {
+    const double middle = (top + bottom) / 2;
+    const double half = (bottom - top) / 2 * (right - x) / (right - left);
+    return x >= left - grow && x <= right + grow && std::abs(y - middle) <= half + grow;
+  };
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      int white = 0, black = 0;
+      constexpr int n = 4;
+      for (int sy = 0; sy < n; ++sy) {
+        for (int sx = 0; sx < n; ++sx) {
+          const double u = x + (sx + 0.5) / n, v = y + (sy + 0.5) / n;
+          if (inside(u, v, 0)) ++white;
+          else if (inside(u, v, edge)) ++black;
+        }
+      }
+      if (white + black == 0) continue;
+      std::uint8_t* px = &out[static_cast<std::size_t>((y * size + x) * 4)];
+      const double covered = (white + black) / double(n * n);
+      for (int c = 0; c < 3; ++c) {
+        const double sign = 255.0 * white / (white + black);
+        px[c] = static_cast<std::uint8_t>(std::lround(px[c] * (1 - covered) + sign * covered));
+      }
+      px[3] = std::max<std::uint8_t>(px[3], static_cast<std::uint8_t>(std::lround(255 * covered)));
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> icon_rgba(int size, IconShape shape) {
@@ -34,7 +67,7 @@ std::vector<std::uint8_t> icon_rgba(int size, IconShape shape) {
   // A black tile with rounded corners, and the map in it at its 4:3 proportions (a
   // screen pixel 1.2 times as tall as wide). A maskable icon is cut to a shape of the
   // system's within a circle of 0.4 of its size: the map's corners stay inside it.
-  const bool tile = shape == IconShape::Tile;
+  const bool tile = shape != IconShape::Maskable;
   const double radius = tile ? size / 8.0 : 0.0;
   const double margin = tile ? std::max(1.0, size / 16.0) : size * 0.16;
   const double map_w = size - 2 * margin;
@@ -68,6 +101,7 @@ std::vector<std::uint8_t> icon_rgba(int size, IconShape shape) {
       px[3] = 255;
     }
   }
+  if (shape == IconShape::Recording) add_play_sign(out, size);
   return out;
 }
 

@@ -11,6 +11,7 @@ namespace kalvorinth {
 enum class IconShape : std::uint8_t {
   Tile,      // a black tile with rounded corners, the map across it
   Maskable,  // black to the edges, the map inside the middle circle that any mask keeps
+  Recording,  // a recording of a game: the tile, and a white triangle that plays it at its corner
 };
 
 // size x size pixels, RGBA, 8 bits each, row by row from the top.

@@ -9,16 +9,9 @@
 set(kalvorinth_packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(kalvorinth_staged ${PROJECT_BINARY_DIR}/packaging)
 
-# Who and where the project is. The app id names the .desktop entry and the metainfo; the
-# window's class is the program's name, which the entry's StartupWMClass repeats.
-set(KALVORINTH_MAINTAINER "Kalvorinth developers <kalvorinth@users.noreply.github.com>"
-    CACHE STRING "The package's maintainer, as Name <address>")
-set(KALVORINTH_REPOSITORY "kalvorinth/kalvorinth" CACHE STRING "The project's repository on GitHub, as owner/name")
+# Who and where the project is: cmake/identity.cmake.
 set(KALVORINTH_INSTALL_BINDIR "${CMAKE_INSTALL_BINDIR}" CACHE STRING
     "Where the program is installed under the prefix (the package preset: games, as Debian puts games)")
-set(KALVORINTH_APP_ID "io.github.kalvorinth.kalvorinth")
-set(KALVORINTH_HOMEPAGE "https://github.com/${KALVORINTH_REPOSITORY}")
-set(KALVORINTH_RAW_URL "https://raw.githubusercontent.com/${KALVORINTH_REPOSITORY}/main")
 set(KALVORINTH_DOC_DIR "${CMAKE_INSTALL_FULL_DOCDIR}")
 
 # The changelog's newest entry is the release: its version must be the project's, and its
@@ -74,6 +67,8 @@ if(CMAKE_OBJCOPY)
   endif()")
 endif()
 install(FILES ${kalvorinth_packaging}/${KALVORINTH_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The recordings' file type, which the desktop entry opens.
+install(FILES ${kalvorinth_packaging}/${KALVORINTH_APP_ID}.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 configure_file(${kalvorinth_packaging}/${KALVORINTH_APP_ID}.metainfo.xml ${kalvorinth_staged}/${KALVORINTH_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${kalvorinth_staged}/${KALVORINTH_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 configure_file(${kalvorinth_packaging}/copyright.in ${kalvorinth_staged}/copyright @ONLY)

@@ -60,6 +60,7 @@ struct Options {
   // Sound.
   bool mute = false;
   int volume = audio::default_volume;  // 0 to 100
+  bool volume_given = false;           // by --volume, which wins over the kept settings
   // Why something was missing (the sound device), in the system's own words too.
   bool verbose = false;
   // The test clock's start (KALVORINTH_FIXED_CLOCK), hundredths since midnight; nothing for

@@ -2,6 +2,7 @@
 #include "quiz/map_facts.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "quiz/map_screen.h"
 #include "services/core_rules.h"
@@ -49,7 +50,10 @@ bool is_lake(int index) { return index > RegionTable::last_state; }
 }  // namespace
 
 MapFacts::MapFacts(const RegionTable& regions) : owners_(static_cast<std::size_t>(Screen::width * Screen::height)) {
-  Screen base;
+  // Two screens of some 75 KiB each: kept off the stack, which may be small.
+  const auto base_storage = std::make_unique<Screen>();
+  const auto filled_storage = std::make_unique<Screen>();
+  Screen& base = *base_storage;
   base.set_screen_mode(1);
   base.set_colors(0, 1);
   base.clear_screen();
@@ -59,7 +63,8 @@ MapFacts::MapFacts(const RegionTable& regions) : owners_(static_cast<std::size_t
   }
   std::array<long double, RegionTable::size> sum_x{}, sum_y{};
   for (int index = 1; index <= RegionTable::size; ++index) {
-    Screen filled = base;
+    Screen& filled = *filled_storage;
+    filled = base;
     fill_map_region(filled, regions, index, fill_colour);
     const auto slot = static_cast<std::size_t>(index - 1);
     for (std::size_t i = 0; i < owners_.size(); ++i) {

@@ -38,6 +38,10 @@
   X(Uint32, SDL_GetWindowFlags, (SDL_Window * window), (window))                                              \
   X(int, SDL_GetWindowDisplayIndex, (SDL_Window * window), (window))                                          \
   X(int, SDL_GetDisplayBounds, (int display_index, SDL_Rect* rect), (display_index, rect))                    \
+  X(int, SDL_GetDisplayUsableBounds, (int display_index, SDL_Rect* rect), (display_index, rect))              \
+  X(int, SDL_GetNumVideoDisplays, (void), ())                                                                 \
+  X(int, SDL_GetWindowBordersSize, (SDL_Window * window, int* top, int* left, int* bottom, int* right),        \
+    (window, top, left, bottom, right))                                                                       \
   X(void, SDL_GetWindowPosition, (SDL_Window * window, int* x, int* y), (window, x, y))                       \
   X(void, SDL_SetWindowPosition, (SDL_Window * window, int x, int y), (window, x, y))                         \
   X(void, SDL_GetWindowSize, (SDL_Window * window, int* w, int* h), (window, w, h))                           \

@@ -16,7 +16,11 @@ SpeakerOut::SpeakerOut(MusicPlayer& music, const SpeakerSettings& settings) : mu
   }
 }
 
-SpeakerOut::~SpeakerOut() { close(); }
+SpeakerOut::~SpeakerOut() {
+  // Only close() leaves a search going on (and the speaker that did outlives the program).
+  if (!left_behind_ && seeker_.joinable()) seeker_.join();
+  close();
+}
 
 void SpeakerOut::seek() {
   if (sought_ || settings_.mute) return;
@@ -152,6 +156,12 @@ void SpeakerOut::release() {
 }
 
 void SpeakerOut::close() {
+  if (left_behind_) return;
+  if (seeker_.joinable() && !found() && settings_.search_at_close == SearchAtClose::LeftBehind) {
+    seeker_.detach();
+    left_behind_ = true;
+    return;
+  }
   if (seeker_.joinable()) seeker_.join();
   release();
   playing_ = false;

@@ -32,11 +32,22 @@ enum class SpeakerOpening : std::uint8_t {
   OnRequest,
 };
 
+// What close() does with a search that has not ended.
+enum class SearchAtClose : std::uint8_t {
+  // Waits for it to end.
+  Awaited,
+  // Leaves it to go on (a sound server that accepts and never answers keeps it some 30 s):
+  // the speaker must then outlive the program, which ends without waiting for it
+  // (left_behind(), end_now() of platform/kit/process.h).
+  LeftBehind,
+};
+
 struct SpeakerSettings {
   bool mute = false;
   int volume = audio::default_volume;
   int buffer_frames = 512;  // at most 1024, so that a tune starts within about 20 ms
   SpeakerOpening opening = SpeakerOpening::AtOnce;
+  SearchAtClose search_at_close = SearchAtClose::Awaited;
 };
 
 class SpeakerOut final : public SoundDevice {
@@ -58,6 +69,8 @@ class SpeakerOut final : public SoundDevice {
   void hold() override;
   void release() override;
   void close() override;
+  // Whether close() left a search going on (SearchAtClose::LeftBehind).
+  bool left_behind() const { return left_behind_; }
 
   // The tone generator that the kit's tick drives and the game's end silences: the
   // device's speaker once it plays, silence before and without one.
@@ -106,6 +119,7 @@ class SpeakerOut final : public SoundDevice {
   int buffer_frames_ = 0;
   bool held_ = false;
   std::chrono::steady_clock::time_point held_since_;
+  bool left_behind_ = false;
 };
 
 }  // namespace kalvorinth::sdl

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/headless/headless.h"
 
-#include <csignal>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -11,6 +10,7 @@
 #include "platform/headless/screen_dump.h"
 #include "platform/kit/files.h"
 #include "platform/kit/printable.h"
+#include "platform/kit/process.h"
 #include "platform/kit/report.h"
 #include "platform/kit/run.h"
 #include "platform/kit/surface.h"
@@ -18,25 +18,6 @@
 
 namespace kalvorinth {
 namespace {
-
-// The signals that end a headless run (Ctrl-C, SIGTERM, SIGHUP) are noted, and the run
-// ends at the game's next wait as a failure, so that its files under temporary names are
-// removed; a second one ends the program at once (a write that waits on a full pipe). A
-// signal ignored where the program was started stays ignored.
-constexpr int stop_signals[] = {
-    SIGINT, SIGTERM,
-#ifdef SIGHUP
-    SIGHUP,
-#endif
-};
-volatile std::sig_atomic_t stop_signal = 0;
-// The dispositions a run's own replaced, put back when it closes.
-void (*saved_signals[std::size(stop_signals)])(int) = {};
-
-extern "C" void note_stop_signal(int signal) {
-  stop_signal = signal;
-  std::signal(signal, SIG_DFL);
-}
 
 // A shot must not land on a file a flag named (an output, or the script), whatever names
 // lead there (a symbolic link, another way to the same folder). Each shot's name is
@@ -70,11 +51,7 @@ std::optional<Refusal> HeadlessSurface::prepare(const Options& options, const Sc
     return Refusal{2, printable_path(options.script) + ": " + clash};
   if (std::string reason; !make_folders(options.shots, reason))
     return Refusal{1, "cannot make the shots folder " + printable_path(options.shots) + ": " + reason};
-  for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
-    saved_signals[i] = std::signal(stop_signals[i], note_stop_signal);
-    if (saved_signals[i] == SIG_IGN) std::signal(stop_signals[i], SIG_IGN);
-  }
-  caught_ = true;
+  signals_.emplace();
   return std::nullopt;
 }
 
@@ -86,7 +63,7 @@ SurfaceParts HeadlessSurface::open(Screen& screen, MusicPlayer&, const Options& 
 }
 
 std::optional<GameOutcome> HeadlessSurface::stopped() {
-  if (const int signal = stop_signal) return GameOutcome{GameEnd::Signal, 128 + signal, {}};
+  if (const int signal = stop_signal()) return GameOutcome{GameEnd::Signal, 128 + signal, {}};
   return std::nullopt;
 }
 
@@ -99,16 +76,12 @@ std::string HeadlessSurface::shots_due(std::vector<std::string>& names) {
   return {};
 }
 
-void HeadlessSurface::game_over(GameOutcome& outcome) {
+void HeadlessSurface::game_over(GameOutcome& outcome, const LoopSide&) {
   if (!shot_error_.empty()) note_failure(outcome, shot_error_);
   if (pending_ == &own_pending_) own_pending_.finish(outcome, 0);
 }
 
-void HeadlessSurface::close() {
-  if (!caught_) return;
-  for (std::size_t i = 0; i < std::size(stop_signals); ++i) std::signal(stop_signals[i], saved_signals[i]);
-  caught_ = false;
-}
+void HeadlessSurface::close() { signals_.reset(); }
 
 HeadlessGame::HeadlessGame(Screen& screen, MusicPlayer& music, Script script, std::string shots_folder,
                            RunOutput* outputs)

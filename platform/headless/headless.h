@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/kit/game_loop.h"
+#include "platform/kit/process.h"
 #include "platform/kit/replay_script.h"
 #include "platform/kit/run_output.h"
 #include "platform/kit/script_player.h"
@@ -36,15 +37,15 @@ class HeadlessSurface final : public Surface {
   Pace script_pace() const override { return Pace::AsFast; }
   std::optional<Refusal> prepare(const Options& options, const Script* script) override;
   SurfaceParts open(Screen& screen, MusicPlayer& music, const Options& options, const Opening& opening) override;
-  // A signal that ends the run (Ctrl-C, SIGTERM, SIGHUP) ends it at the game's next wait,
-  // as a failure, so that its files under temporary names are removed.
+  // A signal that asks the run to stop ends it at the game's next wait, as a failure, so
+  // that its files under temporary names are removed (process.h).
   std::optional<GameOutcome> stopped() override;
   void show(LoopSide&) override {}
   void sleep(int, LoopSide&) override {}
   std::string shots_due(std::vector<std::string>& names) override;
   // The farewell and the Esc notice are followed by no wait: the shots that come next in
   // the script were written with the final screen (shots_due()).
-  void game_over(GameOutcome& outcome) override;
+  void game_over(GameOutcome& outcome, const LoopSide& loop) override;
   void close() override;
   TextEcho echo(const GameOutcome&) const override { return TextEcho::Skip; }
 
@@ -54,7 +55,8 @@ class HeadlessSurface final : public Surface {
   PendingFiles own_pending_;
   PendingFiles* pending_ = &own_pending_;
   std::string shot_error_;
-  bool caught_ = false;
+  // From prepare() to close(): the signals that ask the run to stop (platform/kit/process.h).
+  std::optional<StopSignals> signals_;
 };
 
 namespace headless_detail {

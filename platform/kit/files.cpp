@@ -12,6 +12,7 @@
 
 #include "platform/kit/files_system.h"
 #include "platform/kit/printable.h"
+#include "platform/kit/process.h"
 
 namespace kalvorinth {
 namespace {
@@ -134,7 +135,7 @@ bool OutputFile::commit() {
       fail_with_errno();
       return false;
     }
-    temporary_.clear();
+    forget_temporary(std::exchange(temporary_, {}));
   }
   return true;
 }
@@ -144,7 +145,7 @@ void OutputFile::abandon() {
   made_ = false;
   if (!temporary_.empty()) {
     file_system::remove_temporary(temporary_);
-    temporary_.clear();
+    forget_temporary(std::exchange(temporary_, {}));
   }
 }
 

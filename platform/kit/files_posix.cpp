@@ -16,6 +16,7 @@
 
 #include "platform/kit/files_system.h"
 #include "platform/kit/printable.h"
+#include "platform/kit/process.h"
 
 namespace kalvorinth {
 namespace {
@@ -57,6 +58,8 @@ bool OutputFile::open(const std::string& path, Placement placement) {
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
       temporary_ = file_system::temporary_beside(target_, "/");
       fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      // A second stop signal removes it before the program ends at once (process.h).
+      if (fd_ >= 0) note_temporary(temporary_);
       if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) {

@@ -112,14 +112,16 @@ void GameLoop::rest(int ms) {
 }
 
 GameOutcome GameLoop::finish(GameOutcome outcome) {
-  if (sound_) sound_->game_over();
   // The shots that follow the last line taken (a failure to write them is the surface's
   // to note, at its end).
   if (player_ && player_->pace() == Pace::AsFast) {
     player_->take_final_shots();
     surface_.shots_due(player_->shots());
   }
-  surface_.game_over(outcome);
+  // The surface's own end first: closing the sound device may wait (a sound server that
+  // never answers), so the terminal is left before it.
+  surface_.game_over(outcome, *this);
+  if (sound_) sound_->game_over();
   if (outputs_) outputs_->finish(outcome, kit_.ticks_done());
   return outcome;
 }
@@ -138,7 +140,11 @@ void GameLoop::hold_last_screen() {
 }
 
 bool watched_to_its_end(const GameLoop& loop, const GameOutcome& outcome) {
-  if (!loop.watching() || outcome.status != 0) return false;
+  return watched_to_its_end(loop.watching(), outcome);
+}
+
+bool watched_to_its_end(bool watching, const GameOutcome& outcome) {
+  if (!watching || outcome.status != 0) return false;
   return outcome.end == GameEnd::ScriptEnded || outcome.end == GameEnd::Farewell || outcome.end == GameEnd::Esc;
 }
 

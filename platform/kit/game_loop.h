@@ -160,6 +160,7 @@ class GameLoop : public Platform, public ToneGenerator, private LoopSide {
 // that a recording is watched), the terminal beside the picture where it has a row to
 // spare, and the run in a line once the surface has closed.
 bool watched_to_its_end(const GameLoop& loop, const GameOutcome& outcome);
+bool watched_to_its_end(bool watching, const GameOutcome& outcome);
 inline constexpr std::string_view watching_a_recording = "watching a recording";
 inline constexpr std::string_view recording_held = "the recording has ended; press a key";
 inline constexpr std::string_view recording_ended = "the recording has ended";

@@ -53,6 +53,8 @@ class LiveLoop : public Platform {
   virtual void collect_keys() {}
   virtual void game_over(GameOutcome& outcome) { (void)outcome; }
 
+  // A key the page has gathered: into the buffer.
+  void key_typed(Key key) { kit_.push_key(key); }
   // The tick started an entry or silenced the tone: the outputs hear it.
   void tone_started(const QueueEntry& entry);
   void tone_silenced();

@@ -20,7 +20,6 @@ void append_escape(std::string& out, unsigned char byte) {
     case '\t': out += "\\t"; return;
     case '\n': out += "\\n"; return;
     case '\r': out += "\\r"; return;
-    case '\\': out += "\\\\"; return;
     default:
       out += "\\x";
       out += hex_digits[byte >> 4];
@@ -30,7 +29,7 @@ void append_escape(std::string& out, unsigned char byte) {
 
 }  // namespace
 
-std::string printable(std::string_view text, std::size_t longest, Backslash backslash) {
+std::string printable(std::string_view text, std::size_t longest) {
   std::string out;
   std::size_t shown = 0;
   std::size_t at = 0;
@@ -41,7 +40,7 @@ std::string printable(std::string_view text, std::size_t longest, Backslash back
     }
     ++shown;
     const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte >= 0x20 && byte < 0x7F && (byte != '\\' || backslash == Backslash::AsTyped)) {
+    if (byte >= 0x20 && byte < 0x7F) {
       out += static_cast<char>(byte);
       ++at;
       continue;

@@ -10,6 +10,7 @@
 
 #include "platform/kit/files.h"
 #include "platform/kit/printable.h"
+#include "platform/kit/user_folders.h"
 
 namespace kalvorinth {
 namespace {
@@ -79,20 +80,8 @@ std::string set_aside_name(const std::string& path) {
 }  // namespace
 
 std::string default_progress_path(std::string& why) {
-  const auto under = [](const char* folder, std::string_view rest) {
-    return std::string(folder) + std::string(rest) + std::string(file_name);
-  };
-#ifdef _WIN32
-  if (const char* appdata = std::getenv("APPDATA"); appdata && *appdata) return under(appdata, "\\Kalvorinth\\");
-  why = "APPDATA is not set";
-  return {};
-#else
-  // A relative XDG_DATA_HOME is to be ignored, as the base directory rules say.
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') return under(data, "/kalvorinth/");
-  if (const char* home = std::getenv("HOME"); home && *home) return under(home, "/.local/share/kalvorinth/");
-  why = "neither XDG_DATA_HOME nor HOME is set";
-  return {};
-#endif
+  const std::string folder = user_folder(UserFolder::Data, why);
+  return folder.empty() ? folder : folder + std::string(file_name);
 }
 
 std::string utc_now() {

@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -174,7 +175,9 @@ int run_surface(Surface& surface, const Options& options) {
   RunFiles files(options.volume);
   if (const std::optional<Refusal> refusal = files.open(options, surface.name(), surface.script_pace())) return refuse(*refusal);
 
-  Screen screen;
+  // The screen's pixels are some 75 KiB: kept off the stack, which may be small.
+  const auto screen_storage = std::make_unique<Screen>();
+  Screen& screen = *screen_storage;
   MusicPlayer music;
   Played played;
   try {

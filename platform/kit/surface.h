@@ -147,9 +147,13 @@ class Surface {
   virtual void collect_keys(LoopSide& loop) { (void)loop; }
 
   // --- The end of the run (run.h's steps 5 to 8) -----------------------------------------
-  // May: its own end of the game, before the outputs are finished (the sound device is
-  // closed before it).
-  virtual void game_over(GameOutcome& outcome) { (void)outcome; }
+  // May: its own end of the game, before the sound device is closed and the outputs are
+  // finished, which may wait (a sound server that never answers): the terminal is left
+  // here, unless its last screen is to be held.
+  virtual void game_over(GameOutcome& outcome, const LoopSide& loop) {
+    (void)outcome;
+    (void)loop;
+  }
   // May: whose last screen stays until a key.
   virtual LastScreen last_screen() const { return LastScreen::OfARecording; }
   // May: once the outputs are finished, what it shows of the end before the last screen

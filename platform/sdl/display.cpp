@@ -6,15 +6,64 @@
 #include "packaging/icon.h"
 
 namespace kalvorinth::sdl {
+namespace {
+
+// A title bar and a frame, for a window whose borders the system does not tell before it is
+// made and shown (X11's window managers tell them only then).
+constexpr Borders assumed_borders{32, 4, 4, 4};
+
+// The largest whole multiple of the frame that fits the work area of a display, with the
+// window's title bar and borders, centred there.
+std::optional<Rect> fitting(int display, Borders borders) {
+  SDL_Rect area;
+  if (SDL_GetDisplayUsableBounds(display, &area) != 0) return std::nullopt;
+  return first_window({area.x, area.y, area.w, area.h}, borders);
+}
+
+// Whether a place lies wholly in the work area of one of the displays.
+bool on_a_display(Rect place) {
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect area;
+    if (SDL_GetDisplayUsableBounds(i, &area) == 0 && place.x >= area.x && place.y >= area.y &&
+        place.x + place.w <= area.x + area.w && place.y + place.h <= area.y + area.h)
+      return true;
+  }
+  return false;
+}
+
+// Where the window is made: at the scale asked, centred; where it was last, if that is on a
+// display still; else as large as fits the first display.
+Rect first_place(const DisplaySettings& settings, bool& fitted) {
+  constexpr int centred = SDL_WINDOWPOS_CENTERED;
+  fitted = false;
+  if (settings.scale > 0) return {centred, centred, 320 * settings.scale, 240 * settings.scale};
+  if (const auto& place = settings.place; place && place->w >= 320 && place->h >= 240 && on_a_display(*place))
+    return *place;
+  fitted = true;
+  return fitting(0, assumed_borders).value_or(Rect{centred, centred, WindowDisplay::default_width,
+                                                   WindowDisplay::default_height});
+}
+
+}  // namespace
 
 WindowDisplay::WindowDisplay(const DisplaySettings& settings) : mode_(settings.mode) {
-  const int w = settings.scale > 0 ? 320 * settings.scale : default_width;
-  const int h = settings.scale > 0 ? 240 * settings.scale : default_height;
+  bool fitted = false;
+  const Rect place = first_place(settings, fitted);
   // Hidden until it is in full screen, if it starts there, the way the display allows.
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-  window_ = SDL_CreateWindow("Kalvorinth", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  window_ = SDL_CreateWindow("Kalvorinth", place.x, place.y, place.w, place.h, flags);
   if (!window_) throw DisplayError(std::string("cannot open a window: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window_, 320, 240);
+  // Fitted again where the system tells the window's borders now (Windows).
+  Borders borders;
+  if (fitted && SDL_GetWindowBordersSize(window_, &borders.top, &borders.left, &borders.bottom, &borders.right) == 0 &&
+      borders.top > 0) {
+    if (const std::optional<Rect> better = fitting(std::max(0, SDL_GetWindowDisplayIndex(window_)), borders);
+        better && !(*better == place)) {
+      SDL_SetWindowSize(window_, better->w, better->h);
+      SDL_SetWindowPosition(window_, better->x, better->y);
+    }
+  }
   constexpr int icon_size = 64;
   std::vector<std::uint8_t> icon = icon_rgba(icon_size);
   if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), icon_size, icon_size, 32, icon_size * 4,
@@ -103,6 +152,14 @@ std::vector<std::uint32_t> WindowDisplay::read_pixels(int& width, int& height) {
 bool WindowDisplay::fullscreen() const {
   if (!x11_->window_manager()) return fullscreen_;
   return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+std::optional<Rect> WindowDisplay::windowed_place() const {
+  if (fullscreen()) return std::nullopt;
+  Rect place;
+  SDL_GetWindowPosition(window_, &place.x, &place.y);
+  SDL_GetWindowSize(window_, &place.w, &place.h);
+  return place;
 }
 
 void WindowDisplay::toggle_fullscreen() { set_fullscreen(!fullscreen()); }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,9 +23,12 @@ namespace kalvorinth::sdl {
 
 struct DisplaySettings {
   bool fullscreen = false;
-  int scale = 0;  // the window is scale x (320 x 240); 0: 960 x 720
+  int scale = 0;  // the window is scale x (320 x 240); 0: as large as fits, at most 960 x 720
   ScaleMode mode = ScaleMode::SharpBilinear;
   bool vsync = true;  // off only to measure the frame's own work
+  // Where the window was last (the kept settings), where no scale is asked: taken where it
+  // lies wholly in a display's work area.
+  std::optional<Rect> place = std::nullopt;
 };
 
 // Thrown when the window or its renderer cannot be made.
@@ -53,6 +57,8 @@ class WindowDisplay {
 
   void toggle_fullscreen();
   bool fullscreen() const;
+  // The window's place and size on the desktop, in points, while it is not in full screen.
+  std::optional<Rect> windowed_place() const;
   void mark_dirty() { dirty_ = true; }
   // Whether this event says that the window was destroyed from outside.
   bool destroyed_by(const SDL_Event& event) { return x11_->destroyed_by(event); }

@@ -42,4 +42,16 @@ Layout frame_layout(int output_w, int output_h, int picture_w, int picture_h, Sc
   return four_by_three(output_w, output_h, picture_w, picture_h);
 }
 
+Rect first_window(Rect work_area, Borders borders, int most) {
+  const int room_w = work_area.w - borders.left - borders.right;
+  const int room_h = work_area.h - borders.top - borders.bottom;
+  const int scale = std::clamp(std::min(room_w / 320, room_h / 240), 1, std::max(1, most));
+  const int w = 320 * scale;
+  const int h = 240 * scale;
+  // Centred with its borders; where it is larger than the work area, its title bar stays in it.
+  const int x = work_area.x + borders.left + std::max(0, (room_w - w) / 2);
+  const int y = work_area.y + borders.top + std::max(0, (room_h - h) / 2);
+  return {x, y, w, h};
+}
+
 }  // namespace kalvorinth::sdl

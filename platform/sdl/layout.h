@@ -27,4 +27,17 @@ struct Layout {
 
 Layout frame_layout(int output_w, int output_h, int picture_w, int picture_h, ScaleMode mode);
 
+// What a window's frame takes around what it shows: its title bar and its borders.
+struct Borders {
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+
+// The first window, where no size was asked for: the largest whole multiple of the 320 x 240
+// frame, at most `most` times (960 x 720), that fits the work area (the monitor less its
+// taskbar or panels, in the same units as the window's size) with its borders, at least the
+// frame itself; centred in the work area, the borders inside it where they fit. Returns the
+// window's own place and size, without its borders.
+inline constexpr int default_window_scale = 3;
+Rect first_window(Rect work_area, Borders borders, int most = default_window_scale);
+
 }  // namespace kalvorinth::sdl

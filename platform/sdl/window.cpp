@@ -2,16 +2,19 @@
 #include "platform/sdl/window.h"
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "platform/kit/process.h"
 #include "platform/kit/run.h"
 #include "platform/kit/sound_device.h"
 #include "platform/options.h"
 #include "platform/audio/sdl_library.h"
 #include "platform/audio/system.h"
+#include "platform/sdl/kept_settings.h"
 #include "platform/sdl/x11_watch.h"
 #include "services/error.h"
 
@@ -102,16 +105,23 @@ namespace sdl {
 std::optional<Refusal> WindowSurface::prepare(const Options&, const Script*) {
   std::string why;
   if (!start_video(why)) return Refusal{1, why};
+  // SDL takes SIGINT and SIGTERM as a close; the other signals that ask a run to stop
+  // end the window as SIGTERM does (platform/kit/process.h).
+  signals_.emplace(StopNote::AsSigterm);
   return std::nullopt;
 }
 
 SurfaceParts WindowSurface::open(Screen& screen, MusicPlayer& music, const Options& options, const Opening& opening) {
   screen_ = &screen;
   verbose_ = options.verbose;
-  display_ = &own_display_.emplace(DisplaySettings{options.fullscreen, options.scale,
-                                                   options.integer_scale ? ScaleMode::Integer : ScaleMode::SharpBilinear});
-  speaker_.emplace(music, SpeakerSettings{.mute = options.mute, .volume = options.volume,
-                                          .opening = SpeakerOpening::OnRequest});
+  const KeptSettings& kept = kept_.emplace(options);
+  display_ = &own_display_.emplace(kept.display());
+  kept_->opened(*display_);
+  // Its search is not waited for at the end: a sound server that never answers would
+  // hold the window some 30 s after the game.
+  SpeakerSettings speaker = kept.speaker(SpeakerOpening::OnRequest);
+  speaker.search_at_close = SearchAtClose::LeftBehind;
+  speaker_ = std::make_unique<SpeakerOut>(music, speaker);
   SDL_StartTextInput();
   if (opening.watching) set_title(watching_a_recording);
   return {.sound = &*speaker_};
@@ -180,10 +190,18 @@ void WindowSurface::ending(Screen& screen, const GameOutcome& outcome, std::stri
 }
 
 void WindowSurface::close() {
+  if (kept_ && own_display_) kept_->closing(*own_display_);
+  if (speaker_) {
+    speaker_->close();
+    // Its search goes on with the program's last steps: it is kept for them, and SDL,
+    // which it is inside, is not stopped under it.
+    if (speaker_->left_behind()) search_left_behind_ = speaker_.release() != nullptr;
+  }
   speaker_.reset();
   own_display_.reset();
   display_ = nullptr;
-  if (std::string error; sdl_ready(error)) SDL_Quit();
+  if (std::string error; !search_left_behind_ && sdl_ready(error)) SDL_Quit();
+  signals_.reset();
 }
 
 TextEcho WindowSurface::echo(const GameOutcome& outcome) const {
@@ -198,7 +216,11 @@ void WindowSurface::set_title(std::string_view words) {
 
 int run_window(const Options& options) {
   sdl::WindowSurface surface;
-  return run_surface(surface, options);
+  const int status = run_surface(surface, options);
+  // A sound search left going on is not waited for, and the program's objects are not
+  // ended under it.
+  if (surface.search_left_behind()) end_now(status);
+  return status;
 }
 
 }  // namespace kalvorinth

@@ -5,15 +5,18 @@
 // the screen changed and sleeps until the next event or for as long as the kit's wait
 // plan says; the last screen of every game stays until a key.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/audio/speaker_out.h"
 #include "platform/kit/game_loop.h"
+#include "platform/kit/process.h"
 #include "platform/kit/surface.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/keys.h"
+#include "platform/sdl/kept_settings.h"
 #include "services/screen/screen.h"
 
 namespace kalvorinth::sdl {
@@ -50,6 +53,8 @@ class WindowSurface final : public Surface {
   TextEcho echo(const GameOutcome& outcome) const override;
 
   bool closed() const { return closed_; }
+  // Whether the speaker's search was left going on (it is kept until the program ends).
+  bool search_left_behind() const { return search_left_behind_; }
 
  private:
   // Takes one event, its keys into loop.
@@ -58,8 +63,11 @@ class WindowSurface final : public Surface {
 
   Screen* screen_ = nullptr;
   WindowDisplay* display_ = nullptr;
+  std::optional<KeptSettings> kept_;
   std::optional<WindowDisplay> own_display_;
-  std::optional<SpeakerOut> speaker_;
+  std::unique_ptr<SpeakerOut> speaker_;
+  std::optional<StopSignals> signals_;
+  bool search_left_behind_ = false;
   KeyReader reader_;
   std::deque<Key> typed_;  // what one event typed, on its way into the loop
   bool closed_ = false;

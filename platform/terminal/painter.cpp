@@ -418,13 +418,30 @@ void TerminalPainter::paint_fitted(const Screen& screen, const std::array<std::u
 void TerminalPainter::paint_note(std::string& body) {
   note_shown_ = true;
   if (note_.empty() || layout_.form == Form::Message) return;
-  int row = -1;
-  if (layout_.origin.y + layout_.rows < size_.rows) row = layout_.origin.y + layout_.rows;
-  else if (layout_.origin.y > 0) row = layout_.origin.y - 1;
-  if (row < 0) return;
-  std::u32string text = decoded(note_);
-  if (static_cast<int>(text.size()) > size_.columns) text.resize(static_cast<std::size_t>(size_.columns));
-  writer_.write_text(row, (size_.columns - static_cast<int>(text.size())) / 2, encoded(text), body);
+  // The rows to spare under the picture, else over it; a note longer than a row (a
+  // question's description) is folded at its blanks over as many of them as it needs and
+  // has, and cut where they run out.
+  const int below = size_.rows - (layout_.origin.y + layout_.rows);
+  const int above = layout_.origin.y;
+  const int spare = below > 0 ? below : above;
+  if (spare <= 0 || size_.columns <= 0) return;
+  std::vector<std::u32string> lines;
+  std::u32string rest = decoded(note_);
+  const auto width = static_cast<std::size_t>(size_.columns);
+  while (!rest.empty() && static_cast<int>(lines.size()) < spare) {
+    std::size_t cut = rest.size();
+    if (cut > width) {
+      cut = rest.rfind(U' ', width);
+      if (cut == std::u32string::npos || cut == 0 || static_cast<int>(lines.size()) + 1 == spare) cut = width;
+    }
+    lines.push_back(rest.substr(0, cut));
+    rest.erase(0, cut);
+    while (!rest.empty() && rest.front() == U' ') rest.erase(0, 1);
+  }
+  int row = below > 0 ? layout_.origin.y + layout_.rows : above - static_cast<int>(lines.size());
+  for (const std::u32string& line : lines) {
+    writer_.write_text(row++, (size_.columns - static_cast<int>(line.size())) / 2, encoded(line), body);
+  }
 }
 
 void TerminalPainter::paint_message(std::string& body) {

@@ -140,7 +140,7 @@ void PixelPicture::paint(const Screen& screen, const std::array<Rgb, 4>& colours
       if (changed) send_tile(tx, ty, colours, out);
     }
   }
-  shown_ = screen.pixels();
+  shown_.assign(screen.pixels().begin(), screen.pixels().end());
   shown_colours_ = colours;
   shown_known_ = true;
   screen_ = nullptr;

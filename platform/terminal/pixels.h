@@ -54,7 +54,9 @@ class PixelPicture {
   int tiles_down_ = 0;
   std::vector<int> source_x_;  // the screen column of each image column
   std::vector<int> source_y_;
-  std::array<std::uint8_t, Screen::width * Screen::height> shown_{};
+  // The pixels last sent; on the heap, so that a picture made afresh (a new form, a new
+  // size) takes no 64 KB of the stack.
+  std::vector<std::uint8_t> shown_ = std::vector<std::uint8_t>(Screen::width * Screen::height);
   std::array<Rgb, 4> shown_colours_{};
   bool shown_known_ = false;
   std::vector<std::uint8_t> tile_pixels_;  // colour numbers of the tile being sent

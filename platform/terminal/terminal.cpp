@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "platform/kit/printable.h"
+#include "platform/kit/process.h"
 #include "platform/kit/report.h"
 #include "platform/kit/run.h"
 #include "platform/kit/sound_device.h"
@@ -54,6 +56,7 @@ std::optional<Refusal> TerminalSurface::prepare(const Options&, const Script*) {
   if (!terminal_can_draw(environment))
     return Refusal{1, "playing in the terminal needs a terminal that can draw; TERM=" +
                           printable(environment("TERM")) + " cannot move its cursor"};
+  signals_.emplace();
   return std::nullopt;
 }
 
@@ -75,9 +78,12 @@ SurfaceParts TerminalSurface::open(Screen& screen, MusicPlayer& music, const Opt
   escape_deadline_ = now + std::chrono::milliseconds(parser_.wait_ms());
   answers_deadline_ = now + std::chrono::milliseconds(answer_wait_ms);
 #ifdef KALVORINTH_TERMINAL_SOUND
-  speaker_.emplace(music, sdl::SpeakerSettings{.mute = options.mute, .volume = options.volume,
-                                               .opening = sdl::SpeakerOpening::OnRequest});
-  return {.sound = &*speaker_};
+  // Its search is not waited for at the end: the terminal is left at once.
+  speaker_ = std::make_unique<sdl::SpeakerOut>(
+      music, sdl::SpeakerSettings{.mute = options.mute, .volume = options.volume,
+                                  .opening = sdl::SpeakerOpening::OnRequest,
+                                  .search_at_close = sdl::SearchAtClose::LeftBehind});
+  return {.sound = speaker_.get()};
 #else
   return {};
 #endif
@@ -90,23 +96,27 @@ void TerminalSurface::close() {
   if (speaker_) {
     speaker_->close();
     sound_missing = speaker_->missing();
+    // Its search goes on with the program's last steps: it is kept for them.
+    if (speaker_->left_behind()) search_left_behind_ = speaker_.release() != nullptr;
   }
   speaker_.reset();
 #endif
+  signals_.reset();
   if (!tty_) return;
-  gone_ = tty_->gone();
-  if (painter_) {
-    std::string release;
-    painter_->release(release);
-    tty_->write_all(release);
-  }
+  if (painter_) leave_terminal(*tty_, *painter_);
   tty_->leave();
-  if (!sound_missing.empty()) report(no_sound_line(sound_missing, verbose_, NoSoundSaid::AtTheEnd));
+  // A terminal that went away, or stopped reading, is written no more.
+  gone_ = tty_->gone() || tty_->cut();
+  if (!sound_missing.empty() && !gone_) report(no_sound_line(sound_missing, verbose_, NoSoundSaid::AtTheEnd));
 }
 
 int run_terminal(const Options& options) {
   TerminalSurface surface;
-  return run_surface(surface, options);
+  const int status = run_surface(surface, options);
+  // A sound search left going on is not waited for, and the program's objects are not
+  // ended under it.
+  if (surface.search_left_behind()) end_now(status);
+  return status;
 }
 
 }  // namespace kalvorinth

@@ -19,8 +19,17 @@ std::optional<GameOutcome> TerminalSurface::stopped() {
   return std::nullopt;
 }
 
-void TerminalSurface::game_over(GameOutcome& outcome) {
+void leave_terminal(Tty& tty, TerminalPainter& painter) {
+  if (!tty.entered()) return;
+  std::string release;
+  painter.release(release);
+  tty.write_all(release);
+  tty.leave();
+}
+
+void TerminalSurface::game_over(GameOutcome& outcome, const LoopSide& loop) {
   if (const int signal = tty_->stop_signal(); signal != 0 && outcome.status == 0) outcome.status = 128 + signal;
+  if (!watched_to_its_end(loop.watching(), outcome)) leave_terminal(*tty_, *painter_);
 }
 
 void TerminalSurface::ending(Screen&, const GameOutcome&, std::string_view note) {

@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/kit/process.h"
 #include "platform/kit/surface.h"
 #include "platform/terminal/key_parser.h"
 #include "platform/terminal/painter.h"
@@ -22,6 +24,10 @@
 #endif
 
 namespace kalvorinth {
+
+// Leaves the terminal as it was found: what the painter keeps on it let go, then the
+// modes and the screen (Tty::leave()). Does nothing once it is left.
+void leave_terminal(Tty& tty, TerminalPainter& painter);
 
 // Entered once the outputs are made, left as it was at the end.
 class TerminalSurface final : public Surface {
@@ -40,8 +46,10 @@ class TerminalSurface final : public Surface {
   void sleep(int ms, LoopSide& loop) override { wait_for_input(ms, loop); }
   // Keys typed while the terminal was asked about itself.
   void collect_keys(LoopSide& loop) override { take_parsed_input(loop); }
-  // A signal that came after the game's last wait still ends the run as that signal.
-  void game_over(GameOutcome& outcome) override;
+  // A signal that came after the game's last wait still ends the run as that signal. The
+  // terminal is left here, before the sound device closes and the outputs are finished,
+  // which may wait (a sound server that never answers), unless the last screen is held.
+  void game_over(GameOutcome& outcome, const LoopSide& loop) override;
   // The question's description (--describe) on the row beside the picture, where the
   // terminal has one to spare.
   void show_description(const std::string& text) override;
@@ -53,6 +61,8 @@ class TerminalSurface final : public Surface {
 
   // The bytes of the last frame written, for measurements.
   std::size_t last_frame_bytes() const { return last_frame_bytes_; }
+  // Whether the speaker's search was left going on (it is kept until the program ends).
+  bool search_left_behind() const { return search_left_behind_; }
 
  private:
   using Steady = std::chrono::steady_clock;
@@ -74,8 +84,10 @@ class TerminalSurface final : public Surface {
   std::optional<Tty> tty_;
   std::optional<TerminalPainter> painter_;
   KeyParser parser_;
+  // From prepare() to close(): the signals that ask the run to stop (platform/kit/process.h).
+  std::optional<StopSignals> signals_;
 #ifdef KALVORINTH_TERMINAL_SOUND
-  std::optional<sdl::SpeakerOut> speaker_;
+  std::unique_ptr<sdl::SpeakerOut> speaker_;
 #endif
   Steady::time_point escape_deadline_{};
   // Until then an answer still to come may be cut after its Esc (KeyParser::expect_answers).
@@ -87,6 +99,7 @@ class TerminalSurface final : public Surface {
   std::size_t last_frame_bytes_ = 0;
   bool gone_ = false;
   bool verbose_ = false;
+  bool search_left_behind_ = false;
   // The questions the terminal was asked at start (probe.h): one that shows pixels is
   // asked its sizes again whenever it changes size, so the picture follows the window.
   std::string_view asked_;

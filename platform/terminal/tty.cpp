@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/terminal/tty.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -9,6 +10,8 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include "platform/kit/process.h"
 
 // A sanitizer's report ends the program without a signal: it is told to put the
 // terminal back first.
@@ -26,13 +29,13 @@
 namespace kalvorinth {
 namespace {
 
-constexpr int caught_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
+// The terminal's own signals; those that ask the run to stop are the kit's (process.h).
+constexpr int caught_signals[] = {SIGWINCH, SIGTSTP, SIGCONT};
 constexpr std::size_t caught_count = sizeof caught_signals / sizeof caught_signals[0];
 // The signals whose default action ends the program and that the run does not note
-// itself: the faults, an abort, a broken pipe and the rest. Each first puts the terminal
-// back; one that was ignored when the terminal was entered stays ignored.
-constexpr int fatal_signals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS, SIGPIPE,
-                                 SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+// itself: the faults, an abort, a broken pipe and the timers of profilers. Each first puts
+// the terminal back; one that was ignored when the terminal was entered stays ignored.
+constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGPIPE, SIGVTALRM, SIGPROF};
 constexpr std::size_t fatal_count = sizeof fatal_signals / sizeof fatal_signals[0];
 
 // Alternate screen, hidden cursor, no automatic wrap (so the bottom-right cell can be
@@ -45,14 +48,13 @@ constexpr std::string_view enter_sequence = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m
 // synchronised update it began, so none is ended here.)
 constexpr std::string_view leave_sequence = "\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?1049l";
 // After a fatal signal, which may have cut a frame in two: the string terminator first
-// ends an image the frame was sending.
-constexpr std::string_view emergency_sequence = "\x1b\\\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// ends an image the frame was sending, and the update the frame began; then as above.
+constexpr std::string_view emergency_sequence =
+    "\x1b\\\x1b[?2026l\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?1049l";
 
-volatile std::sig_atomic_t pending_stop = 0;
 volatile std::sig_atomic_t pending_resize = 0;
 volatile std::sig_atomic_t pending_suspend = 0;
 volatile std::sig_atomic_t pending_continue = 0;
-int wake_pipe[2] = {-1, -1};
 struct sigaction saved_actions[caught_count];
 struct sigaction saved_fatal_actions[fatal_count];
 bool fatal_caught[fatal_count];
@@ -64,13 +66,16 @@ int emergency_input = -1;
 int emergency_output = -1;
 termios emergency_modes{};
 
-// Puts the terminal back from a signal handler: only async-signal-safe calls, write()
-// and tcsetattr().
+// Puts the terminal back from a signal handler: only async-signal-safe calls, poll(),
+// write() and tcsetattr(). A terminal that takes no more bytes is not waited for: its
+// modes are put back all the same.
 extern "C" void restore_in_emergency() {
   if (terminal_changed == 0) return;
   terminal_changed = 0;
   std::string_view rest = emergency_sequence;
   while (!rest.empty()) {
+    pollfd out{emergency_output, POLLOUT, 0};
+    if (::poll(&out, 1, 0) != 1 || !(out.revents & POLLOUT)) break;
     const ssize_t n = ::write(emergency_output, rest.data(), rest.size());
     if (n > 0) rest.remove_prefix(static_cast<std::size_t>(n));
     else if (n < 0 && errno == EINTR) continue;
@@ -117,29 +122,15 @@ void release_fatal_signals() {
   }
 }
 
-// Only notes the signal: the game's thread restores the terminal at its next wait,
-// after the frame it may be writing is complete.
+// Only notes the signal: the game's thread takes it at its next wait, after the frame it
+// may be writing is complete.
 extern "C" void on_signal(int signal) {
   const int saved_errno = errno;
   if (signal == SIGWINCH) pending_resize = 1;
   else if (signal == SIGTSTP) pending_suspend = 1;
   else if (signal == SIGCONT) pending_continue = 1;
-  else if (pending_stop == 0) pending_stop = signal;
-  if (wake_pipe[1] >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(wake_pipe[1], &byte, 1);
-  }
+  wake_from_signal();
   errno = saved_errno;
-}
-
-bool make_wake_pipe() {
-  if (wake_pipe[0] >= 0) return true;
-  if (::pipe(wake_pipe) != 0) return false;
-  for (int fd : wake_pipe) {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  }
-  return true;
 }
 
 }  // namespace
@@ -150,11 +141,10 @@ bool Tty::enter(std::string& error) {
     error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
     return false;
   }
-  if (!make_wake_pipe()) {
+  if (signal_wake_fd() < 0) {
     error = std::string("cannot make a pipe: ") + std::strerror(errno);
     return false;
   }
-  pending_stop = 0;
   pending_resize = 0;
   pending_suspend = 0;
   pending_continue = 0;
@@ -169,10 +159,13 @@ bool Tty::enter(std::string& error) {
   emergency_output = output_fd_;
   emergency_modes = saved_;
   catch_fatal_signals();
+  // A second signal that asks the run to stop ends the program at once: the terminal first.
+  set_sudden_end_step(restore_in_emergency);
   terminal_changed = 1;
   if (!raw()) {
     error = std::string("cannot put the terminal in raw mode: ") + std::strerror(errno);
     terminal_changed = 0;
+    set_sudden_end_step(nullptr);
     release_fatal_signals();
     for (std::size_t i = 0; i < caught_count; ++i) ::sigaction(caught_signals[i], &saved_actions[i], nullptr);
     return false;
@@ -222,10 +215,10 @@ void Tty::ask(std::string_view questions, int timeout_ms, KeyParser& parser) {
   if (questions.empty() || !write_all(questions)) return;
   parser.expect_answers(true);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!parser.answers().answered && !parser.interrupted() && pending_stop == 0) {
+  while (!parser.answers().answered && !parser.interrupted() && stop_signal() == 0) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
     if (left <= 0) break;
-    pollfd in[2] = {{input_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    pollfd in[2] = {{input_fd_, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
     const int ready = ::poll(in, 2, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
@@ -241,28 +234,55 @@ void Tty::ask(std::string_view questions, int timeout_ms, KeyParser& parser) {
 void Tty::leave() {
   if (!entered_) return;
   entered_ = false;
-  if (!gone_) write_all(leave_sequence);
-  ::tcsetattr(input_fd_, TCSADRAIN, &saved_);
+  // A frame cut short may have left an image unfinished: its terminator first.
+  if (!gone_) write_all(cut_ ? emergency_sequence : leave_sequence);
+  // The modes wait for the bytes before them, unless the terminal stopped taking them.
+  if (cut_ || ::tcsetattr(input_fd_, TCSADRAIN, &saved_) != 0) ::tcsetattr(input_fd_, TCSANOW, &saved_);
   terminal_changed = 0;
+  set_sudden_end_step(nullptr);
   release_fatal_signals();
   for (std::size_t i = 0; i < caught_count; ++i) ::sigaction(caught_signals[i], &saved_actions[i], nullptr);
 }
 
 bool Tty::write_all(std::string_view data) {
-  while (!data.empty() && !gone_) {
+  bool woken = false;
+  while (!data.empty() && !gone_ && writable(woken)) {
     const ssize_t n = ::write(output_fd_, data.data(), data.size());
     if (n > 0) {
       data.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
+    } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
       continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd out{output_fd_, POLLOUT, 0};
-      ::poll(&out, 1, 100);
     } else {
       gone_ = true;
     }
   }
-  return !gone_;
+  if (!data.empty() && !gone_) cut_ = true;
+  // A signal that came meanwhile still wakes the game's next wait.
+  if (woken) wake_from_signal();
+  return data.empty();
+}
+
+bool Tty::writable(bool& woken) {
+  for (;;) {
+    const bool stopping = stop_signal() != 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (stopping && !stop_seen_) stop_seen_ = now;
+    // Once the grace has passed the terminal is not waited for, only written to while it
+    // has room.
+    const long long grace_left =
+        stopping ? std::chrono::ceil<std::chrono::milliseconds>(*stop_seen_ + stop_grace - now).count() : -1;
+    pollfd fds[2] = {{output_fd_, POLLOUT, 0}, {signal_wake_fd(), POLLIN, 0}};
+    const int ready = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, stopping ? static_cast<int>(std::max(grace_left, 0LL)) : -1);
+    if (ready < 0 && errno == EINTR) continue;
+    // A failure or a hang-up is the write's to tell.
+    if (ready < 0 || fds[0].revents != 0) return true;
+    if (fds[1].revents & POLLIN) {
+      drain_signal_wake();
+      woken = true;
+      continue;
+    }
+    if (stopping && grace_left <= 0) return false;
+  }
 }
 
 TerminalSize Tty::size() const {
@@ -271,15 +291,11 @@ TerminalSize Tty::size() const {
   return plausible_size(ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel);
 }
 
-int Tty::wake_fd() const { return wake_pipe[0]; }
+int Tty::wake_fd() const { return signal_wake_fd(); }
 
-void Tty::drain_wake() {
-  char bytes[64];
-  while (::read(wake_pipe[0], bytes, sizeof bytes) > 0) {
-  }
-}
+void Tty::drain_wake() { drain_signal_wake(); }
 
-int Tty::stop_signal() const { return pending_stop; }
+int Tty::stop_signal() const { return kalvorinth::stop_signal(); }
 
 bool Tty::take_suspend() {
   if (pending_suspend == 0) return false;

@@ -48,10 +48,15 @@ KalvorinthPage.extend(function (page) {
     lines = now;
     soon();
   };
+  // A review is said when it appears, once: the end of a game shows the last one again.
+  var lastReview = '';
   hooks.review = function (now) {
-    reviewed = now.length ? 'Under the picture, the review: ' + now[0] : '';
+    var heading = now[0] || '';
+    reviewed = heading && heading !== lastReview ? 'Under the picture, the review: ' + heading : '';
+    if (heading) lastReview = heading;
     soon();
   };
+  hooks.started = function () { lastReview = ''; };
 });
 
 // The Esc button of touch screens, for keyboards without the key, stands apart from the
@@ -106,4 +111,77 @@ KalvorinthPage.extend(function (page) {
     link.click();
     link.remove();
   });
+});
+
+// The description of the question being asked (--describe on the other surfaces), for a
+// player who cannot see the map: with the switch on (the page's Describe button, which
+// stays disabled until this part has come; remembered by the browser), it comes
+// first in the live region's message at each question, before the prompt, and stands
+// until the next question or the results. In mode 1 it says where the lit region lies and
+// what it borders, never its name; in mode 2 it names the state. The words are the map's
+// facts from the program's core, generated into KalvorinthDescriptions by the web build.
+KalvorinthPage.extend(function (page) {
+  var state = page.state;
+  var hooks = page.hooks;
+  var stored = 'kalvorinth-describe';
+  var on = false;
+  try { on = localStorage.getItem(stored) === 'on'; } catch (e) { /* no storage: off */ }
+  var button = page.byId('describe');
+  function show() {
+    button.textContent = 'Describe: ' + (on ? 'on' : 'off');
+    button.setAttribute('aria-pressed', on ? 'true' : 'false');
+  }
+  show();
+  button.disabled = false;
+  button.addEventListener('click', function () {
+    on = !on;
+    try { localStorage.setItem(stored, on ? 'on' : 'off'); } catch (e) { /* kept for this visit only */ }
+    show();
+    page.focusGame();
+  });
+
+  // The question that stands: the last one asked, unless its test has ended since.
+  function description(prompt) {
+    if (!on || (prompt !== 'answer' && prompt !== 'any key')) return '';
+    for (var i = state.events.length - 1; i >= 0; i--) {
+      var e = state.events[i];
+      if (e.event === 'question') return (KalvorinthDescriptions[e.mode] || [])[e.region - 1] || '';
+      if (e.event === 'results') return '';
+    }
+    return '';
+  }
+  var says = hooks.says;
+  hooks.says = function (lines, prompt) {
+    var text = description(prompt);
+    if (says) says(text ? [text].concat(lines) : lines, prompt);
+  };
+});
+
+// For the tests: kalvorinth.renderOffline(music, seconds, rate) renders a music string
+// offline into an array of samples, through the page's own node (the worklet, fed the
+// synthesiser's blocks as the game feeds it, or the script node where there is no
+// worklet): how the tests check the lengths of the notes.
+KalvorinthPage.extend(function (page) {
+  var voices = page.voices;
+  window.kalvorinth.renderOffline = function (music, seconds, rate) {
+    var Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
+    var frames = Math.ceil(seconds * rate);
+    var offline = new Offline(1, frames, rate);
+    var text = Module._web_probe_text();
+    for (var i = 0; i < music.length; i++) HEAPU8[text + i] = music.charCodeAt(i) & 255;
+    if (!Module._web_probe_start(music.length, rate)) {
+      return Promise.reject(new Error('the music string was refused: ' + music));
+    }
+    var ready = offline.audioWorklet ? offline.audioWorklet.addModule(voices.file).then(function () {
+      var blocks = [];
+      for (var done = 0; done < frames; done += 128) blocks.push(voices.samples(Module._web_probe_render(128), 128));
+      return voices.worklet(offline, blocks);
+    }) : Promise.resolve(voices.script(offline, Module._web_probe_render));
+    return ready.then(function (node) {
+      node.connect(offline.destination);
+      return offline.startRendering();
+    }).then(function (buffer) {
+      return Array.from(buffer.getChannelData(0));
+    });
+  };
 });

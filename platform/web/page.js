@@ -214,15 +214,19 @@ var KalvorinthPage = (function () {
   }
 
   function emptyField() {
-    keysInput.value = sentinel;
+    if (keysInput.textContent !== sentinel) keysInput.textContent = sentinel;
     holdCaret();
   }
 
   // Where the pointer is fine, the field's blank is kept selected: a selection has no caret,
-  // so none blinks (and repaints the page twice a second) while the game waits.
+  // so none blinks (and repaints the page twice a second) while the game waits. Elsewhere
+  // the caret stands after the blank, for a Backspace to delete.
   var finePointer = matchMedia('(pointer: fine)');
   function holdCaret() {
-    if (finePointer.matches) keysInput.select();
+    var selection = getSelection();
+    if (document.activeElement !== keysInput || !keysInput.firstChild) return;
+    if (finePointer.matches) selection.selectAllChildren(keysInput);
+    else selection.collapse(keysInput.firstChild, sentinel.length);
   }
 
   function focusGame() {
@@ -266,11 +270,14 @@ var KalvorinthPage = (function () {
     state.frames++;
     if (state.firstFrameMs < 0) {
       state.firstFrameMs = performance.now();
-      // In the browser's next rendering of the page, with the picture: a focus now would
-      // lay the page out once more before the picture is shown. The task after that
+      // The game takes the focus with its first picture, before the page has finished
+      // loading: a screen reader that finds the focus in the game's editable area when the
+      // page has loaded goes to its focus mode, which leaves the game its keys (a focus in
+      // the next rendering came after the load, and a reader stayed in its browse mode; a
+      // cold first frame measured the same either way). The task after the browser's next
       // rendering finds the picture on the page.
+      focusGame();
       requestAnimationFrame(function () {
-        focusGame();
         setTimeout(function () {
           state.firstShownMs = performance.now();
           loadLater();
@@ -459,30 +466,6 @@ var KalvorinthPage = (function () {
     muteButton.setAttribute('aria-pressed', muted ? 'true' : 'false');
   }
 
-  // Renders a music string offline into a Float32Array, through the page's own node (the
-  // worklet, fed the synthesiser's blocks as the game feeds it, or the script node where
-  // there is no worklet): how the tests check the lengths of the notes.
-  function renderOffline(music, seconds, rate) {
-    var Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
-    var frames = Math.ceil(seconds * rate);
-    var offline = new Offline(1, frames, rate);
-    var text = Module._web_probe_text();
-    for (var i = 0; i < music.length; i++) HEAPU8[text + i] = music.charCodeAt(i) & 255;
-    if (!Module._web_probe_start(music.length, rate)) {
-      return Promise.reject(new Error('the music string was refused: ' + music));
-    }
-    var ready = offline.audioWorklet ? offline.audioWorklet.addModule(speakerFile).then(function () {
-      var blocks = [];
-      for (var done = 0; done < frames; done += 128) blocks.push(samples(Module._web_probe_render(128), 128));
-      return workletVoice(offline, blocks);
-    }) : Promise.resolve(scriptVoice(offline, Module._web_probe_render));
-    return ready.then(function (node) {
-      node.connect(offline.destination);
-      return offline.startRendering();
-    }).then(function (buffer) {
-      return Array.from(buffer.getChannelData(0));
-    });
-  }
 
   // ---- The run ---------------------------------------------------------------------
 
@@ -580,7 +563,7 @@ var KalvorinthPage = (function () {
     return asked ? 1 : 0;
   }
 
-  keysInput.value = sentinel;
+  keysInput.textContent = sentinel;
   window.addEventListener('keydown', onKeyDown);
   keysInput.addEventListener('input', onInput);
   keysInput.addEventListener('compositionstart', function () { composed = []; });
@@ -663,6 +646,8 @@ var KalvorinthPage = (function () {
   function extend(install) {
     install({
       state: state, hooks: hooks, push: push, keys: named, focusGame: focusGame, byId: byId,
+      // The speaker's nodes, as the page makes them.
+      voices: { file: speakerFile, samples: samples, script: scriptVoice, worklet: workletVoice },
     });
     state.later = true;
     // What the screen says now, for the part that came after it.
@@ -680,7 +665,6 @@ var KalvorinthPage = (function () {
   window.kalvorinth = {
     state: state,
     keyOf: keyOf,
-    renderOffline: renderOffline,
     picture: picture,
   };
 

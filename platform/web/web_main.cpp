@@ -19,13 +19,12 @@
 #include <vector>
 
 #include "platform/audio/synth.h"
-#include "platform/kit/game_loop.h"
+#include "platform/kit/live_loop.h"
 #include "platform/kit/keys_and_time.h"
 #include "platform/kit/recorder.h"
 #include "platform/kit/review.h"
 #include "platform/kit/run_output.h"
 #include "platform/kit/screen_says.h"
-#include "platform/kit/surface.h"
 #include "platform/kit/settings.h"
 #include "platform/kit/trace.h"
 #include "services/game_end.h"
@@ -241,59 +240,21 @@ constexpr std::uint32_t rgba_pixel(Rgb rgb) {
   return rgb.r | static_cast<std::uint32_t>(rgb.g) << 8 | static_cast<std::uint32_t>(rgb.b) << 16 | 0xFF000000u;
 }
 
-// The page as a surface (platform/kit/surface.h), on the one game loop. Its run is one game
-// after another, without files, each played in the order of play_on(): it keeps what the
-// browser forces on it, its turn at every wait.
-class WebSurface final : public Surface {
+// The page's loop (platform/kit/live_loop.h): the steps of a live wait, as the one game
+// loop takes them, and what the browser forces on it, its turn at every wait.
+class PageLoop final : public LiveLoop {
  public:
-  WebSurface(const Screen& screen, PageSound& sound) : screen_(screen), sound_(sound) {}
-
-  std::string_view name() const override { return "the web page"; }
-  Pace script_pace() const override { return Pace::Watched; }
-  std::optional<Refusal> prepare(const Options&, const Script*) override { return std::nullopt; }
-  SurfaceParts open(Screen&, MusicPlayer&, const Options&, const Opening&) override { return opened(); }
-  // The page hears that a game begins; the page's speaker sounds the tick's entries, and
-  // its audio node runs the tick.
-  SurfaceParts opened() {
-    page_game_started();
-    return {.tone = &sound_, .real_ticks = RealTicks::ByDevice};
-  }
-  TextEcho echo(const GameOutcome&) const override { return TextEcho::Skip; }
-
-  // Draws the screen on the canvas when it changed since the last frame, tells the page
-  // what it says, and takes the keys the page has gathered.
-  void show(LoopSide& loop) override {
-    present();
-    collect_keys(loop);
-  }
-
-  // The keys the page has gathered since the last look, into the game's buffer.
-  void collect_keys(LoopSide& loop) override {
-    for (int key = page_take_key(); key >= 0; key = page_take_key())
-      loop.typed(Key{static_cast<std::uint8_t>(key & 0xFF), static_cast<std::uint8_t>((key >> 8) & 0xFF)});
-  }
-
-  // The page's audio hears that there is something to sound; without it a tune keeps its
-  // time on the wall clock.
-  TuneCare tune_care(LoopSide& loop) override {
-    page_waiting(loop.waiting_for_key() ? 1 : 0);
-    return sound_.at_wait(loop.testing()) ? TuneCare::WallClock : TuneCare::None;
-  }
-
-  // A wait gives the browser its turn. With the test clock, time runs only as the game
-  // goes: the waits that do not sleep give it a turn now and then.
-  void sleep(int ms, LoopSide& loop) override {
-    if (ms != 0) {
-      page_wait(ms);
-    } else if (!loop.waiting_for_key() && ++test_waits_ % test_waits_per_turn == 0) {
-      page_wait(0);
-    }
-  }
-
-  // The final screen is on the canvas before the page hears of the end.
-  void game_over(GameOutcome&) override { present(); }
+  PageLoop(const Screen& screen, MusicPlayer& music, PageSound& sound, std::optional<long long> test_clock,
+              RunOutput& outputs, Recorder& recorder)
+      : LiveLoop(music, sound, test_clock, &outputs, &recorder, RealTicks::ByDevice), screen_(screen), sound_(sound) {}
 
  private:
+  // Draws the screen on the canvas when it changed since the last frame, tells the page
+  // what it says, and takes the keys the page has gathered.
+  void show() override {
+    present();
+    collect_keys();
+  }
 
   // The picture when its pixels changed; the words when they or the prompt did.
   void present() {
@@ -331,6 +292,32 @@ class WebSurface final : public Surface {
     const PromptText& prompt = prompt_text(says.prompt);
     page_says(said_.c_str(), std::string(prompt.keys).c_str(), label.c_str(), std::string(prompt.name).c_str());
   }
+
+  // The keys the page has gathered since the last look, into the kit's buffer.
+  void collect_keys() override {
+    for (int key = page_take_key(); key >= 0; key = page_take_key())
+      key_typed(Key{static_cast<std::uint8_t>(key & 0xFF), static_cast<std::uint8_t>((key >> 8) & 0xFF)});
+  }
+
+  // The page's audio hears that there is something to sound; without it a tune keeps its
+  // time on the wall clock.
+  TuneCare tune_care() override {
+    page_waiting(kit().waiting_for_key() ? 1 : 0);
+    return sound_.at_wait(kit().testing()) ? TuneCare::WallClock : TuneCare::None;
+  }
+
+  // A wait gives the browser its turn. With the test clock, time runs only as the game
+  // goes: the waits that do not sleep give it a turn now and then.
+  void sleep(int ms) override {
+    if (ms != 0) {
+      page_wait(ms);
+    } else if (!kit().waiting_for_key() && ++test_waits_ % test_waits_per_turn == 0) {
+      page_wait(0);
+    }
+  }
+
+  // The final screen is on the canvas before the page hears of the end.
+  void game_over(GameOutcome&) override { present(); }
 
   const Screen& screen_;
   PageSound& sound_;
@@ -430,15 +417,9 @@ int main() {
     // program would.
     page_recording.start("the web page");
     page_outputs.start_game();
-    // The middle of a run as play_on() plays it, but for what the page never does (a
-    // script watched, a last screen held, a file): the surface opened, the loop over it,
-    // the outputs begun, the game played and finished.
-    WebSurface surface(game->screen, page_sound);
-    GameLoop loop(surface, game->music,
-                  {.surface = surface.opened(), .test_clock = clock.start, .outputs = &page_outputs,
-                   .recorder = &page_recording});
-    page_outputs.begin();
-    const GameOutcome outcome = loop.play(game->screen);
+    PageLoop platform(game->screen, game->music, page_sound, clock.start, page_outputs, page_recording);
+    page_game_started();
+    const GameOutcome outcome = platform.play(game->screen);
     page_game_ended(outcome.status, std::string(game_end_word(outcome.end)).c_str(), outcome.message.c_str());
     while (!page_take_new_game_request()) page_wait(until_woken);
     page_sound.end_game();

@@ -410,8 +410,7 @@ TEST(Printable, NothingFromOutsideReachesTheTerminalRaw) {
       {"NEVADA", "NEVADA"},
       {"\x1b[2J\a", "\\x1b[2J\\x07"},
       {std::string("a\0b\r\n\t\x7f", 7), "a\\x00b\\r\\n\\t\\x7f"},
-      {"back\\slash", "back\\\\slash"},  // every escape begins with one
-      {"a\\x1b", "a\\\\x1b"},
+      {"C:\\users\\a\\b", "C:\\users\\a\\b"},  // backslashes as typed
       {"\xC3\xBC\xE2\x80\x94", "\xC3\xBC\xE2\x80\x94"},  // ü and a dash stay as they are
       {"\xC2\x9B" "31m", "\\xc2\\x9b31m"},                 // a C1 control: CSI in some terminals
       {"\xFF\xC3", "\\xff\\xc3"},                          // bytes that make no character

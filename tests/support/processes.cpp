@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -18,6 +19,25 @@
 extern char** environ;
 
 namespace kalvorinth {
+namespace {
+
+// The games a test starts live (in the window, the terminal, tmux) keep their progress
+// record in a folder of the test program's own, removed when it ends, never in the user's
+// data folder, however the test is run.
+struct OwnDataFolder {
+  OwnDataFolder() {
+    char pattern[] = "/tmp/kalvorinth-test-data-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) return;
+    folder = pattern;
+    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+  }
+  ~OwnDataFolder() {
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+  }
+  std::string folder;
+} own_data_folder;
+
+}  // namespace
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit,
                 std::chrono::milliseconds interval) {

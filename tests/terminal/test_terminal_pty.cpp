@@ -12,6 +12,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -23,6 +25,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -114,9 +118,9 @@ class Pty {
   void send(std::string_view bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
 
   // Waits for the child to end, reading meanwhile: its wait status, or -1.
-  int wait_for_end() {
+  int wait_for_end(std::chrono::milliseconds limit = test_deadline) {
     int status = -1;
-    const bool ended = read_until([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; });
+    const bool ended = read_until([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
     if (ended) pid_ = -1;
     read_for(20ms);
     return ended ? status : -1;
@@ -131,6 +135,26 @@ class Pty {
 
   pid_t pid() const { return pid_; }
   const std::string& output() const { return output_; }
+  // A new size: the child is told by SIGWINCH.
+  void resize(int columns, int rows) {
+    winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
+    ::ioctl(master_, TIOCSWINSZ, &size);
+  }
+  // The bytes the child wrote that the test has not read.
+  int unread() const {
+    int n = 0;
+    ::ioctl(master_, FIONREAD, &n);
+    return n;
+  }
+  // Waits for the child to end without reading (a terminal that takes no more bytes): its
+  // wait status, or -1.
+  int wait_unread() {
+    int status = -1;
+    if (!eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; })) return -1;
+    pid_ = -1;
+    read_for(20ms);
+    return status;
+  }
   // The terminal's modes are as they were before the child started.
   bool modes_restored() const {
     termios now{};
@@ -470,11 +494,15 @@ TEST_P(EndedBySignal, TheTerminalComesBackFirst) {
   EXPECT_TRUE(pty.screen_restored());
 }
 
+// Every signal whose default ends a program and that nothing else uses ends the game as
+// SIGTERM does.
 INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal,
                          ::testing::Values(Ending{SIGSEGV, 0}, Ending{SIGABRT, 0}, Ending{SIGBUS, 0},
-                                           Ending{SIGFPE, 0}, Ending{SIGILL, 0}, Ending{SIGUSR1, 0},
-                                           Ending{SIGALRM, 0}, Ending{SIGTERM, 128 + SIGTERM},
-                                           Ending{SIGHUP, 128 + SIGHUP}),
+                                           Ending{SIGFPE, 0}, Ending{SIGILL, 0}, Ending{SIGTERM, 128 + SIGTERM},
+                                           Ending{SIGHUP, 128 + SIGHUP}, Ending{SIGQUIT, 128 + SIGQUIT},
+                                           Ending{SIGUSR1, 128 + SIGUSR1}, Ending{SIGUSR2, 128 + SIGUSR2},
+                                           Ending{SIGALRM, 128 + SIGALRM}, Ending{SIGXCPU, 128 + SIGXCPU},
+                                           Ending{SIGXFSZ, 128 + SIGXFSZ}),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param.signal)); });
 
 // Faults of the program itself, in a child that has entered the terminal: the terminal
@@ -526,6 +554,163 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultInTheTerminal,
                                            Fault{"abort", std::abort}, Fault{"trap", [] { __builtin_trap(); }},
                                            Fault{"uncaught_exception", uncaught}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Hostile ends ----------------------------------------------------------------------
+// Each row ends by itself: the waits for its end are sanity bounds (test_deadline) far
+// beyond a prompt end, and nothing asserts a time. After each: the status, the terminal's
+// modes as they were found, no temporary left, and the older review untouched (the run
+// did not succeed).
+
+// A game in the pty writing a trace and a review (a temporary until the run succeeds) over
+// an older review, at its first question.
+class GameWithFiles {
+ public:
+  explicit GameWithFiles(Pty& pty, const std::vector<std::string>& more_env = {},
+                         const std::vector<std::string>& surface = {"--terminal", "--colours", "24bit"})
+      : pty_(pty) {
+    std::ofstream(scratch_.path("review.txt")) << older_review;
+    std::vector<std::string> args = surface;
+    args.insert(args.end(), {"--trace", trace(), "--review", scratch_.path("review.txt")});
+    pty.start([&] { exec_game(args, terminal_environment(more_env)); }, scratch_.path("errors"));
+  }
+
+  // To the first question's picture, read whole.
+  void to_a_question() {
+    ASSERT_TRUE(pty_.read_until_seen("\x1b[c"));
+    pty_.send(device_attributes);
+    ASSERT_TRUE(pty_.read_until_seen(end_of_frame));
+    const std::size_t menu = pty_.output().size();
+    pty_.send("2");
+    ASSERT_TRUE(pty_.read_until_seen(end_of_frame, menu));
+  }
+
+  std::string trace() const { return scratch_.path("trace.jsonl"); }
+  std::string last_trace_line() const {
+    std::ifstream in(trace());
+    std::string line, last;
+    while (std::getline(in, line)) last = line;
+    return last;
+  }
+  // No temporary is left, and the older review is as it was.
+  void expect_files_clean() const {
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_.path("")))
+      EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos) << entry.path();
+    std::ifstream in(scratch_.path("review.txt"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), older_review);
+  }
+  std::string errors() const {
+    std::ifstream in(scratch_.path("errors"));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  static constexpr std::string_view older_review = "an older review\n";
+  Pty& pty_;
+  Scratch scratch_;
+};
+
+// A terminal that stops reading (a frozen emulator, a stalled link) holds the game in a
+// write; each signal that asks it to stop, sent twice, still ends it, the terminal's modes
+// put back.
+class StuckTerminal : public ::testing::TestWithParam<int> {};
+
+TEST_P(StuckTerminal, EndsAtItsSignal) {
+  const int signal = GetParam();
+  Pty pty(100, 40, 0, 0);
+  GameWithFiles game(pty);
+  game.to_a_question();
+  // Whole pictures again at each new size, far more than the terminal takes unread (its
+  // line discipline's buffer fills at 4 KiB, and a few of these behind it).
+  for (int i = 0; i < 12; ++i) {
+    pty.resize(i % 2 == 0 ? 160 : 100, i % 2 == 0 ? 50 : 40);
+    const int before = pty.unread();
+    eventually([&] { return pty.unread() > before; }, 100ms);
+  }
+  ASSERT_GE(pty.unread(), 4000);
+  ASSERT_EQ(::kill(pty.pid(), signal), 0);
+  ASSERT_EQ(::kill(pty.pid(), signal), 0);
+  const int status = pty.wait_unread();
+  ASSERT_NE(status, -1) << "still running";
+  if (WIFEXITED(status)) {
+    // The first ended it: the game's exit event is the trace's last line.
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    EXPECT_EQ(game.last_trace_line(),
+              R"({"event":"exit","status":)" + std::to_string(128 + signal) + R"(,"reason":"signal"})");
+  } else {
+    // The second ended it at once, as the signal does.
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+  }
+  EXPECT_TRUE(pty.modes_restored());
+  game.expect_files_clean();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StuckTerminal,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
+                                           SIGXFSZ),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// A sound server that takes the connection and never answers holds the speaker's search
+// some 30 s; the end of the game waits for none of it, in the terminal (put back at once)
+// and in the window.
+struct SilentServerEnd {
+  const char* name;
+  std::vector<std::string> surface;
+  std::vector<std::string> env;
+  bool window;  // ended by SIGTERM, SDL's close; the terminal by Esc at a question
+  std::string exit_line;
+};
+
+void PrintTo(const SilentServerEnd& c, std::ostream* os) { *os << c.name; }
+
+class SilentSoundServer : public ::testing::TestWithParam<SilentServerEnd> {};
+
+TEST_P(SilentSoundServer, TheGameEndsAtOnce) {
+  const SilentServerEnd& c = GetParam();
+  Scratch server_folder;
+  const std::string socket_path = server_folder.path("pulse");
+  const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  ASSERT_EQ(::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  // Connections wait in the backlog, taken by nobody.
+  ASSERT_EQ(::listen(server, 16), 0);
+
+  Pty pty(100, 40, 0, 0);
+  std::vector<std::string> env = {"PULSE_SERVER=unix:" + socket_path, "HOME=" + server_folder.path(""),
+                                  "XDG_RUNTIME_DIR=" + server_folder.path("")};
+  env.insert(env.end(), c.env.begin(), c.env.end());
+  GameWithFiles game(pty, env, c.surface);
+  if (!c.window) game.to_a_question();
+  // The speaker's search is held at the server: its connection waits there.
+  pollfd waiting{server, POLLIN, 0};
+  if (!eventually([&] { return ::poll(&waiting, 1, 0) == 1; }, 10s)) {
+    ::close(server);
+    GTEST_SKIP() << "the sound library here reached no sound server";
+  }
+  if (c.window) ASSERT_EQ(::kill(pty.pid(), SIGTERM), 0);
+  else pty.send("\x1b");
+  // A sanity bound well below the 30 s the search holds on; no time is asserted.
+  const int status = pty.wait_for_end(20s);
+  ::close(server);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << game.errors();
+  EXPECT_EQ(game.last_trace_line(), c.exit_line);
+  EXPECT_TRUE(pty.modes_restored());
+  if (!c.window) {
+    EXPECT_TRUE(pty.screen_restored());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Surfaces, SilentSoundServer,
+    ::testing::Values(SilentServerEnd{"terminal", {"--terminal", "--colours", "24bit"}, {}, false,
+                                      R"({"event":"exit","status":0,"reason":"esc"})"},
+                      SilentServerEnd{"window", {"--window"}, {"SDL_VIDEODRIVER=offscreen"}, true,
+                                      R"({"event":"exit","status":0,"reason":"closed"})"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kalvorinth

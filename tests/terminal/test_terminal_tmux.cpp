@@ -589,6 +589,25 @@ TEST_F(TerminalInTmux, TheDescriptionStandsUnderThePicture) {
   wait_for_exit(0);
 }
 
+// In a terminal narrower than the description, it is folded at its blanks over the rows
+// to spare.
+TEST_F(TerminalInTmux, ALongDescriptionIsFoldedOverTheSpareRows) {
+  replay("key 1\nkey ESC\n");
+  ASSERT_EQ(first_region().name_text, "NEVADA");
+  start(Pane{70, 40, 5, 10}, "--describe --no-progress");
+  keys({"1"});
+  std::vector<std::string> lines;
+  ASSERT_TRUE(eventually([&] {
+    lines = lines_of(capture(false));
+    return std::find(lines.begin(), lines.end(), "A state in the west. It borders ARIZONA, CALIFORNIA, IDAHO, OREGON and") != lines.end();
+  })) << capture(false);
+  const auto first = std::find(lines.begin(), lines.end(), "A state in the west. It borders ARIZONA, CALIFORNIA, IDAHO, OREGON and");
+  ASSERT_NE(first + 1, lines.end());
+  EXPECT_EQ(*(first + 1), std::string(32, ' ') + "UTAH.");
+  keys({"Escape"});
+  wait_for_exit(0);
+}
+
 TEST_F(TerminalInTmux, APracticeGameRecordedReplaysTheSame) {
   std::ofstream(dir_ / "record.txt") << "kalvorinth progress 1\n"
                                         "1\tDELAWARE\t2\t0\t2027-01-01T00:00:00Z\tMARYLAND\n"

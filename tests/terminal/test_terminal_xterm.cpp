@@ -134,19 +134,28 @@ class SixelInXterm : public ::testing::Test {
     return taken.width == 0 ? std::string() : picture_of(taken, game_colours());
   }
   // The game in a fresh xterm of this many cells, with flags after --terminal.
+  // Each xterm has a class of its own, so that the window of one that is going away is
+  // never taken for the next one's. The game starts once the xterm's window is up, as a
+  // command typed into a terminal does: an xterm still starting on a busy machine would
+  // answer the game's questions after the game has stopped waiting for them.
   void start_xterm(const std::string& cells, const std::string& flags = "") {
     xterm_.stop();
-    const std::string command = "'" KALVORINTH_BINARY "' --terminal " + flags + "; echo $? > '" + (dir_ / "status").string() + "'";
-    xterm_ = Child::start({"xterm", "-ti", "vt340", "-class", "KalvorinthSixel", "-geometry", cells + "+0+0", "-bw", "0",
+    const std::string go = (dir_ / "go").string();
+    std::filesystem::remove(go);
+    const std::string command = "while [ ! -e '" + go + "' ]; do sleep 0.05; done; '" KALVORINTH_BINARY "' --terminal " +
+                                flags + "; echo $? > '" + (dir_ / "status").string() + "'";
+    const std::string window_class = "KalvorinthSixel" + std::to_string(++xterms_);
+    xterm_ = Child::start({"xterm", "-ti", "vt340", "-class", window_class, "-geometry", cells + "+0+0", "-bw", "0",
                            "-bg", "#203040", "-fg", "white", "-e", "/bin/sh", "-c", command},
                           {"DISPLAY=" + display_.name(), "KALVORINTH_FIXED_CLOCK=12:00:00.00"});
     ASSERT_GT(xterm_.pid(), 0);
     window_.clear();
     ASSERT_TRUE(eventually([&] {
-      const Ran r = x({"xdotool", "search", "--class", "KalvorinthSixel"});
+      const Ran r = x({"xdotool", "search", "--onlyvisible", "--class", window_class});
       window_ = r.out.substr(0, r.out.find('\n'));
       return r.status == 0 && !window_.empty();
     }));
+    std::ofstream(go).put('\n');
   }
   void expect_picture(const std::string& expected, const std::string& what) {
     ASSERT_FALSE(expected.empty());
@@ -161,6 +170,7 @@ class SixelInXterm : public ::testing::Test {
   VirtualDisplay display_;
   std::string window_;
   Child xterm_;
+  int xterms_ = 0;
 };
 
 TEST_F(SixelInXterm, PlaysWithRealPixels) {

@@ -65,6 +65,8 @@ async function openGame(query = '', init = null) {
   });
   await page.goto(server.url + query);
   await waitForPrompt(page);
+  // And what the page loads after its first frame.
+  await page.waitForFunction(() => window.kalvorinth.state.later);
   return { page, problems };
 }
 
@@ -303,6 +305,52 @@ test('the accessibility tree says the menu, the prompts, the verdicts with their
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// With the describe switch on, the live region gives each question's description before
+// its prompt: in mode 1 where the region lies and what it borders, never its name; in
+// mode 2 the state's name. The switch is remembered by the browser.
+test('the describe switch gives each question its description, never the name in mode 1, and is remembered',
+  async () => {
+    for (const mode of ['1', '2']) {
+      const { page, problems } = await openGame('?clock=12:00:00.00');
+      await page.waitForSelector('#describe:enabled');
+      if (mode === '1') {
+        assert.equal(await page.locator('#describe').getAttribute('aria-pressed'), 'false');
+        await page.click('#describe');
+      }
+      assert.equal(await page.locator('#describe').getAttribute('aria-pressed'), 'true', 'remembered');
+      await page.evaluate(() => {
+        window.said = [];
+        const region = document.getElementById('said');
+        new MutationObserver(() => window.said.push(region.textContent))
+          .observe(region, { childList: true, characterData: true, subtree: true });
+      });
+      await page.keyboard.press(mode);
+      for (let q = 1; q <= 2; q++) {
+        await waitForPrompt(page);
+        await page.waitForFunction(() => window.said.some((t) => t.includes('Type the answer')));
+        const messages = await page.evaluate(() => window.said.splice(0));
+        const events = await page.evaluate(() => window.kalvorinth.state.events);
+        const name = events.filter((e) => e.event === 'question').at(-1).name;
+        const message = messages.find((t) => t.includes('Type the answer'));
+        if (mode === '1') {
+          assert.match(message, /^A (state|lake) in the [a-z]+\. (It borders [^.]*\. )?/, message);
+          assert.ok(!message.includes(name), `${name} in '${message}'`);
+        } else {
+          assert.ok(message.startsWith(`The state of ${name}.`), message);
+        }
+        assert.ok(message.indexOf('Type the answer') > message.indexOf('.'), 'the description comes first');
+        await page.keyboard.press('X');
+        await page.keyboard.press('Enter');
+        await waitForPrompt(page);
+        await page.keyboard.press(' ');
+      }
+      // Off again, as the other tests expect.
+      if (mode === '2') await page.click('#describe');
+      assert.deepEqual(problems, []);
+      await page.close();
+    }
+  });
 
 test('key events become the key codes of the game', async () => {
   const { page } = await openGame();

@@ -115,9 +115,9 @@ test('a keyboard that composes gives each committed character once, corrections 
   // The field the keyboard types into asks for no corrections, capitals or suggestions.
   const field = await page.evaluate(() => {
     const keys = document.getElementById('keys');
-    return ['autocomplete', 'autocapitalize', 'autocorrect', 'spellcheck'].map((name) => keys.getAttribute(name));
+    return ['autocapitalize', 'autocorrect', 'spellcheck'].map((name) => keys.getAttribute(name));
   });
-  assert.deepEqual(field, ['off', 'off', 'off', 'false']);
+  assert.deepEqual(field, ['off', 'off', 'false']);
   assert.deepEqual(problems, []);
   await context.close();
 });
@@ -234,6 +234,17 @@ test('on a phone Esc asks before it leaves a test, and a new game reviews its te
       await page.keyboard.press('Enter');
       await waitForPrompt(page);
       assert.deepEqual([await ended(), await page.locator('#leave').isVisible()], [false, false], 'Enter answers');
+      await tap(page, '#keys');
+      // Keys typed on Esc itself (a keyboard beside the touch screen) are the game's: Space
+      // types a blank and Enter answers; neither uses the button.
+      await page.focus('#esc');
+      await page.keyboard.press(' ');
+      await page.focus('#esc');
+      await page.keyboard.press('Enter');
+      await waitForPrompt(page);
+      const answers = (await events(page)).filter((e) => e.event === 'answer');
+      assert.equal(answers.at(-1).text, ' ', 'the blank typed on Esc');
+      assert.deepEqual([await ended(), await page.locator('#leave').isVisible()], [false, false], 'keys on Esc');
       await tap(page, '#keys');
       await tap(page, '#esc');
     }

@@ -150,6 +150,40 @@ TEST(WindowLayout, PictureFillsA4By3FrameLetterboxed) {
   }
 }
 
+// The first window fits the work area with its title bar and borders, whatever the screen's
+// density (the work area in the window's units: points where the system scales), never more
+// than 960 x 720 and never less than the frame.
+TEST(WindowLayout, FirstWindowIsTheLargestWholeFrameThatFitsTheWorkArea) {
+  struct Case {
+    const char* screen;
+    Rect work_area;
+    Borders borders;
+    Rect window;
+  };
+  const Borders windows_frame{31, 8, 8, 8};
+  const Case cases[] = {
+      // 1280 x 1024 at 144 dots an inch: 853 x 683 points, less a taskbar of 40.
+      {"1280x1024 at 150 %", {0, 0, 853, 643}, windows_frame, {106, 93, 640, 480}},
+      // 1920 x 1080 at 150 %: 960 x 720 would take the whole height.
+      {"1920x1080 at 150 %", {0, 0, 1280, 672}, windows_frame, {320, 107, 640, 480}},
+      // 1366 x 768 at 100 %: 720 and a title bar are more than its height less the taskbar.
+      {"1366x768 at 100 %", {0, 0, 1366, 728}, windows_frame, {363, 135, 640, 480}},
+      {"a large screen", {0, 0, 2560, 1400}, windows_frame, {800, 351, 960, 720}},
+      // A second monitor to the right, its taskbar on top.
+      {"the second monitor", {1920, 40, 1024, 728}, windows_frame, {2112, 175, 640, 480}},
+      {"no borders", {0, 0, 960, 720}, {}, {0, 0, 960, 720}},
+      // Smaller than the frame with its borders: the frame, its title bar in the work area.
+      {"a tiny screen", {0, 0, 320, 240}, windows_frame, {8, 31, 320, 240}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    const Rect got = first_window(c.work_area, c.borders);
+    EXPECT_EQ(got, c.window) << got.x << "," << got.y << " " << got.w << "x" << got.h;
+  }
+  // Asked for more.
+  EXPECT_EQ(first_window({0, 0, 2560, 1400}, {}, 4), (Rect{640, 220, 1280, 960}));
+}
+
 // A changed picture makes again only the frame's rows it reaches, and they are what the
 // whole frame made anew would hold; an unchanged picture makes none. In the frame, each
 // picture pixel's middle is its own colour, and a blend lies between its two colours.

@@ -214,18 +214,23 @@ TEST_F(WindowPicture, AWaitForAKeyWakesOnlyForAnEvent) {
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the window's own first events
 
-    // If a wait never ended, this would end it after a while, and the test would fail.
+    // The key comes a while after the pause is over; if the pause slept until an event,
+    // the key ends it after ten seconds (a sanity bound, however slow the machine), and
+    // the test fails.
+    std::atomic<bool> paused{false};
     std::atomic<bool> typed{false};
     std::thread typist([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      for (int waited = 0; waited < 1000 && !paused; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (paused) std::this_thread::sleep_for(std::chrono::milliseconds(300));
       typed = true;
       push_text("a");
     });
     (void)platform.read_clock();  // a pause: the game watches the clock
     platform.idle();
+    paused = true;
     EXPECT_FALSE(typed) << "a pause slept until an event";
 
-    ASSERT_FALSE(platform.take_key().has_value());  // the game waits for a key now
+    EXPECT_FALSE(platform.take_key().has_value());  // the game waits for a key now
     int woken_before_the_key = 0;
     while (platform.keys_waiting() == 0) {
       platform.idle();
@@ -275,7 +280,6 @@ TEST_F(WindowPicture, ASilentWaitForAKeyLetsTheSoundDeviceSleepAndKeepsTheTick) 
   });
   ASSERT_FALSE(platform.take_key().has_value());
   while (platform.keys_waiting() == 0) platform.idle();
-  const auto waited = std::chrono::steady_clock::now() - opened;
   typist.join();
   EXPECT_EQ(late, early) << "the device made sound while the game waited in silence";
   // Let go, it plays on.
@@ -285,8 +289,12 @@ TEST_F(WindowPicture, ASilentWaitForAKeyLetsTheSoundDeviceSleepAndKeepsTheTick) 
     return ticks_in_microseconds(
         static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(duration).count()));
   };
-  EXPECT_GE(speaker.ticks_run(), ticks_in(std::chrono::milliseconds(550)));
-  EXPECT_LE(speaker.ticks_run(), ticks_in(waited + std::chrono::milliseconds(100)));
+  // No fewer ticks than the typist's sleeps, no more than the time since the device
+  // opened, both read now: a loaded machine moves neither bound.
+  const std::uint64_t ticks = speaker.ticks_run();
+  const auto since_opened = std::chrono::steady_clock::now() - opened;
+  EXPECT_GE(ticks, ticks_in(std::chrono::milliseconds(550)));
+  EXPECT_LE(ticks, ticks_in(since_opened + std::chrono::milliseconds(100)));
   EXPECT_EQ(platform.take_key(), (Key{'a', 0}));
 }
 

@@ -239,6 +239,44 @@ TEST_F(X11Window, DestroyingTheWindowFromOutsideEndsTheProgramLikeAClose) {
   std::filesystem::remove_all(folder);
 }
 
+// The window keeps what the player changed in it for the next game (settings.txt in the
+// config folder): its place and size, then full screen; a damaged file is one line and the
+// defaults. (Kept settings are off under a test clock, which these runs therefore lack.)
+TEST_F(X11Window, TheWindowKeepsItsPlaceSizeAndFullScreenForTheNextGame) {
+  const auto folder = scratch_folder("kept");
+  const auto settings = folder / "kalvorinth" / "settings.txt";
+  const auto play = [&](const std::string& then) {
+    Child game = Child::start({KALVORINTH_PROGRAM, "--window", "--mute"},
+                              {xdotool_env(), "XDG_CONFIG_HOME=" + folder.string(), "ASAN_OPTIONS=detect_leaks=0"},
+                              (folder / "stderr.txt").string());
+    const Ran seen = run({"sh", "-c",
+                          "DISPLAY=" + display_.name() +
+                              " xdotool search --sync --onlyvisible --name Kalvorinth getwindowgeometry %1 " + then});
+    game.signal(SIGTERM);
+    EXPECT_EQ(game.wait_for(10s), 0);
+    return seen.out;
+  };
+  // At first as large as fits, centred; moved and resized, then closed.
+  EXPECT_NE(play("windowmove %1 50 60 windowsize %1 800 600 sleep 0.5").find("Geometry: 960x720"), std::string::npos);
+  EXPECT_NE(read_file(settings).find("\nfullscreen no\nwindow 50 60 800 600\nvolume 40\nmute no\n"),
+            std::string::npos)
+      << read_file(settings);
+  // Where it was left; put in full screen, then closed.
+  const std::string second = play("key --window %1 F11 sleep 0.5");
+  EXPECT_NE(second.find("Position: 50,60"), std::string::npos) << second;
+  EXPECT_NE(second.find("Geometry: 800x600"), std::string::npos) << second;
+  EXPECT_NE(read_file(settings).find("\nfullscreen yes\nwindow 50 60 800 600\n"), std::string::npos)
+      << read_file(settings);
+  EXPECT_NE(play("").find("Geometry: 1280x1024"), std::string::npos) << "full screen again";
+  EXPECT_EQ(read_file(folder / "stderr.txt"), "");
+
+  std::ofstream(settings) << "fullscreen perhaps\n";
+  EXPECT_NE(play("").find("Geometry: 960x720"), std::string::npos) << "the defaults";
+  EXPECT_EQ(read_file(folder / "stderr.txt"), "kalvorinth: ignoring the settings in " + settings.string() +
+                                                  ": line 1: fullscreen takes yes or no, not 'fullscreen perhaps'\n");
+  std::filesystem::remove_all(folder);
+}
+
 // The X server's own picture of the screen, as 0xRRGGBB.
 class ScreenGrab {
  public:

@@ -16,7 +16,11 @@ SpeakerOut::SpeakerOut(MusicPlayer& music, const SpeakerSettings& settings) : mu
   }
 }
 
-SpeakerOut::~SpeakerOut() { close(); }
+SpeakerOut::~SpeakerOut() {
+  // Only close() leaves a search going on (and the speaker that did outlives the program).
+  if (!left_behind_ && seeker_.joinable()) seeker_.join();
+  close();
+}
 
 void SpeakerOut::seek() {
   if (sought_ || settings_.mute) return;

@@ -2,6 +2,7 @@
 #include "platform/sdl/window.h"
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -193,7 +194,11 @@ class WindowSurface final : public Surface {
     const KeptSettings& kept = kept_.emplace(options);
     display_.emplace(kept.display());
     kept_->opened(*display_);
-    speaker_.emplace(music, kept.speaker(SpeakerOpening::OnRequest));
+    // Its search is not waited for at the end: a sound server that never answers would
+    // hold the window some 30 s after the game.
+    SpeakerSettings speaker = kept.speaker(SpeakerOpening::OnRequest);
+    speaker.search_at_close = SearchAtClose::LeftBehind;
+    speaker_ = std::make_unique<SpeakerOut>(music, speaker);
     SDL_StartTextInput();
     if (run.script && run.pace == Pace::Watched) set_title(watching_a_recording);
     platform_.emplace(screen, *display_, music, *speaker_, options.test_clock, std::move(run));
@@ -211,11 +216,20 @@ class WindowSurface final : public Surface {
   void close() override {
     if (kept_ && display_) kept_->closing(*display_);
     platform_.reset();
+    if (speaker_) {
+      speaker_->close();
+      // Its search goes on with the program's last steps: it is kept for them, and SDL,
+      // which it is inside, is not stopped under it.
+      if (speaker_->left_behind()) search_left_behind_ = speaker_.release() != nullptr;
+    }
     speaker_.reset();
     display_.reset();
-    if (std::string error; sdl::sdl_ready(error)) SDL_Quit();
+    if (std::string error; !search_left_behind_ && sdl::sdl_ready(error)) SDL_Quit();
     signals_.reset();
   }
+
+  // Whether the speaker's search was left going on (it is kept until the program ends).
+  bool search_left_behind() const { return search_left_behind_; }
 
   // The last words stay in the terminal that started the game, unless the window was
   // closed.
@@ -230,16 +244,21 @@ class WindowSurface final : public Surface {
 
   std::optional<sdl::KeptSettings> kept_;
   std::optional<sdl::WindowDisplay> display_;
-  std::optional<sdl::SpeakerOut> speaker_;
+  std::unique_ptr<sdl::SpeakerOut> speaker_;
   std::optional<sdl::SdlPlatform> platform_;
   std::optional<StopSignals> signals_;
+  bool search_left_behind_ = false;
 };
 
 }  // namespace
 
 int run_window(const Options& options) {
   WindowSurface surface;
-  return run_surface(surface, options);
+  const int status = run_surface(surface, options);
+  // A sound search left going on is not waited for, and the program's objects are not
+  // ended under it.
+  if (surface.search_left_behind()) end_now(status);
+  return status;
 }
 
 }  // namespace kalvorinth

@@ -118,9 +118,9 @@ class Pty {
   void send(std::string_view bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
 
   // Waits for the child to end, reading meanwhile: its wait status, or -1.
-  int wait_for_end() {
+  int wait_for_end(std::chrono::milliseconds limit = test_deadline) {
     int status = -1;
-    const bool ended = read_until([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; });
+    const bool ended = read_until([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
     if (ended) pid_ = -1;
     read_for(20ms);
     return ended ? status : -1;
@@ -565,14 +565,13 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultInTheTerminal,
 // an older review, at its first question.
 class GameWithFiles {
  public:
-  explicit GameWithFiles(Pty& pty, const std::vector<std::string>& more_env = {}) : pty_(pty) {
+  explicit GameWithFiles(Pty& pty, const std::vector<std::string>& more_env = {},
+                         const std::vector<std::string>& surface = {"--terminal", "--colours", "24bit"})
+      : pty_(pty) {
     std::ofstream(scratch_.path("review.txt")) << older_review;
-    pty.start(
-        [&] {
-          exec_game({"--terminal", "--colours", "24bit", "--trace", trace(), "--review", scratch_.path("review.txt")},
-                    terminal_environment(more_env));
-        },
-        scratch_.path("errors"));
+    std::vector<std::string> args = surface;
+    args.insert(args.end(), {"--trace", trace(), "--review", scratch_.path("review.txt")});
+    pty.start([&] { exec_game(args, terminal_environment(more_env)); }, scratch_.path("errors"));
   }
 
   // To the first question's picture, read whole.
@@ -651,9 +650,23 @@ INSTANTIATE_TEST_SUITE_P(Signals, StuckTerminal,
                                            SIGXFSZ),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
-// A sound server that takes the connection and never answers holds the speaker's search;
-// Esc still ends the game at once, with the terminal put back first.
-TEST(HostileEnds, ASoundServerThatNeverAnswers) {
+// A sound server that takes the connection and never answers holds the speaker's search
+// some 30 s; the end of the game waits for none of it, in the terminal (put back at once)
+// and in the window.
+struct SilentServerEnd {
+  const char* name;
+  std::vector<std::string> surface;
+  std::vector<std::string> env;
+  bool window;  // ended by SIGTERM, SDL's close; the terminal by Esc at a question
+  std::string exit_line;
+};
+
+void PrintTo(const SilentServerEnd& c, std::ostream* os) { *os << c.name; }
+
+class SilentSoundServer : public ::testing::TestWithParam<SilentServerEnd> {};
+
+TEST_P(SilentSoundServer, TheGameEndsAtOnce) {
+  const SilentServerEnd& c = GetParam();
   Scratch server_folder;
   const std::string socket_path = server_folder.path("pulse");
   const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -666,18 +679,38 @@ TEST(HostileEnds, ASoundServerThatNeverAnswers) {
   ASSERT_EQ(::listen(server, 16), 0);
 
   Pty pty(100, 40, 0, 0);
-  GameWithFiles game(pty, {"PULSE_SERVER=unix:" + socket_path, "HOME=" + server_folder.path(""),
-                           "XDG_RUNTIME_DIR=" + server_folder.path("")});
-  game.to_a_question();
-  pty.send("\x1b");
-  const int status = pty.wait_for_end();
+  std::vector<std::string> env = {"PULSE_SERVER=unix:" + socket_path, "HOME=" + server_folder.path(""),
+                                  "XDG_RUNTIME_DIR=" + server_folder.path("")};
+  env.insert(env.end(), c.env.begin(), c.env.end());
+  GameWithFiles game(pty, env, c.surface);
+  if (!c.window) game.to_a_question();
+  // The speaker's search is held at the server: its connection waits there.
+  pollfd waiting{server, POLLIN, 0};
+  if (!eventually([&] { return ::poll(&waiting, 1, 0) == 1; }, 10s)) {
+    ::close(server);
+    GTEST_SKIP() << "the sound library here reached no sound server";
+  }
+  if (c.window) ASSERT_EQ(::kill(pty.pid(), SIGTERM), 0);
+  else pty.send("\x1b");
+  // A sanity bound well below the 30 s the search holds on; no time is asserted.
+  const int status = pty.wait_for_end(20s);
   ::close(server);
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0) << game.errors();
-  EXPECT_EQ(game.last_trace_line(), R"({"event":"exit","status":0,"reason":"esc"})");
+  EXPECT_EQ(game.last_trace_line(), c.exit_line);
   EXPECT_TRUE(pty.modes_restored());
-  EXPECT_TRUE(pty.screen_restored());
+  if (!c.window) {
+    EXPECT_TRUE(pty.screen_restored());
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Surfaces, SilentSoundServer,
+    ::testing::Values(SilentServerEnd{"terminal", {"--terminal", "--colours", "24bit"}, {}, false,
+                                      R"({"event":"exit","status":0,"reason":"esc"})"},
+                      SilentServerEnd{"window", {"--window"}, {"SDL_VIDEODRIVER=offscreen"}, true,
+                                      R"({"event":"exit","status":0,"reason":"closed"})"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kalvorinth

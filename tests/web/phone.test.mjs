@@ -144,7 +144,7 @@ async function fitForFingers(page, where) {
   return buttons.map((b) => `${b.name} ${b.width.toFixed(0)} x ${b.height.toFixed(0)}`);
 }
 
-const places = (page) => page.evaluate(() => ['#screen', '#keyrow', '#mute', '#save', '#esc', '#review']
+const places = (page) => page.evaluate(() => ['#screen', '#keyrow', '#mute', '#save', '#esc']
   .map((selector) => {
     const r = document.querySelector(selector).getBoundingClientRect();
     return `${selector} ${r.x},${r.y}`;

@@ -201,16 +201,19 @@ TEST_F(X11Window, AWatchedRecordingSaysSoInTheTitleAndHoldsItsEndUntilAKey) {
 }
 
 // With --describe the title gives the question's description (a screen reader reads it):
-// in mode 1 where the lit region lies, never its name.
-TEST_F(X11Window, TheTitleDescribesTheQuestion) {
+// in mode 1 where the lit region lies, never its name. The wrong answer is kept in the
+// progress record of the data folder.
+TEST_F(X11Window, TheTitleDescribesTheQuestionAndTheAnswerIsKept) {
   const auto folder = scratch_folder("described");
-  Child game = Child::start({KALVORINTH_PROGRAM, "--window", "--mute", "--describe", "--no-progress"},
-                            {xdotool_env(), "KALVORINTH_FIXED_CLOCK=12:00:00.00", "ASAN_OPTIONS=detect_leaks=0"},
+  Child game = Child::start({KALVORINTH_PROGRAM, "--window", "--mute", "--describe"},
+                            {xdotool_env(), "KALVORINTH_FIXED_CLOCK=12:00:00.00", "ASAN_OPTIONS=detect_leaks=0",
+                             "XDG_DATA_HOME=" + (folder / "data").string()},
                             (folder / "stderr.txt").string());
   Child typist = Child::start({"sh", "-c",
                                "xdotool search --sync --onlyvisible --name Kalvorinth windowfocus --sync %1 && "
                                "xdotool type 1 && xdotool search --sync --onlyvisible --name 'Kalvorinth: A [a-z]* in the' "
-                               "getwindowname %1 > '" + (folder / "title.txt").string() + "' && xdotool key Escape && "
+                               "getwindowname %1 > '" + (folder / "title.txt").string() + "' && xdotool type ZZ && "
+                               "xdotool key Return && sleep 0.3 && xdotool key space && sleep 0.3 && xdotool key Escape && "
                                "sleep 0.3 && xdotool key space"},
                               {xdotool_env()});
   EXPECT_EQ(typist.wait_for(20s), 0);
@@ -218,6 +221,9 @@ TEST_F(X11Window, TheTitleDescribesTheQuestion) {
   const std::string title = read_file(folder / "title.txt");
   EXPECT_EQ(title.rfind("Kalvorinth: A ", 0), 0u) << title;
   EXPECT_NE(title.find(". It borders "), std::string::npos) << title;
+  const std::string record = read_file(folder / "data" / "kalvorinth" / "progress.txt");
+  EXPECT_NE(record.find("\t1\t0\t"), std::string::npos) << record;
+  EXPECT_NE(record.find("\tZZ\n"), std::string::npos) << record;
   std::filesystem::remove_all(folder);
 }
 

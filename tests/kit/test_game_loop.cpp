@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The kit's run of a game: how long a wait sleeps, the ways a game ends and their words,
-// the outputs in their order, and a person watching a script.
+// the outputs in their order, a person watching a script, and the last screen held.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -158,6 +158,67 @@ TEST(GameLoop, APersonWatchingAScriptOnlyStopsItWithEscOrCtrlC) {
     if (c.end == GameEnd::ScriptEnded) {
       EXPECT_EQ(modes, std::vector<int>{1}) << "the script's key, not the person's";
     }
+  }
+}
+
+// A surface whose every sleep brings what one look at the system gives: the keys typed
+// (repeats or new presses), or the end of the run.
+class Held final : public Surface {
+ public:
+  struct Look {
+    std::vector<Key> keys;
+    LoopSide::Press press = LoopSide::Press::New;
+    bool stop = false;
+  };
+  explicit Held(std::vector<Look> looks) : looks_(std::move(looks)) {}
+  std::string_view name() const override { return "a held screen"; }
+  Pace script_pace() const override { return Pace::Watched; }
+  std::optional<Refusal> prepare(const Options&, const Script*) override { return std::nullopt; }
+  SurfaceParts open(Screen&, MusicPlayer&, const Options&, const Opening&) override { return {}; }
+  std::optional<GameOutcome> stopped() override {
+    if (stopped_) return GameOutcome{GameEnd::Closed, 0, {}};
+    return std::nullopt;
+  }
+  void show(LoopSide&) override { ++shown; }
+  void sleep(int, LoopSide& loop) override {
+    if (next_ == looks_.size()) return;
+    const Look& look = looks_[next_++];
+    for (const Key key : look.keys) loop.typed(key, look.press);
+    stopped_ |= look.stop;
+  }
+  TextEcho echo(const GameOutcome&) const override { return TextEcho::Skip; }
+
+  int shown = 0;
+  std::size_t looks_taken() const { return next_; }
+
+ private:
+  std::vector<Look> looks_;
+  std::size_t next_ = 0;
+  bool stopped_ = false;
+};
+
+TEST(GameLoop, TheLastScreenStaysUntilANewKeyOrTheEndOfTheRun) {
+  using Press = LoopSide::Press;
+  struct Case {
+    const char* what;
+    std::vector<Held::Look> looks;
+    std::size_t looks_taken;  // when the hold ends
+  };
+  const Key space{' ', 0};
+  const Case cases[] = {
+      {"a key", {{{space}}}, 1},
+      {"a held key's repeats, then a key", {{{space, space}, Press::Repeat}, {}, {{space}}}, 3},
+      {"the window closed", {{}, {{}, Press::New, true}}, 2},
+  };
+  for (const Case& c : cases) {
+    MusicPlayer music;
+    Held held(c.looks);
+    GameLoop loop(held, music, {});
+    // A key the game left in the buffer does not end it.
+    loop.kit().push_key(space);
+    loop.hold_last_screen();
+    EXPECT_EQ(held.looks_taken(), c.looks_taken) << c.what;
+    EXPECT_EQ(held.shown, static_cast<int>(c.looks_taken)) << c.what << ": the screen is shown before every sleep";
   }
 }
 

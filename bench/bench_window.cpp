@@ -120,7 +120,7 @@ double start_seconds_here(Sound sound, Reading reading) {
     MusicPlayer music;
     WindowDisplay display({});
     SpeakerOut speaker(music, {.mute = sound == Sound::Muted, .opening = SpeakerOpening::OnRequest});
-    SdlPlatform platform(screen, display, music, speaker, std::nullopt);
+    WindowGame platform(screen, display, music, speaker, std::nullopt);
     // Each wait of the game shows its frame first; the first wait shows the first frame.
     platform.on_idle = [&] {
       if (reading == Reading::FirstKeyWait && !platform.waiting_for_key()) return;
@@ -268,7 +268,7 @@ void BM_KeyToPhoton(benchmark::State& state, Renderer renderer) {
     state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + ", " + info.name);
     BareWindow bare;
     SpeakerOut speaker(music, {.mute = true});
-    SdlPlatform platform(screen, display, music, speaker, std::nullopt);
+    WindowGame platform(screen, display, music, speaker, std::nullopt);
     bool asked = false;
     bool in_flight = false;
     bool typed = false;

@@ -252,7 +252,7 @@ void BM_WholeGame(benchmark::State& state) {
     Screen screen;
     MusicPlayer music;
     const Script opening = parse_script("key 1\n");
-    HeadlessPlatform platform(screen, music, opening, ".", nullptr);
+    HeadlessGame platform(screen, music, opening, ".", nullptr);
     int asked = 0;
     platform.on_event = [&](const GameEvent& event) {
       if (const auto* q = std::get_if<QuestionEvent>(&event)) {

@@ -15,8 +15,8 @@
 namespace kalvorinth {
 
 enum class Backend { Automatic, Window, Terminal, Headless };
-// How many colours the terminal uses (--colours), in the order of the names that
-// app/main.cpp gives them. How it shows the picture (--cells) is a Form (form_names.h).
+// How many colours the terminal uses (--colours; app/main.cpp pairs each with its name).
+// How it shows the picture (--cells) is a Form (form_names.h).
 enum class TerminalColours { Automatic, TrueColour, Palette256, Palette16, None };
 
 // What a file named by a flag is to the run: none may be named twice, and nothing the run

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Everything the game needs from outside: the keyboard buffer, the time of day, and a
-// place to wait. A back-end implements it; the core never includes a back-end. Each
-// back-end is also given the Screen to show and the MusicPlayer whose tick it runs.
+// place to wait. The platform layer's one game loop implements it (platform/kit/
+// game_loop.h, over each back-end's Surface); the core never includes the platform. The
+// loop is also given the Screen the back-end shows and the MusicPlayer whose tick it runs.
 
 #include <array>
 #include <string>
@@ -15,7 +16,8 @@
 
 namespace kalvorinth {
 
-// What the game reports as it goes, for the headless trace. Other back-ends ignore it.
+// What the game reports as it goes, on every surface: the run's outputs hear it (the trace,
+// the review, the page, the progress record).
 struct QuestionEvent {
   int mode = 0;
   int test = 0;
@@ -50,16 +52,16 @@ struct PracticeOrder {
 class Platform : public KeyboardBuffer, public Clock {
  public:
   // Called at every wait of the game (the pauses, every wait for a key, the music
-  // waits), so a back-end can pump its events, show the frame, run the tick and sleep
-  // until something happens instead of spinning a core. A native back-end may end the
-  // run from here by throwing StopRun (the window was closed, the script ran out).
+  // waits), so the platform can take its events, show the frame, run the tick and sleep
+  // until something happens instead of spinning a core. It may end the run from here by
+  // throwing StopRun (the window was closed, the script ran out).
   virtual void idle() = 0;
   virtual void record(const GameEvent& event) { (void)event; }
   // A practice game's regions; nothing for the game's own draw.
   virtual const PracticeOrder* practice_order() const { return nullptr; }
 };
 
-// Thrown by a back-end's idle() to end the run at once, as outcome says.
+// Thrown by the platform's idle() to end the run at once, as outcome says.
 struct StopRun {
   explicit StopRun(GameEnd end, int status = 0, std::string message = {})
       : outcome{end, status, std::move(message)} {}

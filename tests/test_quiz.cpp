@@ -27,7 +27,7 @@ using Player = std::function<void(Game&, const GameEvent&)>;
 struct Game {
   Screen screen;
   MusicPlayer music;
-  std::unique_ptr<HeadlessPlatform> platform;
+  std::unique_ptr<HeadlessGame> platform;
   std::vector<QuestionEvent> questions;
   std::vector<AnswerEvent> answers;
   std::vector<ResultsEvent> results;
@@ -42,7 +42,7 @@ struct Game {
 std::unique_ptr<Game> play(const std::string& script, const Player& player = {}, Recorder* recorder = nullptr) {
   auto game = std::make_unique<Game>();
   load_region_table(game->table);
-  game->platform = std::make_unique<HeadlessPlatform>(game->screen, game->music, parse_script(script),
+  game->platform = std::make_unique<HeadlessGame>(game->screen, game->music, parse_script(script),
                                                       testing::TempDir(), nullptr);
   game->platform->record_to(recorder);
   Game& g = *game;
@@ -92,7 +92,7 @@ TEST(Menu, TheKeyTwoChoosesCapitalsAndEveryOtherKeyNames) {
 TEST(Menu, TheMenuScreenWaitsForItsKey) {
   Screen screen;
   MusicPlayer music;
-  HeadlessPlatform platform(screen, music, parse_script(""), testing::TempDir(), nullptr);
+  HeadlessGame platform(screen, music, parse_script(""), testing::TempDir(), nullptr);
   const GameOutcome outcome = run_game(screen, music, platform, platform);
   EXPECT_EQ(outcome.end, GameEnd::ScriptEnded);
   EXPECT_EQ(screen.text_row(2), std::string(39, '%'));

@@ -74,7 +74,7 @@ class SpeakerOut final : public SoundDevice {
 
   // The tone generator that the kit's tick drives and the game's end silences: the
   // device's speaker once it plays, silence before and without one.
-  ToneGenerator& tone() { return tone_; }
+  ToneGenerator& tone() override { return tone_; }
   // Whether a device was found (at once in the constructor with SpeakerOpening::AtOnce).
   bool has_device() const { return found() && device_ != 0; }
   int rate() const { return rate_; }

@@ -13,6 +13,7 @@
 #include "platform/kit/process.h"
 #include "platform/kit/report.h"
 #include "platform/kit/run.h"
+#include "platform/kit/surface.h"
 #include "platform/options.h"
 
 namespace kalvorinth {
@@ -42,70 +43,50 @@ std::string shot_clash(const Script& script, const Options& options) {
 
 }  // namespace
 
-HeadlessPlatform::HeadlessPlatform(Screen& screen, MusicPlayer& music, Script script, std::string shots_folder,
-                                   RunOutput* outputs, PendingFiles* pending)
-    : GameLoop(music, *this, std::nullopt, {outputs, nullptr, std::move(script), Pace::AsFast}),
-      screen_(screen),
-      shots_folder_(std::move(shots_folder)),
-      pending_(pending ? *pending : own_pending_) {}
+HeadlessSurface::HeadlessSurface(Screen& screen, std::string shots_folder)
+    : screen_(&screen), shots_folder_(std::move(shots_folder)) {}
 
-void HeadlessPlatform::script_time_passed() {
-  // A signal that asks the run to stop ends it here, as a failure, so that its files under
-  // temporary names are removed (process.h).
-  if (const int signal = stop_signal()) throw StopRun{GameEnd::Signal, 128 + signal};
-  if (RunOutput* out = outputs()) {
-    if (std::string error = out->check(kit().ticks_done()); !error.empty())
-      throw StopRun{GameEnd::Error, 1, std::move(error)};
-  }
-  if (!write_pending_shots()) throw StopRun{GameEnd::Error, 1, shot_error_};
+std::optional<Refusal> HeadlessSurface::prepare(const Options& options, const Script* script) {
+  if (const std::string clash = shot_clash(*script, options); !clash.empty())
+    return Refusal{2, printable_path(options.script) + ": " + clash};
+  if (std::string reason; !make_folders(options.shots, reason))
+    return Refusal{1, "cannot make the shots folder " + printable_path(options.shots) + ": " + reason};
+  signals_.emplace();
+  return std::nullopt;
 }
 
-bool HeadlessPlatform::write_pending_shots() {
-  std::vector<std::string>& shots = script_player()->shots();
-  for (const std::string& name : shots) {
-    if (!write_shot(screen_, shots_folder_, name, pending_, shot_error_)) return false;
-  }
-  shots.clear();
-  return true;
+SurfaceParts HeadlessSurface::open(Screen& screen, MusicPlayer&, const Options& options, const Opening& opening) {
+  screen_ = &screen;
+  shots_folder_ = options.shots;
+  if (opening.pending) pending_ = opening.pending;
+  return {};
 }
 
-void HeadlessPlatform::game_over(GameOutcome& outcome) {
-  script_player()->take_final_shots();
-  if (!shot_error_.empty() || !write_pending_shots()) note_failure(outcome, shot_error_);
-  if (&pending_ == &own_pending_) own_pending_.finish(outcome, ticks());
+std::optional<GameOutcome> HeadlessSurface::stopped() {
+  if (const int signal = stop_signal()) return GameOutcome{GameEnd::Signal, 128 + signal, {}};
+  return std::nullopt;
 }
 
-namespace {
-
-// Headless: the script of --script, its shots into the folder of --shots.
-class HeadlessSurface final : public Surface {
- public:
-  Pace script_pace() const override { return Pace::AsFast; }
-  std::string_view name() const override { return "the headless run"; }
-
-  std::optional<Refusal> prepare(const Options& options, const Script* script) override {
-    if (const std::string clash = shot_clash(*script, options); !clash.empty())
-      return Refusal{2, printable_path(options.script) + ": " + clash};
-    if (std::string reason; !make_folders(options.shots, reason))
-      return Refusal{1, "cannot make the shots folder " + printable_path(options.shots) + ": " + reason};
-    signals_.emplace();
-    return std::nullopt;
+std::string HeadlessSurface::shots_due(std::vector<std::string>& names) {
+  if (!shot_error_.empty()) return shot_error_;
+  for (const std::string& name : names) {
+    if (!write_shot(*screen_, shots_folder_, name, *pending_, shot_error_)) return shot_error_;
   }
+  names.clear();
+  return {};
+}
 
-  void close() override { signals_.reset(); }
+void HeadlessSurface::game_over(GameOutcome& outcome, const LoopSide&) {
+  if (!shot_error_.empty()) note_failure(outcome, shot_error_);
+  if (pending_ == &own_pending_) own_pending_.finish(outcome, 0);
+}
 
-  GameLoop& open(Screen& screen, MusicPlayer& music, const Options& options, GameLoop::Run run) override {
-    return platform_.emplace(screen, music, std::move(*run.script), options.shots, run.outputs, run.pending);
-  }
+void HeadlessSurface::close() { signals_.reset(); }
 
-  TextEcho echo(const GameOutcome&) const override { return TextEcho::Skip; }
-
- private:
-  std::optional<HeadlessPlatform> platform_;
-  std::optional<StopSignals> signals_;
-};
-
-}  // namespace
+HeadlessGame::HeadlessGame(Screen& screen, MusicPlayer& music, Script script, std::string shots_folder,
+                           RunOutput* outputs)
+    : OwnParts(screen, std::move(shots_folder), std::move(script)),
+      GameLoop(own_surface, music, {.outputs = outputs, .script = &own_player}) {}
 
 int run_headless(const Options& options) {
   HeadlessSurface surface;

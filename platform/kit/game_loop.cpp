@@ -1,60 +1,62 @@
 // SPDX-License-Identifier: MIT
 #include "platform/kit/game_loop.h"
 
+#include <string>
 #include <utility>
+
 
 namespace kalvorinth {
 
-int WaitPlan::sleep_ms(const PlatformKit& kit, TuneCare care) {
+int WaitPlan::sleep_ms(const KeysAndTime& kit, TuneCare care) {
   if (kit.waiting_for_key() && kit.keys().empty()) {
     switch (care) {
       case TuneCare::None: return until_input;
-      case TuneCare::EndLook: return !kit.testing() && kit.music_playing() ? tune_end_look_ms : until_input;
+      case TuneCare::LookForItsEnd: return !kit.testing() && kit.music_playing() ? tune_end_look_ms : until_input;
       case TuneCare::WallClock: return clock_wait_ms;
     }
   }
   return kit.testing() ? 0 : clock_wait_ms;
 }
 
-LiveLoop::~LiveLoop() = default;
+GameLoop::GameLoop(Surface& surface, MusicPlayer& music, Parts parts)
+    : LoopSide(kit_, parts.script && parts.script->pace() == Pace::Watched),
+      surface_(surface),
+      kit_(music, *this, parts.script ? ScriptPlayer::start_of_run : parts.test_clock, parts.surface.real_ticks),
+      outputs_(parts.outputs),
+      tone_(parts.surface.tone ? parts.surface.tone : parts.surface.sound ? &parts.surface.sound->tone() : nullptr),
+      sound_(parts.surface.sound),
+      player_(parts.script),
+      practice_(parts.practice) {
+  kit_.set_recorder(parts.recorder);
+  if (player_) player_->attach(kit_);
+}
 
-std::optional<Key> LiveLoop::take_key() {
-  collect_keys();
+GameLoop::~GameLoop() = default;
+
+std::optional<Key> GameLoop::take_key() {
+  surface_.collect_keys(*this);
   return kit_.take_key();
 }
 
-ClockReading LiveLoop::read_clock() { return kit_.read_clock(); }
+ClockReading GameLoop::read_clock() { return kit_.read_clock(); }
 
-void LiveLoop::record(const GameEvent& event) {
+void GameLoop::record(const GameEvent& event) {
   if (outputs_) outputs_->event(event);
   if (on_event) on_event(event);
 }
 
-void LiveLoop::idle() {
-  begin_wait();
-  if (scripted_wait()) return;
-  rest(plan_live_wait());
-  end_live_wait();
+void GameLoop::start_entry(const QueueEntry& entry) {
+  if (outputs_) outputs_->tone(kit_.ticks_done(), entry);
+  if (tone_) tone_->start_entry(entry);
 }
 
-void LiveLoop::begin_wait() {
-  check_stop();
-  show();
-  frame_shown();
+void GameLoop::silence() {
+  if (outputs_) outputs_->silenced(kit_.ticks_done());
+  if (tone_) tone_->silence();
 }
 
-int LiveLoop::plan_live_wait() {
-  kit_.at_wait();
-  if (on_idle) on_idle();
-  return WaitPlan::sleep_ms(kit_, tune_care());
-}
-
-void LiveLoop::end_live_wait() {
-  kit_.run_real_ticks();
-  check_stop();
-}
-
-void LiveLoop::key_typed(Key key) {
+void GameLoop::typed(Key key, Press press) {
+  if (press == Press::New) ++presses_;
   if (watching()) {
     stop_asked_ |= key == Key{27, 0} || key == Key{3, 0};  // Esc, Ctrl-C
   } else {
@@ -62,81 +64,103 @@ void LiveLoop::key_typed(Key key) {
   }
 }
 
-void LiveLoop::tone_started(const QueueEntry& entry) {
-  if (outputs_) outputs_->tone(kit_.ticks_done(), entry);
+void GameLoop::time_lost() {
+  if (player_) player_->forget_lost_time();
 }
 
-void LiveLoop::tone_silenced() {
-  if (outputs_) outputs_->silenced(kit_.ticks_done());
+void GameLoop::check_stop() {
+  std::optional<GameOutcome> stopped = stop_asked_ ? GameOutcome{GameEnd::Stopped, 0, {}} : surface_.stopped();
+  if (!stopped) return;
+  // Ctrl-C while a script is watched stops the watching, as Esc does.
+  if (stopped->end == GameEnd::Interrupt && watching()) *stopped = {GameEnd::Stopped, 0, {}};
+  throw StopRun{stopped->end, stopped->status, std::move(stopped->message)};
 }
 
-GameOutcome LiveLoop::finish(GameOutcome outcome) {
-  // The back-end's own end first: closing the sound device may wait (a sound server that
+void GameLoop::idle() {
+  begin_wait();
+  if (player_) return player_->take_wait(*this);
+  kit_.wait_begins();
+  if (on_idle) on_idle();
+  rest(WaitPlan::sleep_ms(kit_, sound_ && sound_->playing() ? TuneCare::LookForItsEnd : surface_.tune_care(*this)));
+  kit_.run_real_ticks();
+  check_stop();
+}
+
+void GameLoop::begin_wait() {
+  check_stop();
+  surface_.show(*this);
+  start_sound();
+}
+
+void GameLoop::sleep_and_look(int ms) {
+  surface_.sleep(ms, *this);
+  begin_wait();
+}
+
+void GameLoop::lines_taken() {
+  if (on_idle) on_idle();
+}
+
+void GameLoop::start_sound() {
+  if (sound_) sound_->frame_shown(kit_, surface_);
+}
+
+void GameLoop::rest(int ms) {
+  const bool held = sound_ && sound_->hold_for(ms, kit_);
+  surface_.sleep(ms, *this);
+  if (held) sound_->release();
+}
+
+GameOutcome GameLoop::finish(GameOutcome outcome) {
+  // The shots that follow the last line taken (a failure to write them is the surface's
+  // to note, at its end).
+  if (player_ && player_->pace() == Pace::AsFast) {
+    player_->take_final_shots();
+    surface_.shots_due(player_->shots());
+  }
+  // The surface's own end first: closing the sound device may wait (a sound server that
   // never answers), so the terminal is left before it.
-  game_over(outcome);
-  sound_over();
+  surface_.game_over(outcome, *this);
+  if (sound_) sound_->game_over();
   if (outputs_) outputs_->finish(outcome, kit_.ticks_done());
   return outcome;
 }
 
-GameOutcome LiveLoop::play(Screen& screen) { return finish(run_game(screen, kit_.music(), *this, tone())); }
+GameOutcome GameLoop::play(Screen& screen) { return finish(run_game(screen, kit_.music(), *this, *this)); }
 
-GameLoop::GameLoop(MusicPlayer& music, ToneGenerator& tone, std::optional<long long> test_clock, Run run,
-                   RealTicks real_ticks)
-    : LiveLoop(music, tone, run.script ? ScriptPlayer::start_of_run : test_clock, run.outputs, run.recorder,
-               real_ticks),
-      pace_(run.pace) {
-  if (run.script) player_.emplace(kit(), std::move(*run.script), run.pace);
-}
-
-bool GameLoop::scripted_wait() {
-  if (!player_) return false;
-  int ms = player_->wait_ms();
-  do {
-    sleep(ms);
-    begin_wait();
-  } while ((ms = player_->wait_ms()) > 0);
-  player_->pass_time();
-  script_time_passed();
-  player_->take_lines();
-  if (on_idle) on_idle();
-  if (player_->used_up() && player_->play_out_tune()) throw StopRun{GameEnd::ScriptEnded};
-  return true;
-}
-
-void GameLoop::frame_shown() {
-  if (!sound_ || sound_settled_) return;
-  if (!sound_sought_) {
-    sound_sought_ = true;
-    sound_->seek();
-  }
-  // With the test clock (a watched script runs on it too) the tick runs on it, as in a
-  // headless replay, whether or not a device plays.
-  const DeviceTicks ticks = kit().testing() ? DeviceTicks::Follows : DeviceTicks::Runs;
-  // On the real clock the device takes the tick over from the clock, where it is now.
-  kit().run_real_ticks();
-  if (sound_->start_if_found([this] { return kit().ticks_done(); }, ticks)) {
-    sound_playing_ = sound_settled_ = true;
-    if (ticks == DeviceTicks::Runs) {
-      kit().set_real_ticks(RealTicks::ByDevice);
-      kit().set_device_ticks([device = sound_] { return device->ticks_run(); });
-    }
-  } else if (std::string why = sound_->missing(); !why.empty()) {
-    sound_settled_ = true;
-    sound_missing(why);
+void GameLoop::hold_last_screen() {
+  if (stop_asked_ || surface_.stopped()) return;
+  kit_.keys().clear();
+  const std::uint64_t before = presses_;
+  while (presses_ == before && !stop_asked_ && !surface_.stopped()) {
+    surface_.show(*this);
+    if (on_idle) on_idle();
+    surface_.sleep(WaitPlan::until_input, *this);
   }
 }
 
-void GameLoop::rest(int ms) {
-  const bool hold = sound_playing_ && ms == WaitPlan::until_input && !kit().music_playing() && sound_->quiet();
-  if (hold) sound_->hold();
-  sleep(ms);
-  if (hold) sound_->release();
+bool watched_to_its_end(const GameLoop& loop, const GameOutcome& outcome) {
+  return watched_to_its_end(loop.watching(), outcome);
 }
 
-void GameLoop::sound_over() {
-  if (sound_) sound_->close();
-  sound_playing_ = false;
+bool watched_to_its_end(bool watching, const GameOutcome& outcome) {
+  if (!watching || outcome.status != 0) return false;
+  return outcome.end == GameEnd::ScriptEnded || outcome.end == GameEnd::Farewell || outcome.end == GameEnd::Esc;
+}
+
+Played play_on(Surface& surface, Screen& screen, MusicPlayer& music, const Options& options, const Opening& opening,
+               GameLoop::Parts parts) {
+  parts.surface = surface.open(screen, music, options, opening);
+  RunOutput* outputs = parts.outputs;
+  parts.test_clock = options.test_clock;
+  GameLoop loop(surface, music, std::move(parts));
+  // The game begins.
+  if (outputs) outputs->begin();
+  Played played{loop.play(screen)};
+  played.recording_ended = watched_to_its_end(loop, played.outcome);
+  surface.ending(screen, played.outcome, played.recording_ended ? recording_held : std::string_view());
+  if (played.recording_ended || surface.last_screen() == LastScreen::Always) loop.hold_last_screen();
+  return played;
 }
 
 }  // namespace kalvorinth

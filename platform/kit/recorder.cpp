@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/kit/key_table.h"
-#include "platform/kit/platform_kit.h"
+#include "platform/kit/keys_and_time.h"
 #include "platform/kit/replay_script.h"
 
 namespace kalvorinth {

@@ -25,7 +25,7 @@
 namespace kalvorinth {
 
 // A recording kept whole in text() (the web page, which saves it when asked). It is an
-// output of the run, fed by the kit (PlatformKit::set_recorder) rather than by events.
+// output of the run, fed by the kit (KeysAndTime::set_recorder) rather than by events.
 class Recorder : public RunOutput {
  public:
   // Starts a recording, afresh; surface names the back-end ("the web page").

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The recording written into a file (RecordingFile, recorder.h), apart from the recorder
+// itself (recorder.cpp), which the page takes without the program's files.
 #include "platform/kit/recorder.h"
 #include "platform/kit/report.h"
 

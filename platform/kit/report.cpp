@@ -11,15 +11,6 @@ void report(std::ostream& err, std::string_view message) { err << "kalvorinth: "
 
 std::ostream& operator<<(std::ostream& out, GameEnd end) { return out << game_end_word(end); }
 
-void note_failure(GameOutcome& outcome, const std::string& message) {
-  if (message.empty() || outcome.message == message) return;
-  if (outcome.status == 0) {
-    outcome = {GameEnd::Error, 1, message};
-  } else {
-    outcome.message += outcome.message.empty() ? message : "; " + message;
-  }
-}
-
 int report_game_end(const GameOutcome& outcome, const Screen& screen, TextEcho echo, std::string_view review,
                     std::ostream& out, std::ostream& err) {
   if (echo == TextEcho::Print) {

@@ -28,7 +28,16 @@ enum class TextEcho : std::uint8_t { Print, Skip };
 // A failure found at the end of a game (an output that could not be written) added to
 // how it ended: a game that ended well becomes a failure, status 1 with the message; one
 // that failed already keeps its status and gains the message.
-void note_failure(GameOutcome& outcome, const std::string& message);
+// (In the header: the game loop notes failures in every build, the page's too, which
+// takes none of the program's messages.)
+inline void note_failure(GameOutcome& outcome, const std::string& message) {
+  if (message.empty() || outcome.message == message) return;
+  if (outcome.status == 0) {
+    outcome = {GameEnd::Error, 1, message};
+  } else {
+    outcome.message += outcome.message.empty() ? message : "; " + message;
+  }
+}
 
 // Writes the end of a game: when echo is Print, the final text screen (when the game ended
 // in the text mode) and under it, after a blank line, the review of the game's tests (when

@@ -53,16 +53,22 @@ class RunFiles {
     return std::nullopt;
   }
 
-  GameLoop::Run run(std::optional<Script> script, Pace pace) {
-    return {&outputs_, recording_.is_open() ? &recording_ : nullptr, std::move(script), pace, &pending_};
+  // What the loop is given beside the surface's own parts.
+  GameLoop::Parts parts(std::optional<Script> script, Pace pace, const std::optional<PracticeOrder>& practice) {
+    if (script) player_.emplace(std::move(*script), pace);
+    // A practice game's recording begins with its practice lines, once the outputs have
+    // begun.
+    if (practice && recording_.is_open()) outputs_.add(practice_lines_.emplace(recording_, *practice));
+    return {.outputs = &outputs_,
+            .recorder = recording_.is_open() ? &recording_ : nullptr,
+            .script = player_ ? &*player_ : nullptr,
+            .practice = practice ? &*practice : nullptr};
   }
+  PendingFiles& pending() { return pending_; }
 
-  // The surface is open: the game begins, a practice game with its practice lines first;
-  // the surface says each question's description its own way.
-  void begin(LiveLoop& platform, const std::optional<PracticeOrder>& practice) {
-    if (describer_) describer_->shown = [&platform](const std::string& text) { platform.show_description(text); };
-    outputs_.begin();
-    if (practice && recording_.is_open()) recording_.practice(*practice);
+  // The surface says each question's description its own way.
+  void describe_on(Surface& surface) {
+    if (describer_) describer_->shown = [&surface](const std::string& text) { surface.show_description(text); };
   }
 
   std::string review() const { return review_.text(); }
@@ -96,6 +102,17 @@ class RunFiles {
     outputs_.add(*progress_);
   }
 
+  // The practice lines, written when the game begins.
+  struct PracticeLines final : RunOutput {
+    PracticeLines(Recorder& recording, PracticeOrder order) : recording(recording), order(std::move(order)) {}
+    void begin() override { recording.practice(order); }
+    void finish(GameOutcome&, std::uint64_t) override {}
+    Recorder& recording;
+    PracticeOrder order;
+  };
+
+  std::optional<ScriptPlayer> player_;
+  std::optional<PracticeLines> practice_lines_;
   std::optional<ProgressKeeper> progress_;
   std::optional<QuestionDescriber> describer_;
   std::vector<std::string> progress_notices_;
@@ -137,11 +154,6 @@ std::optional<PracticeOrder> practice_of_run(const Options& options, const Scrip
 
 }  // namespace
 
-bool watched_to_its_end(const GameLoop& loop, const GameOutcome& outcome) {
-  if (!loop.watching() || outcome.status != 0) return false;
-  return outcome.end == GameEnd::ScriptEnded || outcome.end == GameEnd::Farewell || outcome.end == GameEnd::Esc;
-}
-
 int run_surface(Surface& surface, const Options& options) {
   std::optional<Script> script;
   const std::string& path = surface.script_pace() == Pace::AsFast ? options.script : options.replay;
@@ -167,15 +179,12 @@ int run_surface(Surface& surface, const Options& options) {
   const auto screen_storage = std::make_unique<Screen>();
   Screen& screen = *screen_storage;
   MusicPlayer music;
-  GameOutcome outcome;
-  bool ended_watched = false;
+  Played played;
   try {
-    GameLoop& platform = surface.open(screen, music, options, files.run(std::move(script), surface.script_pace()));
-    if (practice) platform.set_practice(*practice);
-    files.begin(platform, practice);
-    outcome = platform.play(screen);
-    ended_watched = watched_to_its_end(platform, outcome);
-    surface.after(screen, outcome);
+    const Pace pace = surface.script_pace();
+    const Opening opening{script.has_value() && pace == Pace::Watched, &files.pending()};
+    files.describe_on(surface);
+    played = play_on(surface, screen, music, options, opening, files.parts(std::move(script), pace, practice));
   } catch (const std::exception& failure) {
     const int status = refuse({1, failure.what()});
     files.report_progress();
@@ -183,7 +192,8 @@ int run_surface(Surface& surface, const Options& options) {
   }
   surface.close();
   files.report_progress();
-  if (ended_watched) report(recording_ended);
+  if (played.recording_ended) report(recording_ended);
+  const GameOutcome& outcome = played.outcome;
   return report_game_end(outcome, screen, surface.echo(outcome), files.review(), std::cout, std::cerr);
 }
 

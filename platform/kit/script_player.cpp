@@ -1,18 +1,54 @@
 // SPDX-License-Identifier: MIT
 #include "platform/kit/script_player.h"
 
+#include <string>
+
 #include <algorithm>
 #include <span>
 #include <utility>
 
+#include "platform/kit/game_loop.h"
+#include "platform/kit/run_output.h"
+#include "platform/kit/surface.h"
+#include "services/platform.h"
+
 namespace kalvorinth {
 
-ScriptPlayer::ScriptPlayer(PlatformKit& kit, Script script, Pace pace)
-    : kit_(kit), script_(std::move(script)), pace_(pace) {
+ScriptPlayer::ScriptPlayer(Script script, Pace pace) : script_(std::move(script)), pace_(pace) {}
+
+ScriptPlayer::ScriptPlayer(KeysAndTime& kit, Script script, Pace pace) : ScriptPlayer(std::move(script), pace) {
+  attach(kit);
+}
+
+void ScriptPlayer::attach(KeysAndTime& kit) {
+  kit_ = &kit;
+  // Real time is counted from the game's start.
+  start_ = std::chrono::steady_clock::now();
   set_key_time();
 }
 
-void ScriptPlayer::set_key_time() { kit_.set_key_time(script_.timed() ? KeyTime::Free : KeyTime::Counted); }
+void ScriptPlayer::take_wait(GameLoop& loop) {
+  int ms = wait_ms();
+  do {
+    loop.sleep_and_look(ms);
+  } while ((ms = wait_ms()) > 0);
+  pass_time();
+  if (pace_ == Pace::AsFast) {
+    if (RunOutput* outputs = loop.outputs()) {
+      if (std::string error = outputs->check(loop.ticks()); !error.empty())
+        throw StopRun{GameEnd::Error, 1, std::move(error)};
+    }
+    if (std::string error = loop.surface().shots_due(shots_); !error.empty())
+      throw StopRun{GameEnd::Error, 1, std::move(error)};
+  }
+  take_lines();
+  loop.lines_taken();
+  if (used_up() && play_out_tune()) throw StopRun{GameEnd::ScriptEnded};
+}
+
+void ScriptPlayer::set_key_time() {
+  if (kit_) kit_->set_key_time(script_.timed() ? KeyTime::Free : KeyTime::Counted);
+}
 
 void ScriptPlayer::add(const Script& lines) {
   script_.add(lines);
@@ -20,20 +56,20 @@ void ScriptPlayer::add(const Script& lines) {
 }
 
 void ScriptPlayer::pass_time() {
-  const bool moved = kit_.at_wait();
-  if (!moved && until_ && kit_.test_clock().elapsed() < *until_) kit_.pass(1);
+  const bool moved = kit_->wait_begins();
+  if (!moved && until_ && kit_->test_clock().elapsed() < *until_) kit_->pass(1);
 }
 
 void ScriptPlayer::take_lines() {
   while (next_line_ < script_.size()) {
     const std::size_t line = next_line_;
-    const long long elapsed = kit_.test_clock().elapsed();
+    const long long elapsed = kit_->test_clock().elapsed();
     switch (script_.kind(line)) {
       case ScriptLine::Kind::Clock:
-        kit_.test_clock().set_time_of_day(script_.hundredths(line));
+        kit_->test_clock().set_time_of_day(script_.hundredths(line));
         break;
       case ScriptLine::Kind::NowKeys:
-        for (const Key key : script_.keys(line)) kit_.push_key(key);
+        for (const Key key : script_.keys(line)) kit_->push_key(key);
         break;
       case ScriptLine::Kind::Keys: {
         // One key each time the game waits for a key with nothing typed; the next line is
@@ -42,12 +78,12 @@ void ScriptPlayer::take_lines() {
         if (pace_ == Pace::Watched && !script_.timed() && !holding_) {
           holding_ = true;
           held_ms_ += key_hold_ms;
-          if (kit_.music_playing()) kit_.hush();
+          if (kit_->music_playing()) kit_->hush();
           return;
         }
         holding_ = false;
         const std::span<const Key> keys = script_.keys(line);
-        kit_.push_key(keys[next_key_++]);
+        kit_->push_key(keys[next_key_++]);
         if (next_key_ == keys.size()) {
           next_key_ = 0;
           ++next_line_;
@@ -65,7 +101,7 @@ void ScriptPlayer::take_lines() {
         if (!until_) until_ = thousandths / 10;
         if (elapsed < *until_ || !wait_for_key_line()) return;
         until_.reset();
-        kit_.run_ticks_to(ticks_in_microseconds(static_cast<std::uint64_t>(thousandths) * 1000));
+        kit_->run_ticks_to(ticks_in_microseconds(static_cast<std::uint64_t>(thousandths) * 1000));
         break;
       }
       case ScriptLine::Kind::Practice:
@@ -86,16 +122,16 @@ bool ScriptPlayer::used_up() const { return next_line_ >= script_.size() && wait
 bool ScriptPlayer::play_out_tune() {
   // The last tune plays out, so that the trace holds all of it.
   if (pace_ == Pace::AsFast) {
-    while (kit_.music_playing()) kit_.pass(1);
+    while (kit_->music_playing()) kit_->pass(1);
     return true;
   }
-  if (!kit_.music_playing()) return true;
-  kit_.pass(1);
+  if (!kit_->music_playing()) return true;
+  kit_->pass(1);
   return false;
 }
 
 long long ScriptPlayer::ms_ahead() const {
-  const auto due = start_ + std::chrono::milliseconds(kit_.test_clock().elapsed() * 10 + held_ms_);
+  const auto due = start_ + std::chrono::milliseconds(kit_->test_clock().elapsed() * 10 + held_ms_);
   return std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()).count();
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// A back-end's sound device (the window's speaker, the terminal's), as the game's loop
-// (game_loop.h) uses it:
+// A back-end's sound device (the speaker of the window and the terminal), a part the game
+// loop (game_loop.h) is given, as it uses it:
 //   - it is sought once the first frame is out, on a thread of its own, so that neither
 //     the first frame nor the first wait for a key waits for the sound system (where no
 //     device opens, the failed open and its clean-up take a good part of a second);
@@ -17,7 +17,12 @@
 #include <string>
 #include <string_view>
 
+#include "services/music/music.h"
+
 namespace kalvorinth {
+
+class KeysAndTime;
+class Surface;
 
 // Who runs the tick once the device plays.
 enum class DeviceTicks : std::uint8_t {
@@ -63,6 +68,27 @@ class SoundDevice {
   virtual void release() = 0;
   // Stops the sound at once and closes the device.
   virtual void close() = 0;
+  // What sounds the entries the kit's tick starts on the game's thread (on the test clock;
+  // on the real clock the device's callback runs the tick itself).
+  virtual ToneGenerator& tone() = 0;
+
+  // The game loop's use of its device, at the loop's steps (sound_device.cpp): virtual, so
+  // that a build without a device (the page) carries none of it.
+  // After every frame shown: sought the first time, started once found; where none plays,
+  // the surface says so once (Surface::sound_missing()).
+  virtual void frame_shown(KeysAndTime& kit, Surface& surface);
+  // Before a sleep of ms: held still where nothing is left to sound and only input ends
+  // the wait. True when it was held: release() it after the sleep.
+  virtual bool hold_for(int ms, const KeysAndTime& kit);
+  // The end of the game: its tune stops at once and it closes.
+  virtual void game_over();
+  // Whether it plays: a wait for a key looks now and then for the end of its tune.
+  bool playing() const { return playing_; }
+
+ private:
+  bool sought_ = false;
+  bool playing_ = false;
+  bool settled_ = false;  // playing, or known to be missing
 };
 
 }  // namespace kalvorinth

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The trace written into a file (TraceFile, trace.h), apart from the trace's lines
+// (trace.cpp), which the page takes without the program's files.
 #include "platform/kit/report.h"
 #include "platform/kit/trace.h"
 

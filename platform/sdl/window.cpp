@@ -10,88 +10,13 @@
 
 #include "platform/kit/process.h"
 #include "platform/kit/run.h"
+#include "platform/kit/sound_device.h"
 #include "platform/options.h"
 #include "platform/audio/sdl_library.h"
 #include "platform/audio/system.h"
 #include "platform/sdl/kept_settings.h"
 #include "platform/sdl/x11_watch.h"
 #include "services/error.h"
-
-namespace kalvorinth::sdl {
-
-SdlPlatform::SdlPlatform(Screen& screen, WindowDisplay& display, MusicPlayer& music, SpeakerOut& speaker,
-                         std::optional<long long> test_clock, Run run)
-    : GameLoop(music, speaker.tone(), test_clock, std::move(run)), screen_(screen), display_(display) {
-  use_sound_device(speaker);
-}
-
-bool SdlPlatform::handle(const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_QUIT: closed_ = true; return false;
-    case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
-      display_.mark_dirty();
-      return false;
-    case SDL_SYSWMEVENT: closed_ |= display_.destroyed_by(event); return false;
-    case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET: display_.mark_dirty(); return false;
-    case SDL_KEYDOWN:
-    case SDL_TEXTINPUT: {
-      typed_.clear();
-      if (reader_.handle(event, typed_) == WindowCommand::ToggleFullscreen) {
-        display_.toggle_fullscreen();
-        return false;
-      }
-      for (const Key key : typed_) key_typed(key);
-      return !typed_.empty() && !(event.type == SDL_KEYDOWN && event.key.repeat);
-    }
-    default: return false;
-  }
-}
-
-void SdlPlatform::sleep(int ms) {
-  SDL_Event event;
-  bool any = false;
-  while (SDL_PollEvent(&event)) {
-    pressed_ |= handle(event);
-    any = true;
-  }
-  if (any || ms == 0 || closed_) return;
-  // Sleep until an event comes, or the timeout.
-  const int got = ms == WaitPlan::until_input ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, ms);
-  if (got != 0) {
-    pressed_ |= handle(event);
-    while (SDL_PollEvent(&event)) pressed_ |= handle(event);
-  }
-}
-
-void SdlPlatform::sound_missing(const std::string& why) {
-  report(no_sound_line(why, verbose_, NoSoundSaid::WhilePlaying));
-}
-
-void SdlPlatform::check_stop() {
-  if (closed_) throw StopRun{GameEnd::Closed};
-  if (stop_asked()) throw StopRun{GameEnd::Stopped};
-}
-
-void SdlPlatform::show() { display_.show(screen_); }
-
-void SdlPlatform::show_description(const std::string& text) {
-  SDL_SetWindowTitle(display_.window(), text.empty() ? "Kalvorinth" : ("Kalvorinth: " + text).c_str());
-}
-
-void SdlPlatform::show_until_dismissed() {
-  // Keys typed before the final screen appeared do not dismiss it.
-  kit().keys().clear();
-  pressed_ = false;
-  while (!closed_ && !pressed_) {
-    display_.show(screen_);
-    if (on_idle) on_idle();
-    sleep(WaitPlan::until_input);
-  }
-}
-
-}  // namespace kalvorinth::sdl
 
 namespace kalvorinth {
 
@@ -173,87 +98,124 @@ void show_error(Screen& screen, const std::string& message) {
   }
 }
 
-// The window: a watched script (--replay), the window's own settings, and at the end the
-// last screen until a key.
-class WindowSurface final : public Surface {
- public:
-  Pace script_pace() const override { return Pace::Watched; }
-  std::string_view name() const override { return "the window"; }
-
-  std::optional<Refusal> prepare(const Options&, const Script*) override {
-    std::string why;
-    if (!start_video(why)) return Refusal{1, why};
-    // SDL takes SIGINT and SIGTERM as a close; the other signals that ask a run to stop
-    // end the window as SIGTERM does (platform/kit/process.h).
-    signals_.emplace(StopNote::AsSigterm);
-    return std::nullopt;
-  }
-
-  GameLoop& open(Screen& screen, MusicPlayer& music, const Options& options, GameLoop::Run run) override {
-    using namespace kalvorinth::sdl;
-    const KeptSettings& kept = kept_.emplace(options);
-    display_.emplace(kept.display());
-    kept_->opened(*display_);
-    // Its search is not waited for at the end: a sound server that never answers would
-    // hold the window some 30 s after the game.
-    SpeakerSettings speaker = kept.speaker(SpeakerOpening::OnRequest);
-    speaker.search_at_close = SearchAtClose::LeftBehind;
-    speaker_ = std::make_unique<SpeakerOut>(music, speaker);
-    SDL_StartTextInput();
-    if (run.script && run.pace == Pace::Watched) set_title(watching_a_recording);
-    platform_.emplace(screen, *display_, music, *speaker_, options.test_clock, std::move(run));
-    platform_->set_verbose(options.verbose);
-    return *platform_;
-  }
-
-  void after(Screen& screen, const GameOutcome& outcome) override {
-    if (outcome.status != 0 && !outcome.message.empty()) show_error(screen, outcome.message);
-    if (watched_to_its_end(*platform_, outcome))
-      set_title(recording_held);
-    if (!platform_->closed() && !platform_->stop_asked()) platform_->show_until_dismissed();
-  }
-
-  void close() override {
-    if (kept_ && display_) kept_->closing(*display_);
-    platform_.reset();
-    if (speaker_) {
-      speaker_->close();
-      // Its search goes on with the program's last steps: it is kept for them, and SDL,
-      // which it is inside, is not stopped under it.
-      if (speaker_->left_behind()) search_left_behind_ = speaker_.release() != nullptr;
-    }
-    speaker_.reset();
-    display_.reset();
-    if (std::string error; !search_left_behind_ && sdl::sdl_ready(error)) SDL_Quit();
-    signals_.reset();
-  }
-
-  // Whether the speaker's search was left going on (it is kept until the program ends).
-  bool search_left_behind() const { return search_left_behind_; }
-
-  // The last words stay in the terminal that started the game, unless the window was
-  // closed.
-  TextEcho echo(const GameOutcome& outcome) const override {
-    return outcome.end != GameEnd::Closed && sdl::output_is_terminal() ? TextEcho::Print : TextEcho::Skip;
-  }
-
- private:
-  void set_title(std::string_view words) {
-    SDL_SetWindowTitle(display_->window(), ("Kalvorinth: " + std::string(words)).c_str());
-  }
-
-  std::optional<sdl::KeptSettings> kept_;
-  std::optional<sdl::WindowDisplay> display_;
-  std::unique_ptr<sdl::SpeakerOut> speaker_;
-  std::optional<sdl::SdlPlatform> platform_;
-  std::optional<StopSignals> signals_;
-  bool search_left_behind_ = false;
-};
-
 }  // namespace
 
+namespace sdl {
+
+std::optional<Refusal> WindowSurface::prepare(const Options&, const Script*) {
+  std::string why;
+  if (!start_video(why)) return Refusal{1, why};
+  // SDL takes SIGINT and SIGTERM as a close; the other signals that ask a run to stop
+  // end the window as SIGTERM does (platform/kit/process.h).
+  signals_.emplace(StopNote::AsSigterm);
+  return std::nullopt;
+}
+
+SurfaceParts WindowSurface::open(Screen& screen, MusicPlayer& music, const Options& options, const Opening& opening) {
+  screen_ = &screen;
+  verbose_ = options.verbose;
+  const KeptSettings& kept = kept_.emplace(options);
+  display_ = &own_display_.emplace(kept.display());
+  kept_->opened(*display_);
+  // Its search is not waited for at the end: a sound server that never answers would
+  // hold the window some 30 s after the game.
+  SpeakerSettings speaker = kept.speaker(SpeakerOpening::OnRequest);
+  speaker.search_at_close = SearchAtClose::LeftBehind;
+  speaker_ = std::make_unique<SpeakerOut>(music, speaker);
+  SDL_StartTextInput();
+  if (opening.watching) set_title(watching_a_recording);
+  return {.sound = &*speaker_};
+}
+
+void WindowSurface::handle(const SDL_Event& event, LoopSide& loop) {
+  switch (event.type) {
+    case SDL_QUIT: closed_ = true; return;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+      display_->mark_dirty();
+      return;
+    case SDL_SYSWMEVENT: closed_ |= display_->destroyed_by(event); return;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET: display_->mark_dirty(); return;
+    case SDL_KEYDOWN:
+    case SDL_TEXTINPUT: {
+      typed_.clear();
+      if (reader_.handle(event, typed_) == WindowCommand::ToggleFullscreen) {
+        display_->toggle_fullscreen();
+        return;
+      }
+      // A key the system repeats goes to the game, but dismisses no held last screen.
+      const auto press = event.type == SDL_KEYDOWN && event.key.repeat ? LoopSide::Press::Repeat : LoopSide::Press::New;
+      for (const Key key : typed_) loop.typed(key, press);
+      return;
+    }
+    default: return;
+  }
+}
+
+void WindowSurface::sleep(int ms, LoopSide& loop) {
+  SDL_Event event;
+  bool any = false;
+  while (SDL_PollEvent(&event)) {
+    handle(event, loop);
+    any = true;
+  }
+  if (any || ms == 0 || closed_) return;
+  // Sleep until an event comes, or the timeout.
+  const int got = ms == WaitPlan::until_input ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, ms);
+  if (got != 0) {
+    handle(event, loop);
+    while (SDL_PollEvent(&event)) handle(event, loop);
+  }
+}
+
+void WindowSurface::sound_missing(const std::string& why) {
+  report(no_sound_line(why, verbose_, NoSoundSaid::WhilePlaying));
+}
+
+void WindowSurface::show_description(const std::string& text) {
+  SDL_SetWindowTitle(display_->window(), text.empty() ? "Kalvorinth" : ("Kalvorinth: " + text).c_str());
+}
+
+std::optional<GameOutcome> WindowSurface::stopped() {
+  if (closed_) return GameOutcome{GameEnd::Closed, 0, {}};
+  return std::nullopt;
+}
+
+void WindowSurface::show(LoopSide&) { display_->show(*screen_); }
+
+void WindowSurface::ending(Screen& screen, const GameOutcome& outcome, std::string_view note) {
+  if (outcome.status != 0 && !outcome.message.empty()) show_error(screen, outcome.message);
+  if (!note.empty()) set_title(note);
+}
+
+void WindowSurface::close() {
+  if (kept_ && own_display_) kept_->closing(*own_display_);
+  if (speaker_) {
+    speaker_->close();
+    // Its search goes on with the program's last steps: it is kept for them, and SDL,
+    // which it is inside, is not stopped under it.
+    if (speaker_->left_behind()) search_left_behind_ = speaker_.release() != nullptr;
+  }
+  speaker_.reset();
+  own_display_.reset();
+  display_ = nullptr;
+  if (std::string error; !search_left_behind_ && sdl_ready(error)) SDL_Quit();
+  signals_.reset();
+}
+
+TextEcho WindowSurface::echo(const GameOutcome& outcome) const {
+  return outcome.end != GameEnd::Closed && output_is_terminal() ? TextEcho::Print : TextEcho::Skip;
+}
+
+void WindowSurface::set_title(std::string_view words) {
+  SDL_SetWindowTitle(display_->window(), ("Kalvorinth: " + std::string(words)).c_str());
+}
+
+}  // namespace sdl
+
 int run_window(const Options& options) {
-  WindowSurface surface;
+  sdl::WindowSurface surface;
   const int status = run_surface(surface, options);
   // A sound search left going on is not waited for, and the program's objects are not
   // ended under it.

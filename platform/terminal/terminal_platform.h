@@ -1,21 +1,27 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The terminal back-end: keys from the raw-mode terminal, the picture drawn in the form
-// the terminal can show, and the window's speaker where the build has it (the kit's sound
-// device); without a device the note queue's tick runs silently on the kit's clock.
+// The terminal back-end: a Surface (platform/kit/surface.h) over the raw-mode terminal,
+// its keys, the picture drawn in the form the terminal can show, and the speaker it shares
+// with the window (platform/audio) where the build has it; without a device the note
+// queue's tick runs silently on the kit's clock.
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/kit/game_loop.h"
+#include "platform/kit/process.h"
+#include "platform/kit/surface.h"
 #include "platform/terminal/key_parser.h"
 #include "platform/terminal/painter.h"
 #include "platform/terminal/tty.h"
 #include "services/music/music.h"
 #include "services/screen/screen.h"
+#ifdef KALVORINTH_TERMINAL_SOUND
+#include "platform/audio/speaker_out.h"
+#endif
 
 namespace kalvorinth {
 
@@ -23,87 +29,79 @@ namespace kalvorinth {
 // modes and the screen (Tty::leave()). Does nothing once it is left.
 void leave_terminal(Tty& tty, TerminalPainter& painter);
 
-class TerminalPlatform final : public GameLoop, public ToneGenerator {
+// Entered once the outputs are made, left as it was at the end.
+class TerminalSurface final : public Surface {
  public:
-  // parser: what the terminal sent while it was asked about itself (keys typed then, and
-  // answers still to come). run: the outputs, the recorder and a script to watch, which
-  // plays on the test clock from the start of a replay.
-  TerminalPlatform(Screen& screen, MusicPlayer& music, Tty& tty, TerminalPainter& painter, KeyParser parser,
-                   std::optional<long long> test_clock, Run run);
-
-  // The entries the kit's tick takes, on the game's thread: the trace has them, and the
-  // speaker sounds them (a speaker whose device runs the tick itself takes its own).
-  void start_entry(const QueueEntry& entry) override {
-    tone_started(entry);
-    if (speaker_tone_) speaker_tone_->start_entry(entry);
-  }
-  void silence() override {
-    tone_silenced();
-    if (speaker_tone_) speaker_tone_->silence();
-  }
-  // The speaker, sought once the first frame is out (platform/kit/sound_device.h).
-  void use_speaker(SoundDevice& device, ToneGenerator& tone) {
-    use_sound_device(device);
-    speaker_tone_ = &tone;
-  }
-
-  // The questions the terminal was asked at start (probe.h): one that shows pixels is
-  // asked its sizes again whenever it changes size, so the picture follows the window.
-  void set_questions(std::string_view asked) { asked_ = asked; }
-  // Writes the frame when the screen changed since the last one, or the terminal did.
-  void present();
-  // The bytes of the last frame written, for measurements.
-  std::size_t last_frame_bytes() const { return last_frame_bytes_; }
-  // After the game: the last frame stays, with the note on a row beside it where the
-  // terminal has one, until a key, Ctrl-C, a signal that ends the program or a hang-up.
-  void hold(std::string_view note);
+  std::string_view name() const override { return "the terminal"; }
+  // A watched script (--replay).
+  Pace script_pace() const override { return Pace::Watched; }
+  std::optional<Refusal> prepare(const Options& options, const Script* script) override;
+  SurfaceParts open(Screen& screen, MusicPlayer& music, const Options& options, const Opening& opening) override;
+  // Ctrl-C, a signal that ends the program, or a hang-up.
+  std::optional<GameOutcome> stopped() override;
+  // Writes the frame when the screen changed since the last one, or the terminal did;
+  // Ctrl-Z or SIGTSTP first put the terminal back and stop the program.
+  void show(LoopSide& loop) override;
+  // A wait until input sleeps without a timeout: a key, a signal or a resize wakes it.
+  void sleep(int ms, LoopSide& loop) override { wait_for_input(ms, loop); }
+  // Keys typed while the terminal was asked about itself.
+  void collect_keys(LoopSide& loop) override { take_parsed_input(loop); }
+  // A signal that came after the game's last wait still ends the run as that signal. The
+  // terminal is left here, before the sound device closes and the outputs are finished,
+  // which may wait (a sound server that never answers), unless the last screen is held.
+  void game_over(GameOutcome& outcome, const LoopSide& loop) override;
   // The question's description (--describe) on the row beside the picture, where the
   // terminal has one to spare.
   void show_description(const std::string& text) override;
+  // The note on a row beside the held last screen, where the terminal has one.
+  void ending(Screen& screen, const GameOutcome& outcome, std::string_view note) override;
+  void close() override;
+  // The last text screen is printed into the terminal, unless it went away.
+  TextEcho echo(const GameOutcome&) const override { return gone_ ? TextEcho::Skip : TextEcho::Print; }
+
+  // The bytes of the last frame written, for measurements.
+  std::size_t last_frame_bytes() const { return last_frame_bytes_; }
+  // Whether the speaker's search was left going on (it is kept until the program ends).
+  bool search_left_behind() const { return search_left_behind_; }
 
  private:
   using Steady = std::chrono::steady_clock;
 
-  void show() override {
-    check_suspend();
-    present();
-  }
-  // A wait until input sleeps without a timeout: a key, a signal or a resize wakes it.
-  void sleep(int ms) override { wait_for_input(ms); }
-  void check_stop() override;
-  // A signal that came after the game's last wait still ends the run as that signal. The
-  // terminal is left here, before the sound device closes and the outputs are finished,
-  // which may wait (a sound server that never answers), unless the last screen is held.
-  void game_over(GameOutcome& outcome) override;
-  // Said on leaving the terminal (terminal.cpp), not over the picture.
-  void sound_missing(const std::string&) override {}
-
   // Ctrl-Z or SIGTSTP: the terminal put back and the program stopped; on SIGCONT the
   // terminal is entered again and the picture drawn anew.
-  void check_suspend();
+  void check_suspend(LoopSide& loop);
+  void present(LoopSide& loop);
   // Sleeps until input, a signal or a resize, or at most timeout_ms (WaitPlan::until_input:
   // no timeout but a pending escape sequence's).
-  void wait_for_input(int timeout_ms);
+  void wait_for_input(int timeout_ms, LoopSide& loop);
   // The keys read so far to the game, and answers that came late to the painter.
-  void take_parsed_input();
+  void take_parsed_input(LoopSide& loop);
   // After a resize: the sizes asked again and their answers waited for (as at start), so
   // the next frame is drawn at the new size once.
-  void ask_sizes_again();
+  void ask_sizes_again(LoopSide& loop);
 
-  Screen& screen_;
-  Tty& tty_;
-  TerminalPainter& painter_;
+  Screen* screen_ = nullptr;
+  std::optional<Tty> tty_;
+  std::optional<TerminalPainter> painter_;
   KeyParser parser_;
+  // From prepare() to close(): the signals that ask the run to stop (platform/kit/process.h).
+  std::optional<StopSignals> signals_;
+#ifdef KALVORINTH_TERMINAL_SOUND
+  std::unique_ptr<sdl::SpeakerOut> speaker_;
+#endif
   Steady::time_point escape_deadline_{};
   // Until then an answer still to come may be cut after its Esc (KeyParser::expect_answers).
   Steady::time_point answers_deadline_{};
 
-  std::uint64_t keys_seen_ = 0;  // every key parsed, the game's or not
   std::uint64_t presented_version_ = ~std::uint64_t{0};
   bool repaint_ = true;
   std::string frame_;
   std::size_t last_frame_bytes_ = 0;
-  ToneGenerator* speaker_tone_ = nullptr;
+  bool gone_ = false;
+  bool verbose_ = false;
+  bool search_left_behind_ = false;
+  // The questions the terminal was asked at start (probe.h): one that shows pixels is
+  // asked its sizes again whenever it changes size, so the picture follows the window.
   std::string_view asked_;
 };
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/audio/synth.h"
-#include "platform/kit/game_loop.h"
-#include "platform/kit/platform_kit.h"
+#include "platform/kit/live_loop.h"
+#include "platform/kit/keys_and_time.h"
 #include "platform/kit/recorder.h"
 #include "platform/kit/review.h"
 #include "platform/kit/run_output.h"
@@ -240,9 +240,11 @@ constexpr std::uint32_t rgba_pixel(Rgb rgb) {
   return rgb.r | static_cast<std::uint32_t>(rgb.g) << 8 | static_cast<std::uint32_t>(rgb.b) << 16 | 0xFF000000u;
 }
 
-class WebPlatform final : public LiveLoop {
+// The page's loop (platform/kit/live_loop.h): the steps of a live wait, as the one game
+// loop takes them, and what the browser forces on it, its turn at every wait.
+class PageLoop final : public LiveLoop {
  public:
-  WebPlatform(const Screen& screen, MusicPlayer& music, PageSound& sound, std::optional<long long> test_clock,
+  PageLoop(const Screen& screen, MusicPlayer& music, PageSound& sound, std::optional<long long> test_clock,
               RunOutput& outputs, Recorder& recorder)
       : LiveLoop(music, sound, test_clock, &outputs, &recorder, RealTicks::ByDevice), screen_(screen), sound_(sound) {}
 
@@ -299,7 +301,7 @@ class WebPlatform final : public LiveLoop {
 
   // The page's audio hears that there is something to sound; without it a tune keeps its
   // time on the wall clock.
-  TuneCare at_wait() override {
+  TuneCare tune_care() override {
     page_waiting(kit().waiting_for_key() ? 1 : 0);
     return sound_.at_wait(kit().testing()) ? TuneCare::WallClock : TuneCare::None;
   }
@@ -415,7 +417,7 @@ int main() {
     // program would.
     page_recording.start("the web page");
     page_outputs.start_game();
-    WebPlatform platform(game->screen, game->music, page_sound, clock.start, page_outputs, page_recording);
+    PageLoop platform(game->screen, game->music, page_sound, clock.start, page_outputs, page_recording);
     page_game_started();
     const GameOutcome outcome = platform.play(game->screen);
     page_game_ended(outcome.status, std::string(game_end_word(outcome.end)).c_str(), outcome.message.c_str());

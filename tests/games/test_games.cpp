@@ -349,7 +349,7 @@ std::string play_game(std::uint64_t seed, Tally& tally) {
   Screen screen;
   MusicPlayer music;
   TraceText trace;
-  HeadlessPlatform platform(screen, music, player.opening(), testing::TempDir(), &trace);
+  HeadlessGame platform(screen, music, player.opening(), testing::TempDir(), &trace);
   Referee referee(player.expected_mode());
   platform.on_event = [&](const GameEvent& event) {
     referee.see(event);
@@ -384,7 +384,7 @@ RecordedRun recorded_run(const std::optional<std::uint64_t>& seed, const std::st
   TraceText trace;
   Recorder recorder;
   recorder.start("a test");
-  HeadlessPlatform platform(screen, music, player ? Script(player->opening()) : parse_script(script),
+  HeadlessGame platform(screen, music, player ? Script(player->opening()) : parse_script(script),
                             testing::TempDir(), &trace);
   platform.record_to(&recorder);
   if (player) platform.on_event = [&](const GameEvent& event) { platform.add_lines(player->respond(event)); };

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The kit's run of a game: how long a wait sleeps, the ways a game ends and their words,
-// the outputs in their order, and a person watching a script.
+// the outputs in their order, a person watching a script, and the last screen held.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -41,22 +41,22 @@ TEST(WaitPlan, HowLongAWaitOfTheGameSleeps) {
   const Case cases[] = {
       {"a pause", Waits::OnTheClock, Clock::Real, Tune::Silent, TuneCare::None, WaitPlan::clock_wait_ms},
       {"a pause on the test clock", Waits::OnTheClock, Clock::Test, Tune::Silent, TuneCare::None, 0},
-      {"a full note queue", Waits::OnTheClock, Clock::Real, Tune::Plays, TuneCare::EndLook, WaitPlan::clock_wait_ms},
+      {"a full note queue", Waits::OnTheClock, Clock::Real, Tune::Plays, TuneCare::LookForItsEnd, WaitPlan::clock_wait_ms},
       {"a wait for a key", Waits::ForAKey, Clock::Real, Tune::Silent, TuneCare::None, until_input},
       {"a wait for a key on the test clock", Waits::ForAKey, Clock::Test, Tune::Plays, TuneCare::None, until_input},
       {"a key typed ahead", Waits::ForAKeyTypedAhead, Clock::Real, Tune::Silent, TuneCare::None,
        WaitPlan::clock_wait_ms},
       {"a key typed ahead on the test clock", Waits::ForAKeyTypedAhead, Clock::Test, Tune::Silent, TuneCare::None, 0},
-      {"a tune on a device", Waits::ForAKey, Clock::Real, Tune::Plays, TuneCare::EndLook, WaitPlan::tune_end_look_ms},
-      {"a device with no tune", Waits::ForAKey, Clock::Real, Tune::Silent, TuneCare::EndLook, until_input},
-      {"a device's tune on the test clock", Waits::ForAKey, Clock::Test, Tune::Plays, TuneCare::EndLook, until_input},
+      {"a tune on a device", Waits::ForAKey, Clock::Real, Tune::Plays, TuneCare::LookForItsEnd, WaitPlan::tune_end_look_ms},
+      {"a device with no tune", Waits::ForAKey, Clock::Real, Tune::Silent, TuneCare::LookForItsEnd, until_input},
+      {"a device's tune on the test clock", Waits::ForAKey, Clock::Test, Tune::Plays, TuneCare::LookForItsEnd, until_input},
       {"a tune on the wall clock", Waits::ForAKey, Clock::Real, Tune::Plays, TuneCare::WallClock,
        WaitPlan::clock_wait_ms},
   };
   for (const Case& c : cases) {
     MusicPlayer music;
     Silent tone;
-    PlatformKit kit(music, tone, c.clock == Clock::Test ? std::optional<long long>(0) : std::nullopt);
+    KeysAndTime kit(music, tone, c.clock == Clock::Test ? std::optional<long long>(0) : std::nullopt);
     if (c.tune == Tune::Plays) music.play_music_string("MBL4C", [] {});
     if (c.waits != Waits::OnTheClock) {
       EXPECT_FALSE(kit.take_key().has_value());
@@ -113,24 +113,22 @@ TEST(RunOutputs, TheTraceFinishesLastSoItsExitEventTellsTheFailuresOfTheOthers) 
   EXPECT_EQ(trace.lines, expected);
 }
 
-// A back-end with nothing to show: at its first sleep the person types the given keys.
-class Typist final : public GameLoop, public ToneGenerator {
+// A surface with nothing to show: at its first sleep the person types the given keys.
+class Typist final : public Surface {
  public:
-  Typist(MusicPlayer& music, const char* script, std::vector<Key> keys)
-      : GameLoop(music, *this, std::nullopt, {nullptr, nullptr, parse_script(script), Pace::Watched}),
-        keys_(std::move(keys)) {}
-  void start_entry(const QueueEntry&) override {}
-  void silence() override {}
-
- private:
-  void show() override {}
-  void sleep(int) override {
-    for (const Key key : keys_) key_typed(key);
+  explicit Typist(std::vector<Key> keys) : keys_(std::move(keys)) {}
+  std::string_view name() const override { return "a typist"; }
+  Pace script_pace() const override { return Pace::Watched; }
+  std::optional<Refusal> prepare(const Options&, const Script*) override { return std::nullopt; }
+  SurfaceParts open(Screen&, MusicPlayer&, const Options&, const Opening&) override { return {}; }
+  void show(LoopSide&) override {}
+  void sleep(int, LoopSide& loop) override {
+    for (const Key key : keys_) loop.typed(key);
     keys_.clear();
   }
-  void check_stop() override {
-    if (stop_asked()) throw StopRun{GameEnd::Stopped};
-  }
+  TextEcho echo(const GameOutcome&) const override { return TextEcho::Skip; }
+
+ private:
   std::vector<Key> keys_;
 };
 
@@ -148,16 +146,79 @@ TEST(GameLoop, APersonWatchingAScriptOnlyStopsItWithEscOrCtrlC) {
   for (const Case& c : cases) {
     Screen screen;
     MusicPlayer music;
-    Typist typist(music, "at 0.01\nkey 1\n", {c.typed});
+    Typist typist({c.typed});
+    ScriptPlayer player(parse_script("at 0.01\nkey 1\n"), Pace::Watched);
+    GameLoop loop(typist, music, {.script = &player});
     std::vector<int> modes;
-    typist.on_event = [&](const GameEvent& event) {
+    loop.on_event = [&](const GameEvent& event) {
       if (const auto* q = std::get_if<QuestionEvent>(&event)) modes.push_back(q->mode);
     };
-    const GameOutcome outcome = typist.play(screen);
+    const GameOutcome outcome = loop.play(screen);
     EXPECT_EQ(outcome.end, c.end) << c.what;
     if (c.end == GameEnd::ScriptEnded) {
       EXPECT_EQ(modes, std::vector<int>{1}) << "the script's key, not the person's";
     }
+  }
+}
+
+// A surface whose every sleep brings what one look at the system gives: the keys typed
+// (repeats or new presses), or the end of the run.
+class Held final : public Surface {
+ public:
+  struct Look {
+    std::vector<Key> keys;
+    LoopSide::Press press = LoopSide::Press::New;
+    bool stop = false;
+  };
+  explicit Held(std::vector<Look> looks) : looks_(std::move(looks)) {}
+  std::string_view name() const override { return "a held screen"; }
+  Pace script_pace() const override { return Pace::Watched; }
+  std::optional<Refusal> prepare(const Options&, const Script*) override { return std::nullopt; }
+  SurfaceParts open(Screen&, MusicPlayer&, const Options&, const Opening&) override { return {}; }
+  std::optional<GameOutcome> stopped() override {
+    if (stopped_) return GameOutcome{GameEnd::Closed, 0, {}};
+    return std::nullopt;
+  }
+  void show(LoopSide&) override { ++shown; }
+  void sleep(int, LoopSide& loop) override {
+    if (next_ == looks_.size()) return;
+    const Look& look = looks_[next_++];
+    for (const Key key : look.keys) loop.typed(key, look.press);
+    stopped_ |= look.stop;
+  }
+  TextEcho echo(const GameOutcome&) const override { return TextEcho::Skip; }
+
+  int shown = 0;
+  std::size_t looks_taken() const { return next_; }
+
+ private:
+  std::vector<Look> looks_;
+  std::size_t next_ = 0;
+  bool stopped_ = false;
+};
+
+TEST(GameLoop, TheLastScreenStaysUntilANewKeyOrTheEndOfTheRun) {
+  using Press = LoopSide::Press;
+  struct Case {
+    const char* what;
+    std::vector<Held::Look> looks;
+    std::size_t looks_taken;  // when the hold ends
+  };
+  const Key space{' ', 0};
+  const Case cases[] = {
+      {"a key", {{{space}}}, 1},
+      {"a held key's repeats, then a key", {{{space, space}, Press::Repeat}, {}, {{space}}}, 3},
+      {"the window closed", {{}, {{}, Press::New, true}}, 2},
+  };
+  for (const Case& c : cases) {
+    MusicPlayer music;
+    Held held(c.looks);
+    GameLoop loop(held, music, {});
+    // A key the game left in the buffer does not end it.
+    loop.kit().push_key(space);
+    loop.hold_last_screen();
+    EXPECT_EQ(held.looks_taken(), c.looks_taken) << c.what;
+    EXPECT_EQ(held.shown, static_cast<int>(c.looks_taken)) << c.what << ": the screen is shown before every sleep";
   }
 }
 

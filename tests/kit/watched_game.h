@@ -24,7 +24,7 @@ struct WatchedGame {
 // Hands the game's waits to a watcher before the headless back-end takes them.
 class WatchedPlatform final : public Platform {
  public:
-  WatchedPlatform(HeadlessPlatform& inner, std::function<void()> at_wait) : inner_(inner), at_wait_(std::move(at_wait)) {}
+  WatchedPlatform(HeadlessGame& inner, std::function<void()> at_wait) : inner_(inner), at_wait_(std::move(at_wait)) {}
   std::optional<Key> take_key() override { return inner_.take_key(); }
   ClockReading read_clock() override { return inner_.read_clock(); }
   void idle() override {
@@ -34,7 +34,7 @@ class WatchedPlatform final : public Platform {
   void record(const GameEvent& event) override { inner_.record(event); }
 
  private:
-  HeadlessPlatform& inner_;
+  HeadlessGame& inner_;
   std::function<void()> at_wait_;
 };
 
@@ -43,7 +43,7 @@ inline void play_watched(WatchedGame& game, const std::string& script,
                          const std::function<std::string(const GameEvent&)>& on_event,
                          const std::function<void()>& at_wait) {
   load_region_table(game.table);
-  HeadlessPlatform headless(game.screen, game.music, parse_script(script), testing::TempDir(), nullptr);
+  HeadlessGame headless(game.screen, game.music, parse_script(script), testing::TempDir(), nullptr);
   headless.on_event = [&](const GameEvent& event) { headless.add_lines(parse_script(on_event(event))); };
   WatchedPlatform watched(headless, at_wait);
   game.outcome = headless.finish(run_game(game.screen, game.music, watched, headless));

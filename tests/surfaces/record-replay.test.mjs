@@ -198,7 +198,16 @@ describe('games played live and recorded', sideBySide, () => {
         server.session(session, `env DISPLAY=${display.name} SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ` +
           `'${program}' --window --record '${recording}' --trace '${trace}'; echo "STATUS=$?"; exec sleep 300`);
         const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display.name } });
-        xdotool('search', '--sync', '--onlyvisible', '--name', 'Kalvorinth', 'windowfocus', '--sync', '%1');
+        // Once the window is there to stay: one found as it is made may be gone again (a
+        // BadWindow) by the time it is focused, which a busy machine makes likelier.
+        await until('the window', () => {
+          try {
+            xdotool('search', '--sync', '--onlyvisible', '--name', 'Kalvorinth', 'windowfocus', '--sync', '%1');
+            return true;
+          } catch {
+            return false;
+          }
+        });
         const names = { ENTER: 'Return', SPACE: 'space', BACKSPACE: 'BackSpace', ESC: 'Escape' };
         const type = async (keys) => {
           for (const key of keys) {

@@ -23,7 +23,7 @@ namespace {
 
 // The headless clock starts at noon; the window's fixed clock starts there too, so the
 // menu key reseeds from the same seconds and the same region is asked.
-constexpr long long noon = HeadlessPlatform::start_of_run;
+constexpr long long noon = HeadlessGame::start_of_run;
 
 struct Shot {
   std::vector<std::uint32_t> pixels;
@@ -43,7 +43,7 @@ class WindowPicture : public OffscreenWindow {
     MusicPlayer music;
     WindowDisplay display(settings);
     SpeakerOut speaker(music, {.mute = true});
-    SdlPlatform platform(screen, display, music, speaker, noon);
+    WindowGame platform(screen, display, music, speaker, noon);
     int questions = 0;
     Shot shot;
     platform.on_event = [&](const GameEvent& event) {
@@ -134,7 +134,7 @@ TEST_F(WindowPicture, FinalTextScreenFillsTheFrameAndWaitsForAKey) {
   MusicPlayer music;
   WindowDisplay display({});
   SpeakerOut speaker(music, {.mute = true});
-  SdlPlatform platform(screen, display, music, speaker, noon);
+  WindowGame platform(screen, display, music, speaker, noon);
   const GameOutcome outcome = run_game(screen, music, platform, speaker.tone());
   EXPECT_EQ(outcome.end, GameEnd::Esc);
   ASSERT_EQ(screen.mode(), ScreenMode::Text);
@@ -153,7 +153,7 @@ TEST_F(WindowPicture, FinalTextScreenFillsTheFrameAndWaitsForAKey) {
       push_text("k");
     }
   };
-  platform.show_until_dismissed();
+  platform.hold_last_screen();
   EXPECT_FALSE(platform.closed());
   ASSERT_EQ(w, 960);
   // Each text pixel covers 1.5 x 3.6 window pixels: the middle of every other column
@@ -182,7 +182,7 @@ TEST_F(WindowPicture, ClosingTheWindowMidTuneEndsTheGameInSilence) {
   WindowDisplay display({});
   SpeakerOut speaker(music, {});
   ASSERT_TRUE(speaker.has_device());
-  SdlPlatform platform(screen, display, music, speaker, noon);
+  WindowGame platform(screen, display, music, speaker, noon);
   bool closed_mid_tune = false;
   bool asked = false;
   platform.on_idle = [&] {
@@ -210,7 +210,7 @@ TEST_F(WindowPicture, AWaitForAKeyWakesOnlyForAnEvent) {
     MusicPlayer music;
     WindowDisplay display({});
     SpeakerOut speaker(music, {.mute = true});
-    SdlPlatform platform(screen, display, music, speaker, clock);
+    WindowGame platform(screen, display, music, speaker, clock);
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the window's own first events
 
@@ -260,7 +260,7 @@ TEST_F(WindowPicture, ASilentWaitForAKeyLetsTheSoundDeviceSleepAndKeepsTheTick) 
   const auto opened = std::chrono::steady_clock::now();
   SpeakerOut speaker(music, {});
   ASSERT_TRUE(speaker.has_device());
-  SdlPlatform platform(screen, display, music, speaker, std::nullopt);
+  WindowGame platform(screen, display, music, speaker, std::nullopt);
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 
@@ -303,7 +303,7 @@ TEST_F(WindowPicture, FullScreenKeysToggleTheWindowAndNeverReachTheGame) {
   MusicPlayer music;
   WindowDisplay display({.fullscreen = true});
   SpeakerOut speaker(music, {.mute = true});
-  SdlPlatform platform(screen, display, music, speaker, noon);
+  WindowGame platform(screen, display, music, speaker, noon);
   const auto full = [&] { return (SDL_GetWindowFlags(display.window()) & SDL_WINDOW_FULLSCREEN) != 0; };
   EXPECT_TRUE(full());
   push_press(SDL_SCANCODE_F11, SDLK_F11);
@@ -327,7 +327,7 @@ TEST_F(WindowPicture, WithoutASoundDeviceTheTickRunsFromTheClock) {
   EXPECT_FALSE(speaker.has_device());
   Screen screen;
   WindowDisplay display({});
-  SdlPlatform platform(screen, display, music, speaker, std::nullopt);
+  WindowGame platform(screen, display, music, speaker, std::nullopt);
   // The first wait says so, in one line.
   platform.idle();
   const std::string said = testing::internal::GetCapturedStderr();

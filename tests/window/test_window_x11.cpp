@@ -90,7 +90,7 @@ TEST_F(X11Window, KeysTypedIntoTheWindowArriveInOrder) {
     MusicPlayer music;
     WindowDisplay display({});
     SpeakerOut speaker(music, {.mute = true});
-    SdlPlatform platform(screen, display, music, speaker, std::nullopt);
+    WindowGame platform(screen, display, music, speaker, std::nullopt);
     SDL_StartTextInput();
     // Letters in both cases, a full stop, the cursor block, a function key, the keypad's
     // Left with Num Lock off, Enter, Backspace, Esc, a character outside ASCII, and an
@@ -336,7 +336,7 @@ TEST_F(X11Window, FullScreenWithoutAWindowManagerShowsTheWholePictureAndTogglesB
     MusicPlayer music;
     WindowDisplay display({});
     SpeakerOut speaker(music, {.mute = true});
-    SdlPlatform platform(screen, display, music, speaker, std::nullopt);
+    WindowGame platform(screen, display, music, speaker, std::nullopt);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     ASSERT_TRUE(SDL_GetWindowWMInfo(display.window(), &info));

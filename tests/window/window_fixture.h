@@ -27,7 +27,7 @@ namespace kalvorinth::sdl {
 inline Screen headless_screen(const char* script) {
   Screen screen;
   MusicPlayer music;
-  HeadlessPlatform platform(screen, music, parse_script(script), ".", nullptr);
+  HeadlessGame platform(screen, music, parse_script(script), ".", nullptr);
   run_game(screen, music, platform, platform);
   return screen;
 }

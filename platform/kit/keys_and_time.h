@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// What every back-end does the same way: the keyboard buffer, the time of day the game
-// reads, and the note queue's tick. A back-end feeds it the keys it gets from its system and
-// calls at_wait() at every wait of the game; it keeps only what is its own: how a frame is
-// shown, where keys come from and where the sound goes.
+// The keys and the time of a game, the same on every surface: the keyboard buffer, the
+// time of day the game reads, and the note queue's tick. The game loop (game_loop.h) feeds
+// it the keys the surface gets from its system and calls wait_begins() at every wait of the
+// game.
 //
 // The clock is the local time of day, with the tick on real time; or, as a testing aid, the
 // test clock (services/input/test_clock.h), with the tick on the test clock as in a headless
@@ -28,7 +28,7 @@ class Recorder;
 
 // Who runs the tick while the real clock is in use.
 enum class RealTicks : std::uint8_t {
-  OnClock,   // at_wait() and run_real_ticks() run the ticks due on the steady clock
+  OnClock,   // wait_begins() and run_real_ticks() run the ticks due on the steady clock
   ByDevice,  // a sound device's callback runs them at the frames it plays
 };
 
@@ -38,22 +38,22 @@ enum class KeyTime : std::uint8_t {
   Free,     // nothing: a script that times its keys (at lines) lets the time pass itself
 };
 
-class PlatformKit {
+class KeysAndTime {
  public:
   // test_start: where the test clock starts, in hundredths since midnight; nothing for the
   // local time of day.
-  PlatformKit(MusicPlayer& music, ToneGenerator& tone, std::optional<long long> test_start,
+  KeysAndTime(MusicPlayer& music, ToneGenerator& tone, std::optional<long long> test_start,
               RealTicks real_ticks = RealTicks::OnClock);
 
-  // The back-end's take_key() and read_clock().
+  // The game's take_key() and read_clock().
   std::optional<Key> take_key();
   ClockReading read_clock();
   // A key typed; false when the buffer was full and it was dropped.
   bool push_key(Key key) { return keys_.push(key); }
 
-  // At the start of every idle(): moves the test clock and runs its ticks, or runs the ticks
-  // that fell due on real time. Returns whether the test clock moved.
-  bool at_wait();
+  // At the start of every wait of the game: moves the test clock and runs its ticks, or runs
+  // the ticks that fell due on real time. Returns whether the test clock moved.
+  bool wait_begins();
   // With the real clock and RealTicks::OnClock: the ticks due now, after a sleep.
   void run_real_ticks();
   // With the test clock: lets time pass outright (a replay's sleep, a tune played out at

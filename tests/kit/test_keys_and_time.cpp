@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/kit/report.h"
-#include "platform/kit/platform_kit.h"
+#include "platform/kit/keys_and_time.h"
 #include "platform/kit/script_player.h"
 #include "services/input/key_queue.h"
 #include "services/input/test_clock.h"
@@ -101,7 +101,7 @@ TEST(TestClock, TimeOfDayWrapsAtMidnightAndCanBeSetWithoutTouchingTheElapsedTime
 std::vector<long long> readings_of_a_game(bool type_ahead, int idles_per_wait) {
   MusicPlayer music;
   Silent tone;
-  PlatformKit kit(music, tone, 12LL * 360000);
+  KeysAndTime kit(music, tone, 12LL * 360000);
   const std::vector<Key> keys = {{'1', 0}, {'N', 0}, {'V', 0}, {13, 0}, {' ', 0}};
   if (type_ahead) {
     for (const Key key : keys) kit.push_key(key);
@@ -112,25 +112,25 @@ std::vector<long long> readings_of_a_game(bool type_ahead, int idles_per_wait) {
     if (kit.take_key()) {
       const ClockReading r = kit.read_clock();
       readings.push_back(((r.hours * 60LL + r.minutes) * 60 + r.seconds) * 100 + r.hundredths);
-      for (int i = 0; i < 3; ++i) kit.at_wait();  // a short pause on the clock
+      for (int i = 0; i < 3; ++i) kit.wait_begins();  // a short pause on the clock
       continue;
     }
-    for (int i = 0; i < idles_per_wait; ++i) kit.at_wait();
+    for (int i = 0; i < idles_per_wait; ++i) kit.wait_begins();
     kit.push_key(keys[next++]);
   }
   return readings;
 }
 
-TEST(PlatformKit, TheGameReadsTheSameClockWhetherKeysAreTypedAheadOrWaitedFor) {
+TEST(KeysAndTime, TheGameReadsTheSameClockWhetherKeysAreTypedAheadOrWaitedFor) {
   const auto typed_at_the_prompt = readings_of_a_game(false, 1);
   EXPECT_EQ(readings_of_a_game(false, 250), typed_at_the_prompt) << "a slow player";
   EXPECT_EQ(readings_of_a_game(true, 1), typed_at_the_prompt) << "keys typed ahead";
 }
 
-TEST(PlatformKit, TheTickRunsOnTheTestClock) {
+TEST(KeysAndTime, TheTickRunsOnTheTestClock) {
   MusicPlayer music;
   Silent tone;
-  PlatformKit kit(music, tone, 0, RealTicks::ByDevice);
+  KeysAndTime kit(music, tone, 0, RealTicks::ByDevice);
   music.play_music_string("MBT250O2L2C", [] {});
   kit.pass(30);
   EXPECT_EQ(kit.ticks_done(), ticks_in_hundredths(30));
@@ -139,15 +139,15 @@ TEST(PlatformKit, TheTickRunsOnTheTestClock) {
   EXPECT_FALSE(music.playing());
 }
 
-TEST(PlatformKit, WithTheRealClockTheTickRunsOnRealTimeUnlessADeviceRunsIt) {
+TEST(KeysAndTime, WithTheRealClockTheTickRunsOnRealTimeUnlessADeviceRunsIt) {
   for (const RealTicks who : {RealTicks::OnClock, RealTicks::ByDevice}) {
     MusicPlayer music;
     Silent tone;
-    PlatformKit kit(music, tone, std::nullopt, who);
+    KeysAndTime kit(music, tone, std::nullopt, who);
     music.play_music_string("MBT250O2L2CCC", [] {});
     const std::size_t queued = music.waiting();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // more than a tick
-    kit.at_wait();
+    kit.wait_begins();
     if (who == RealTicks::OnClock) {
       EXPECT_LT(music.waiting(), queued);
     } else {
@@ -158,7 +158,7 @@ TEST(PlatformKit, WithTheRealClockTheTickRunsOnRealTimeUnlessADeviceRunsIt) {
 }
 
 // The game's wait for a key against a script player: the waits it took until a key came.
-int waits_for_a_key(PlatformKit& kit, ScriptPlayer& player) {
+int waits_for_a_key(KeysAndTime& kit, ScriptPlayer& player) {
   int waits = 0;
   while (!kit.take_key()) {
     player.pass_time();
@@ -171,7 +171,7 @@ int waits_for_a_key(PlatformKit& kit, ScriptPlayer& player) {
 TEST(ScriptPlayer, ATimedScriptTypesItsKeysAtTheirTimesAndTheyCostNothing) {
   MusicPlayer music;
   Silent tone;
-  PlatformKit kit(music, tone, ScriptPlayer::start_of_run);
+  KeysAndTime kit(music, tone, ScriptPlayer::start_of_run);
   ScriptPlayer player(kit, parse_script("at 0.05\nkey A\nat 0.02\nkey B\nat 0.123\nkey C\n"), Pace::AsFast);
   EXPECT_EQ(waits_for_a_key(kit, player), 6);
   EXPECT_EQ(kit.test_clock().elapsed(), 5) << "the key came at its time, and cost nothing";
@@ -185,7 +185,7 @@ TEST(ScriptPlayer, ATimedScriptTypesItsKeysAtTheirTimesAndTheyCostNothing) {
 TEST(ScriptPlayer, WatchedAKeyOfAScriptWithoutTimesComesAfterAHoldInRealTime) {
   MusicPlayer music;
   Silent tone;
-  PlatformKit kit(music, tone, ScriptPlayer::start_of_run);
+  KeysAndTime kit(music, tone, ScriptPlayer::start_of_run);
   const auto made = std::chrono::steady_clock::now();
   ScriptPlayer player(kit, parse_script("key A\n"), Pace::Watched);
   EXPECT_FALSE(kit.take_key());
@@ -211,7 +211,7 @@ TEST(ScriptPlayer, WatchedAKeyOfAScriptWithoutTimesComesAfterAHoldInRealTime) {
 TEST(ScriptPlayer, WatchedATimedKeyComesNoSoonerThanItsTime) {
   MusicPlayer music;
   Silent tone;
-  PlatformKit kit(music, tone, ScriptPlayer::start_of_run);
+  KeysAndTime kit(music, tone, ScriptPlayer::start_of_run);
   const auto made = std::chrono::steady_clock::now();
   ScriptPlayer player(kit, parse_script("at 0.250\nkey A\n"), Pace::Watched);
   EXPECT_FALSE(kit.take_key());

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/kit/platform_kit.h"
+#include "platform/kit/keys_and_time.h"
 
 #include <cstdio>
 #include <ctime>
@@ -8,13 +8,13 @@
 
 namespace kalvorinth {
 
-PlatformKit::PlatformKit(MusicPlayer& music, ToneGenerator& tone, std::optional<long long> test_start,
+KeysAndTime::KeysAndTime(MusicPlayer& music, ToneGenerator& tone, std::optional<long long> test_start,
                          RealTicks real_ticks)
     : music_(music), tone_(tone), real_ticks_(real_ticks) {
   if (test_start) test_.emplace(*test_start);
 }
 
-std::optional<Key> PlatformKit::take_key() {
+std::optional<Key> KeysAndTime::take_key() {
   const std::optional<Key> key = keys_.take();
   if (key && test_ && key_time_ == KeyTime::Counted) {
     test_->at_key_taken();
@@ -24,14 +24,14 @@ std::optional<Key> PlatformKit::take_key() {
   return key;
 }
 
-ClockReading PlatformKit::read_clock() {
+ClockReading KeysAndTime::read_clock() {
   keys_.clock_read();
   const ClockReading reading = test_ ? test_->read() : local_time_of_day();
   if (recorder_) recorder_->clock_read(reading);
   return reading;
 }
 
-bool PlatformKit::at_wait() {
+bool KeysAndTime::wait_begins() {
   if (recorder_) recorder_->at_wait();
   if (!test_) {
     run_real_ticks();
@@ -44,23 +44,23 @@ bool PlatformKit::at_wait() {
   return moved;
 }
 
-void PlatformKit::run_real_ticks() {
+void KeysAndTime::run_real_ticks() {
   if (test_ || real_ticks_ != RealTicks::OnClock) return;
   const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_);
   ticks_.run_until(ticks_in_microseconds(static_cast<std::uint64_t>(elapsed.count())), music_, tone_);
 }
 
-void PlatformKit::pass(long long hundredths) {
+void KeysAndTime::pass(long long hundredths) {
   if (!test_) return;
   test_->pass(hundredths);
   run_test_ticks();
 }
 
-void PlatformKit::run_ticks_to(std::uint64_t tick) {
+void KeysAndTime::run_ticks_to(std::uint64_t tick) {
   if (test_) ticks_.run_until(tick, music_, tone_);
 }
 
-std::uint64_t PlatformKit::tick_time_ms() const {
+std::uint64_t KeysAndTime::tick_time_ms() const {
   if (test_) return static_cast<std::uint64_t>(test_->elapsed()) * 10;
   std::uint64_t ticks = ticks_.done();
   if (real_ticks_ == RealTicks::ByDevice) {
@@ -78,7 +78,7 @@ std::uint64_t PlatformKit::tick_time_ms() const {
   return (ticks * per + tick_clock_hz - 1) / tick_clock_hz;
 }
 
-void PlatformKit::run_test_ticks() {
+void KeysAndTime::run_test_ticks() {
   if (!test_) return;
   ticks_.run_until(ticks_in_hundredths(static_cast<std::uint64_t>(test_->elapsed())), music_, tone_);
 }

@@ -143,16 +143,26 @@ KalvorinthPage.extend(function (page) {
   }
   show();
   button.disabled = false;
+  var shown = [];  // the screen's lines as the program last gave them
+  var shownPrompt = '';
   button.addEventListener('click', function () {
     on = !on;
     try { localStorage.setItem(stored, on ? 'on' : 'off'); } catch (e) { /* kept for this visit only */ }
     show();
     page.focusGame();
+    // Said at once: switched on while a question stands, its description (the screen's
+    // lines given again, with it or without it, keep the message of each change to what is
+    // new); otherwise which way the switch went, for the focus has gone back to the game and
+    // its name alone is said.
+    hooks.says(shown, shownPrompt);
+    if (!(on && description())) page.byId('said').textContent = on ? 'Descriptions on.' : 'Descriptions off.';
   });
 
-  // The question that stands: the last one asked, unless its test has ended since.
-  function description(prompt) {
-    if (!on || (prompt !== 'answer' && prompt !== 'any key')) return '';
+  // The question that stands, from its question through its verdict (the pause after a
+  // right answer and the wait for a key after a wrong one): the last one asked, unless its
+  // test or the game has ended since.
+  function description() {
+    if (!on || state.ended) return '';
     for (var i = state.events.length - 1; i >= 0; i--) {
       var e = state.events[i];
       if (e.event === 'question') return (KalvorinthDescriptions[e.mode] || [])[e.region - 1] || '';
@@ -162,7 +172,9 @@ KalvorinthPage.extend(function (page) {
   }
   var says = hooks.says;
   hooks.says = function (lines, prompt) {
-    var text = description(prompt);
+    shown = lines;
+    shownPrompt = prompt;
+    var text = description();
     if (says) says(text ? [text].concat(lines) : lines, prompt);
   };
 });

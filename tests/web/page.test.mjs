@@ -317,6 +317,7 @@ test('the describe switch gives each question its description, never the name in
       if (mode === '1') {
         assert.equal(await page.locator('#describe').getAttribute('aria-pressed'), 'false');
         await page.click('#describe');
+        assert.equal(await page.locator('#said').textContent(), 'Descriptions on.', 'the switch is said');
       }
       assert.equal(await page.locator('#describe').getAttribute('aria-pressed'), 'true', 'remembered');
       await page.evaluate(() => {
@@ -340,9 +341,21 @@ test('the describe switch gives each question its description, never the name in
           assert.ok(message.startsWith(`The state of ${name}.`), message);
         }
         assert.ok(message.indexOf('Type the answer') > message.indexOf('.'), 'the description comes first');
+        if (mode === '2' && q === 2) {
+          // Switched at a question: each way is said at once, and on again its description.
+          await page.click('#describe');
+          assert.equal(await page.locator('#said').textContent(), 'Descriptions off.');
+          await page.click('#describe');
+          await page.waitForFunction(() => document.getElementById('said').textContent.startsWith('The state of'));
+          await page.evaluate(() => window.said.splice(0));
+        }
         await page.keyboard.press('X');
         await page.keyboard.press('Enter');
         await waitForPrompt(page);
+        await page.waitForFunction(() => window.said.some((t) => t.includes('WRONG')));
+        // The verdict says what is new on the screen; the description stood since its question.
+        const verdict = (await page.evaluate(() => window.said.splice(0))).find((t) => t.includes('WRONG'));
+        assert.ok(verdict.startsWith('WRONG'), verdict);
         await page.keyboard.press(' ');
       }
       // Off again, as the other tests expect.

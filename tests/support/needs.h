@@ -30,7 +30,7 @@ inline std::string package_of(const std::string& program) {
   };
   static constexpr Row rows[] = {{"tmux", "tmux"},     {"xdotool", "xdotool"}, {"Xvfb", "xvfb"},
                                  {"xterm", "xterm"},   {"import", "imagemagick"}, {"convert", "imagemagick"},
-                                 {"script", "bsdutils"}, {"screen", "screen"}};
+                                 {"script", "bsdutils"}, {"screen", "screen"}, {"xmodmap", "x11-xserver-utils"}};
   for (const Row& row : rows)
     if (program == row.program) return row.package;
   return program;

@@ -82,6 +82,7 @@ class X11Window : public ::testing::Test {
 };
 
 TEST_F(X11Window, KeysTypedIntoTheWindowArriveInOrder) {
+  KALVORINTH_NEED_PROGRAM("xmodmap");
   setenv("DISPLAY", display_.name().c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
@@ -94,8 +95,11 @@ TEST_F(X11Window, KeysTypedIntoTheWindowArriveInOrder) {
     SDL_StartTextInput();
     // Letters in both cases, a full stop, the cursor block, a function key, the keypad's
     // Left with Num Lock off, Enter, Backspace, Esc, a character outside ASCII, and an
-    // Alt combination.
+    // Alt combination. The character outside ASCII gets a key of its own first: typed
+    // without one, xdotool maps a spare key to it and takes the mapping back at once, and a
+    // window slow to read the key (a busy machine, the sanitizers) then finds no character.
     Child typist = Child::start({"sh", "-c",
+                                 "xmodmap -e 'keycode 254 = udiaeresis Udiaeresis' && "
                                  "xdotool search --sync --onlyvisible --name Kalvorinth windowfocus --sync %1 && "
                                  "xdotool type --delay 30 aB. && "
                                  "xdotool key --delay 30 Left Home F1 KP_Left Return BackSpace Escape && "

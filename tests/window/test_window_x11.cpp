@@ -45,9 +45,11 @@ std::filesystem::path scratch_folder(const std::string& name) {
   return folder;
 }
 
-// A display name with no X server behind it, as a stale DISPLAY over SSH names.
+// A display name with no X server behind it, as a stale DISPLAY over SSH names: far above
+// the numbers the tests' own X servers take (the lowest free ones), and apart for each
+// process, so that no server started beside the test can come to have it.
 std::string display_without_server() {
-  for (int n = 98;; ++n) {
+  for (int n = 30000 + ::getpid() % 20000;; ++n) {
     const std::string number = std::to_string(n);
     if (!std::filesystem::exists("/tmp/.X11-unix/X" + number) && !std::filesystem::exists("/tmp/.X" + number + "-lock"))
       return ":" + number;

@@ -9,9 +9,6 @@
 
 import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 
 import { serve } from '../../platform/web/serve.mjs';
@@ -21,19 +18,16 @@ const test = limitedTest(60000, ['chromium']);
 
 let server;
 let browser;
-let work;
 
 before(async () => {
   if (!have('chromium')) return;  // each test says so
   server = await serve(site);
-  work = mkdtempSync(join(tmpdir(), 'kalvorinth-phone-'));
   browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: browserArgs });
 });
 
 after(async () => {
   await browser?.close();
   server?.close();
-  if (work) rmSync(work, { recursive: true, force: true });
 });
 
 const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };

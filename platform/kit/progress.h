@@ -86,6 +86,8 @@ class AnswerPairing {
 // under another name (aside), a fresh record beginning; and when answers cannot be kept.
 std::string set_aside_notice(std::string_view record, std::string_view why, std::string_view aside);
 std::string not_kept_notice(std::string_view why);
+// What a practice game asked of a record without answers says: it plays the ordinary game.
+inline constexpr std::string_view nothing_to_practise = "no answers are kept yet to practise from; this is the ordinary game";
 
 // What a practice game asks, from the record: for each quiz mode with answers, first the
 // regions missed (the smallest share right first, then the most wrong answers), then the

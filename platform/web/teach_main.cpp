@@ -75,6 +75,7 @@ EMSCRIPTEN_KEEPALIVE const char* teach_set_aside_notice() {
   return give(set_aside_notice("in this browser", teach().why, teach().in));
 }
 EMSCRIPTEN_KEEPALIVE const char* teach_not_kept_notice() { return give(not_kept_notice(teach().in)); }
+EMSCRIPTEN_KEEPALIVE const char* teach_nothing_to_practise() { return give(std::string(nothing_to_practise)); }
 
 // A question of the game, then its answer (typed, a tab, the time in UTC, in the input):
 // 1 when the answer was added to the record.

@@ -443,8 +443,9 @@ test('the page keeps each answer, lists what was missed after a reload, and prac
   await page.close();
 });
 
-// A damaged record is kept aside byte for byte with one line; a full storage gives one
-// line; the keep-nothing switch keeps nothing and is remembered. The game plays on each time.
+// A damaged record is kept aside byte for byte with one line; two tabs playing at once both
+// count (each reads the record again before it adds); a full storage gives one line; the keep-nothing switch keeps nothing and is
+// remembered. The game plays on each time.
 test('a damaged record, full storage and the keep-nothing switch each leave the game playing', async () => {
   let { page, problems } = await openWithProgress();
   const damaged = 'kalvorinth progress 1\n1\tNOWHERE\t1\t0\t2027-01-04T09:45:12Z\n\u00e9';
@@ -457,6 +458,21 @@ test('a damaged record, full storage and the keep-nothing switch each leave the 
   await page.keyboard.press('1');
   await answerQuestions(page, 1, () => 'ZZ');
   assert.match(await page.evaluate((key) => localStorage.getItem(key), recordKey), /^1\t[A-Z ]+\t1\t0\t.*\tZZ$/m);
+  await withoutRecord(page);
+  await page.close();
+
+  // Two tabs at once: the first region both asked, and the second tab's next one, count.
+  ({ page, problems } = await openWithProgress());
+  const other = (await openWithProgress()).page;
+  await page.keyboard.press('1');
+  await other.keyboard.press('1');
+  const [first] = await answerQuestions(page, 1, () => 'ZZ');
+  const [again, second] = await answerQuestions(other, 2, () => 'QQ');
+  assert.equal(again, first);
+  const both = await page.evaluate((key) => localStorage.getItem(key), recordKey);
+  assert.match(both, new RegExp(`^1\t${first}\t2\t0\t.*\tZZ\tQQ$`, 'm'));
+  assert.match(both, new RegExp(`^1\t${second}\t1\t0\t.*\tQQ$`, 'm'));
+  await other.close();
   await withoutRecord(page);
   await page.close();
 

@@ -307,6 +307,7 @@ KalvorinthPage.extend(function (page) {
     if (!view) {
       view = make('dialog', document.body);
       view.id = 'progress-view';
+      view.tabIndex = -1;
       view.setAttribute('aria-labelledby', 'progress-heading');
       view.style.cssText = 'max-width: min(96vw, 64rem); max-height: 92vh; color: #ddd; background: #181818; border: 1px solid #555;';
       var heading = make('h2', view, 'Your progress');
@@ -347,9 +348,12 @@ KalvorinthPage.extend(function (page) {
     list.textContent = (answers ? '' : 'No answers are kept yet.\n') + notices.map(function (line) { return line + '\n'; }).join('') +
       said(teach.teach_listing());
   }
+  // Opened, the view itself has the focus, so that a screen reader says its name first.
   button.addEventListener('click', function () {
     showView();
-    if (!view.open) view.showModal();
+    if (view.open) return;
+    view.showModal();
+    view.focus();
   });
 
   practice.addEventListener('click', function () {

@@ -62,6 +62,38 @@ bool less_known(const RegionProgress& a, const RegionProgress& b) {
   return a.asked - a.right > b.asked - b.right;
 }
 
+// What the lists of regions are sorted by: every list goes through one sort (the page's
+// progress module carries one copy of it), each way with what it needs to compare.
+struct SortBy {
+  const ProgressRecord* record = nullptr;
+  int mode = 0;
+  const RegionTable* regions = nullptr;
+  bool (*less)(const SortBy& by, int a, int b) = nullptr;
+};
+
+// Keeps the order of regions that compare equal.
+void sort_regions(std::vector<int>& list, const SortBy& by) {
+  std::stable_sort(list.begin(), list.end(), [&by](int a, int b) { return by.less(by, a, b); });
+}
+
+// The least known first.
+bool missed_more(const SortBy& by, int a, int b) {
+  return less_known(*by.record->find(by.mode, a), *by.record->find(by.mode, b));
+}
+
+// The least asked, and of those the longest ago (never asked first).
+bool asked_less(const SortBy& by, int a, int b) {
+  static constexpr int never_asked = 0;
+  static const std::string no_time;
+  const auto asked = [&by](int region) {
+    const RegionProgress* progress = by.record->find(by.mode, region);
+    return progress ? std::tie(progress->asked, progress->last_asked) : std::tie(never_asked, no_time);
+  };
+  return asked(a) < asked(b);
+}
+
+bool by_name(const SortBy& by, int a, int b) { return (*by.regions)[a].name_text < (*by.regions)[b].name_text; }
+
 }  // namespace
 
 Knowing knowing_of(const RegionProgress& progress) {
@@ -189,15 +221,31 @@ int ProgressRecord::answers() const {
 std::vector<int> ProgressRecord::least_known(int mode) const {
   std::vector<int> asked, never;
   for (int region = 1; region <= regions_of_mode(mode); ++region) (find(mode, region) ? asked : never).push_back(region);
-  std::stable_sort(asked.begin(), asked.end(),
-                   [&](int a, int b) { return less_known(*find(mode, a), *find(mode, b)); });
+  sort_regions(asked, {.record = this, .mode = mode, .less = missed_more});
   asked.insert(asked.end(), never.begin(), never.end());
   return asked;
 }
 
+std::optional<AnswerPairing::Heard> AnswerPairing::hear(const GameEvent& event) {
+  if (const auto* question = std::get_if<QuestionEvent>(&event)) {
+    mode_ = question->mode;
+    region_ = question->region;
+  } else if (const auto* answer = std::get_if<AnswerEvent>(&event)) {
+    if (region_ != 0) return Heard{.mode = mode_, .region = std::exchange(region_, 0), .answer = answer};
+  }
+  return std::nullopt;
+}
+
+std::string set_aside_notice(std::string_view record, std::string_view why, std::string_view aside) {
+  return "the progress record " + std::string(record) + " cannot be read (" + std::string(why) + "); it is kept as " +
+         std::string(aside) + " and a fresh record begins";
+}
+
+std::string not_kept_notice(std::string_view why) {
+  return "cannot keep the progress record: " + std::string(why) + "; the game plays on";
+}
+
 PracticeOrder practice_order(const ProgressRecord& record) {
-  static constexpr int never_asked = 0;
-  static const std::string no_time;
   PracticeOrder order;
   for (const int mode : {1, 2}) {
     std::vector<int> missed, others;
@@ -208,14 +256,8 @@ PracticeOrder practice_order(const ProgressRecord& record) {
       (progress && progress->right < progress->asked ? missed : others).push_back(region);
     }
     if (!answered) continue;
-    std::stable_sort(missed.begin(), missed.end(),
-                     [&](int a, int b) { return less_known(*record.find(mode, a), *record.find(mode, b)); });
-    // The least asked, and of those the longest ago.
-    const auto asked = [&](int region) {
-      const RegionProgress* progress = record.find(mode, region);
-      return progress ? std::tie(progress->asked, progress->last_asked) : std::tie(never_asked, no_time);
-    };
-    std::stable_sort(others.begin(), others.end(), [&](int a, int b) { return asked(a) < asked(b); });
+    sort_regions(missed, {.record = &record, .mode = mode, .less = missed_more});
+    sort_regions(others, {.record = &record, .mode = mode, .less = asked_less});
     std::vector<int>& list = order.regions[static_cast<std::size_t>(mode - 1)];
     list = std::move(missed);
     list.insert(list.end(), others.begin(), others.end());
@@ -252,12 +294,11 @@ std::string progress_listing(const ProgressRecord& record, const RegionTable& re
       continue;
     }
     // The regions never asked, by name, folded within 78 columns.
-    std::vector<std::string_view> never;
-    for (std::size_t i = asked; i < order.size(); ++i) never.push_back(regions[order[i]].name_text);
-    std::sort(never.begin(), never.end());
+    std::vector<int> never(order.begin() + static_cast<std::ptrdiff_t>(asked), order.end());
+    sort_regions(never, {.regions = &regions, .less = by_name});
     std::string line = "  never asked:";
     for (std::size_t i = 0; i < never.size(); ++i) {
-      const std::string_view name = never[i];
+      const std::string_view name = regions[never[i]].name_text;
       const bool last = i + 1 == never.size();
       if (line.size() + 1 + name.size() + 1 > 78) {
         text += line + '\n';

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,6 +64,30 @@ class ProgressRecord {
  private:
   std::map<std::pair<int, int>, RegionProgress> entries_;  // by mode and region
 };
+
+// Pairs each answer a game reports with the question it answers: an answer counts once,
+// for the region and quiz mode of the last question asked.
+class AnswerPairing {
+ public:
+  struct Heard {
+    int mode = 0;
+    int region = 0;
+    const AnswerEvent* answer = nullptr;
+  };
+  // The answer this event is, with its question; nothing for any other event.
+  std::optional<Heard> hear(const GameEvent& event);
+
+ private:
+  int mode_ = 0;
+  int region_ = 0;
+};
+
+// The one line said when a record (where it is kept) cannot be read (why) and is kept
+// under another name (aside), a fresh record beginning; and when answers cannot be kept.
+std::string set_aside_notice(std::string_view record, std::string_view why, std::string_view aside);
+std::string not_kept_notice(std::string_view why);
+// What a practice game asked of a record without answers says: it plays the ordinary game.
+inline constexpr std::string_view nothing_to_practise = "no answers are kept yet to practise from; this is the ordinary game";
 
 // What a practice game asks, from the record: for each quiz mode with answers, first the
 // regions missed (the smallest share right first, then the most wrong answers), then the

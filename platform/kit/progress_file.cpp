@@ -129,8 +129,7 @@ LoadedProgress load_progress(const std::string& path, const RegionTable& regions
                     ") nor set aside; this game's answers are not kept";
     return loaded;
   }
-  loaded.notice = "the progress record " + printable_path(path) + " cannot be read (" + why + "); it is kept as " +
-                  printable_path(aside) + " and a fresh record begins";
+  loaded.notice = set_aside_notice(printable_path(path), why, printable_path(aside));
   return loaded;
 }
 
@@ -144,13 +143,8 @@ void ProgressKeeper::notice(std::string line) {
 }
 
 void ProgressKeeper::event(const GameEvent& event) {
-  if (const auto* question = std::get_if<QuestionEvent>(&event)) {
-    mode_ = question->mode;
-    region_ = question->region;
-  } else if (const auto* answer = std::get_if<AnswerEvent>(&event)) {
-    if (region_ == 0) return;
-    unwritten_.answered(mode_, region_, answer->text, answer->correct, utc_now());
-    region_ = 0;
+  if (const std::optional<AnswerPairing::Heard> heard = pairing_.hear(event)) {
+    unwritten_.answered(heard->mode, heard->region, heard->answer->text, heard->answer->correct, utc_now());
     write_unwritten();
   }
 }
@@ -164,14 +158,14 @@ void ProgressKeeper::write_unwritten() {
   const std::string folder = fs::path(path_).parent_path().string();
   std::string error;
   if (!folder.empty() && !make_folders(folder, error)) {
-    if (!write_failed_) notice("cannot keep the progress record: " + error + "; the game plays on");
+    if (!write_failed_) notice(not_kept_notice(error));
     write_failed_ = true;
     return;
   }
   const RecordLock lock(path_);
   if (!lock.held()) {
     // These answers wait for the next try.
-    if (!write_failed_) notice("cannot keep the progress record: " + lock.error() + "; the game plays on");
+    if (!write_failed_) notice(not_kept_notice(lock.error()));
     write_failed_ = true;
     return;
   }
@@ -184,7 +178,7 @@ void ProgressKeeper::write_unwritten() {
   loaded.record.add(unwritten_);
   if (!write_whole_file(path_, loaded.record.text(regions_), error)) {
     // The file keeps what it held; these answers wait for the next try.
-    if (!write_failed_) notice("cannot keep the progress record: " + error + "; the game plays on");
+    if (!write_failed_) notice(not_kept_notice(error));
     write_failed_ = true;
     return;
   }

@@ -58,8 +58,7 @@ class ProgressKeeper final : public RunOutput {
   std::string path_;
   RegionTable regions_;
   ProgressRecord unwritten_;
-  int mode_ = 0;
-  int region_ = 0;
+  AnswerPairing pairing_;
   bool written_off_ = false;  // the file cannot be read, so it is never written over
   bool write_failed_ = false;
   std::vector<std::string> notices_;

@@ -146,7 +146,7 @@ std::optional<PracticeOrder> practice_of_run(const Options& options, const Scrip
   if (!loaded.notice.empty()) report(loaded.notice);
   PracticeOrder order = practice_order(loaded.record);
   if (order.empty()) {
-    report("no answers are kept yet to practise from; this is the ordinary game");
+    report(std::string(nothing_to_practise));
     return std::nullopt;
   }
   return order;

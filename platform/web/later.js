@@ -370,6 +370,218 @@ KalvorinthPage.extend(function (page) {
   if (hands.asked) startAudio();
 });
 
+// The player's progress, kept in the browser's storage for the page's address as the
+// program keeps it in a file (docs/progress.md): each answer of a game adds to the record,
+// which the page reads again before it adds, so that two tabs playing at once both count.
+// The record itself (its text, what an answer adds, the listing, the map and the practice
+// draw's order) is the kit's, in the progress module (its own program), which loads now. A record that is not one (damaged, or from a newer version) is kept aside under
+// a new name, byte for byte, with one line saying so, and a fresh one begins; storage that
+// is full or refused gives one line, and the game plays on. The Progress button opens the
+// view of the record (its listing and its map, beside the game, never on its screen) with
+// the switch that keeps nothing (remembered); Practice, beside New game, plays tests of the
+// regions most missed and least asked, or says there is nothing to practise and plays the
+// ordinary game.
+KalvorinthPage.extend(function (page) {
+  var state = page.state;
+  var hooks = page.hooks;
+  var recordKey = 'kalvorinth-progress';
+  var keepKey = 'kalvorinth-keep-progress';
+  var teach = null;
+  var seen = 0;  // the events of this game heard
+  var refused = false;  // storage refused once: said once
+  var unreadable = false;  // a record that could not be set aside: never written over
+  var notices = [];
+  var status = page.byId('status');
+  var button = page.byId('progress');
+  var practice = page.byId('practice');
+  var again = page.byId('again');
+
+  function load(key) {
+    try { return localStorage.getItem(key); } catch (e) { return null; }
+  }
+  function store(key, text) {
+    try {
+      localStorage.setItem(key, text);
+      return '';
+    } catch (e) {
+      return e && e.name === 'QuotaExceededError' ? "the browser's storage for this page is full"
+        : 'the browser refuses to store it (' + ((e && e.message) || e) + ')';
+    }
+  }
+  var keep = load(keepKey) !== 'off';
+
+  // Text into the module's input, and out of what it gives (UTF-8, ended by a zero byte).
+  function put(text) {
+    var bytes = new TextEncoder().encode(text);
+    new Uint8Array(teach.memory.buffer).set(bytes, teach.teach_input(bytes.length));
+  }
+  function said(at) {
+    var memory = new Uint8Array(teach.memory.buffer);
+    return new TextDecoder().decode(memory.subarray(at, memory.indexOf(0, at)));
+  }
+  // A line of the kit's, as the status line says it.
+  function line(text) { return text.charAt(0).toUpperCase() + text.slice(1) + '.'; }
+  var sayAtStart = '';  // said once the next game has begun (its start empties the line)
+  function notice(text) {
+    if (notices.indexOf(text) >= 0) return;
+    notices.push(text);
+    status.textContent = line(text);
+    if (view && view.open) showView();
+  }
+
+  // The record as stored now, into the module; a text that is not one is kept aside.
+  function readRecord() {
+    var text = load(recordKey) || '';
+    put(text);
+    if (teach.teach_read()) return true;
+    for (var n = 1; load(recordKey + '.set-aside-' + n) !== null; n++) { /* the first free name */ }
+    var aside = recordKey + '.set-aside-' + n;
+    if (unreadable || store(aside, text)) {
+      unreadable = true;
+      put('the record in this browser cannot be read, nor kept aside');
+      notice(said(teach.teach_not_kept_notice()));
+      return false;
+    }
+    try { localStorage.removeItem(recordKey); } catch (e) { /* written over at the next answer */ }
+    put(aside);
+    notice(said(teach.teach_set_aside_notice()));
+    return true;
+  }
+
+  function utcNow() { return new Date().toISOString().replace(/\.\d+Z$/, 'Z'); }
+
+  // The events of the game since the last look: each answer, with its question, added.
+  function hear() {
+    if (!teach) return;
+    for (var events = state.events; seen < events.length; seen++) {
+      var e = events[seen];
+      if (e.event === 'question') teach.teach_question(e.mode, e.region);
+      if (e.event !== 'answer' || !keep || !readRecord()) continue;
+      put(e.text + '\t' + utcNow());
+      if (!teach.teach_answer(e.correct ? 1 : 0)) continue;
+      var why = store(recordKey, said(teach.teach_record()));
+      if (why && !refused) {
+        refused = true;
+        put(why);
+        notice(said(teach.teach_not_kept_notice()));
+      }
+      if (view && view.open) showView();
+    }
+  }
+  var says = hooks.says, started = hooks.started, ended = hooks.ended;
+  hooks.started = function () {
+    seen = 0;
+    status.textContent = sayAtStart;
+    sayAtStart = '';
+    if (started) started();
+  };
+  hooks.says = function (lines, prompt) {
+    hear();
+    if (says) says(lines, prompt);
+  };
+  hooks.ended = function () {
+    hear();
+    practice.hidden = !teach;
+    if (ended) ended();
+  };
+
+  // The view: the switch, the map and the listing, in a dialog of its own.
+  var view = null;
+  var list, map, keepButton;
+  function make(tag, parent, text) {
+    var element = document.createElement(tag);
+    if (text) element.textContent = text;
+    parent.appendChild(element);
+    return element;
+  }
+  function showView() {
+    if (!view) {
+      view = make('dialog', document.body);
+      view.id = 'progress-view';
+      view.tabIndex = -1;
+      view.setAttribute('aria-labelledby', 'progress-heading');
+      view.style.cssText = 'max-width: min(96vw, 64rem); max-height: 92vh; color: #ddd; background: #181818; border: 1px solid #555;';
+      var heading = make('h2', view, 'Your progress');
+      heading.id = 'progress-heading';
+      heading.style.cssText = 'margin: 0 0 0.5rem; font-size: 1.1rem;';
+      var row = make('p', view);
+      row.className = 'row';
+      keepButton = make('button', row);
+      keepButton.type = 'button';
+      keepButton.addEventListener('click', function () {
+        keep = !keep;
+        store(keepKey, keep ? 'on' : 'off');
+        showView();
+      });
+      var close = make('button', row, 'Close');
+      close.type = 'button';
+      close.addEventListener('click', function () { view.close(); });
+      // Keys typed here are the view's, not the game's.
+      view.addEventListener('keydown', function (event) { event.stopPropagation(); });
+      view.addEventListener('close', function () { page.focusGame(); });
+      map = make('canvas', view);
+      map.setAttribute('role', 'img');
+      map.style.cssText = 'display: block; width: 100%; height: auto; image-rendering: pixelated;';
+      list = make('pre', view);
+      list.id = 'progress-list';
+      list.style.cssText = 'font: 13px/1.3 monospace; white-space: pre-wrap;';
+    }
+    keepButton.textContent = 'Keep progress: ' + (keep ? 'on' : 'off');
+    keepButton.setAttribute('aria-pressed', keep ? 'true' : 'false');
+    if (!teach) return;
+    readRecord();
+    var pixels = teach.teach_map(), width = teach.teach_map_width(), height = teach.teach_map_height();
+    map.width = width;
+    map.height = height;
+    map.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(teach.memory.buffer.slice(pixels, pixels + width * height * 4)), width, height), 0, 0);
+    map.setAttribute('aria-label', 'The map of what you know: each region filled by how well it is known (never asked, mostly missed, mixed, mostly right); the list below says the same.');
+    var answers = teach.teach_answers();
+    list.textContent = (answers ? '' : 'No answers are kept yet.\n') + notices.map(function (line) { return line + '\n'; }).join('') +
+      said(teach.teach_listing());
+  }
+  // Opened, the view itself has the focus, so that a screen reader says its name first.
+  button.addEventListener('click', function () {
+    showView();
+    if (view.open) return;
+    view.showModal();
+    view.focus();
+  });
+
+  practice.addEventListener('click', function () {
+    if (!teach || !state.ended) return;
+    readRecord();
+    var regions = 0;
+    [1, 2].forEach(function (mode) {
+      var at = teach.teach_practice(mode);
+      var count = new Int32Array(teach.memory.buffer, at, 1)[0];
+      new Int32Array(teach.memory.buffer, at + 4, count).forEach(function (region) { Module._web_practice(mode, region); });
+      regions += count;
+    });
+    practice.hidden = true;
+    if (!regions) sayAtStart = line(said(teach.teach_nothing_to_practise()));
+    again.click();
+  });
+
+  var file = 'teach.@KALVORINTH_BUILD@.wasm';
+  fetch(file).then(function (response) {
+    if (!response.ok) throw new Error('HTTP ' + response.status);
+    return response.arrayBuffer();
+  }).then(function (bytes) {
+    return WebAssembly.instantiate(bytes, {
+      env: { emscripten_notify_memory_growth: function () {} },
+      wasi_snapshot_preview1: { proc_exit: function (code) { throw new Error('the progress module stopped (' + code + ')'); } },
+    });
+  }).then(function (result) {
+    teach = result.instance.exports;
+    teach._initialize();
+    readRecord();
+    hear();
+    button.disabled = false;
+    practice.hidden = !state.ended;
+    state.progress = true;
+  }).catch(function (error) { console.warn('Could not load ' + file + ' (' + error.message + '): the page plays without its progress.'); });
+});
+
 // For the tests: kalvorinth.renderOffline(music, seconds, rate) renders a music string
 // offline into an array of samples, through the page's own node (the worklet, fed the
 // synthesiser's blocks as the game feeds it, or the script node where there is no

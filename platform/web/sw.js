@@ -9,7 +9,8 @@
 
 var build = '@KALVORINTH_BUILD@';
 var files = ['./', 'kalvorinth.' + build + '.js', 'kalvorinth.' + build + '.wasm', 'speaker.' + build + '.js',
-  'later.' + build + '.js', 'manifest.webmanifest', 'icon-32.png', 'icon-192.png', 'icon-512.png', 'icon-maskable-512.png'];
+  'later.' + build + '.js', 'teach.' + build + '.wasm', 'manifest.webmanifest',
+  'icon-32.png', 'icon-192.png', 'icon-512.png', 'icon-maskable-512.png'];
 // Caches are the origin's: the folder in the name keeps two sites on one host apart.
 var prefix = 'kalvorinth ' + registration.scope + ' ';
 var name = prefix + build;

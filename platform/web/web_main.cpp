@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/synth.h"
@@ -245,8 +246,11 @@ constexpr std::uint32_t rgba_pixel(Rgb rgb) {
 class PageLoop final : public LiveLoop {
  public:
   PageLoop(const Screen& screen, MusicPlayer& music, PageSound& sound, std::optional<long long> test_clock,
-              RunOutput& outputs, Recorder& recorder)
-      : LiveLoop(music, sound, test_clock, &outputs, &recorder, RealTicks::ByDevice), screen_(screen), sound_(sound) {}
+              RunOutput& outputs, Recorder& recorder, const PracticeOrder* practice)
+      : LiveLoop(music, sound, test_clock, &outputs, &recorder, RealTicks::ByDevice), screen_(screen), sound_(sound),
+        practice_(practice) {}
+
+  const PracticeOrder* practice_order() const override { return practice_; }
 
  private:
   // Draws the screen on the canvas when it changed since the last frame, tells the page
@@ -330,6 +334,7 @@ class PageLoop final : public LiveLoop {
   Frame frame_;
   std::unique_ptr<std::uint32_t[]> rgba_;  // the picture as the canvas takes it
   std::size_t rgba_size_ = 0;
+  const PracticeOrder* practice_;
 };
 
 // Everything one game owns, new for every game as at the start of the program.
@@ -339,6 +344,10 @@ struct Game {
 };
 
 PageSound page_sound;
+// The regions of the next game, when the page asks for a practice game (its Practice
+// button): empty for the game's own draw. A game takes them, and the one after it is the
+// ordinary game unless the page asks again.
+PracticeOrder page_practice;
 // The recording of the game that plays, or of the last one, which the page saves when asked.
 Recorder page_recording;
 PageOutputs page_outputs(page_recording);
@@ -362,6 +371,11 @@ using namespace kalvorinth;
 using namespace kalvorinth::web;
 
 extern "C" {
+
+// The next game practises this region in quiz mode 1 or 2, after those added before.
+EMSCRIPTEN_KEEPALIVE void web_practice(int mode, int region) {
+  if (mode == 1 || mode == 2) page_practice.regions[static_cast<std::size_t>(mode - 1)].push_back(region);
+}
 
 EMSCRIPTEN_KEEPALIVE void web_audio_open(int rate) { page_sound.open(static_cast<std::uint32_t>(rate)); }
 
@@ -416,8 +430,11 @@ int main() {
     // Each game starts the test clock and its recording afresh, as a new run of the
     // program would.
     page_recording.start("the web page");
+    const PracticeOrder practice = std::exchange(page_practice, PracticeOrder{});
+    if (!practice.empty()) page_recording.practice(practice);
     page_outputs.start_game();
-    PageLoop platform(game->screen, game->music, page_sound, clock.start, page_outputs, page_recording);
+    PageLoop platform(game->screen, game->music, page_sound, clock.start, page_outputs, page_recording,
+                      practice.empty() ? nullptr : &practice);
     page_game_started();
     const GameOutcome outcome = platform.play(game->screen);
     page_game_ended(outcome.status, std::string(game_end_word(outcome.end)).c_str(), outcome.message.c_str());

@@ -17,6 +17,7 @@
 #include "platform/kit/progress.h"
 #include "platform/kit/progress_file.h"
 #include "platform/kit/progress_views.h"
+#include "quiz/map_facts.h"
 #include "platform/kit/replay_script.h"
 
 namespace kalvorinth {
@@ -315,7 +316,7 @@ TEST(ProgressMap, AFixedRecordGivesTheGoldenPicture) {
   record.answered(1, lake_erie, "LAKE ERIE", true, when);
   record.answered(2, ohio, "X", false, when);
   const MapFacts facts(table);
-  const Frame picture = progress_map(record, table, facts);
+  const Frame picture = progress_map(record, facts.owners());
   const std::string golden = KALVORINTH_SOURCE_DIR "/tests/progress/progress-map.png";
   if (std::getenv("KALVORINTH_UPDATE_GOLDEN")) {
     write_all(golden, png_of_rgb(picture.rgb, picture.width, picture.height));

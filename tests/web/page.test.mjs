@@ -8,7 +8,7 @@
 import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
@@ -364,6 +364,150 @@ test('the describe switch gives each question its description, never the name in
       await page.close();
     }
   });
+
+// The progress record of the browser (the page's progress module, loaded after the first
+// frame). Each test starts from no record, and leaves none.
+const recordKey = 'kalvorinth-progress';
+async function withoutRecord(page) {
+  await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('kalvorinth-progress') ||
+    k === 'kalvorinth-keep-progress').forEach((k) => localStorage.removeItem(k)));
+}
+async function openWithProgress(query = '?clock=12:00:00.00', init = null) {
+  const game = await openGame(query, init);
+  await game.page.waitForFunction(() => window.kalvorinth.state.progress);
+  return game;
+}
+// Answers each question of names with its answer (a function of its region's name), up to
+// count questions, going on after each verdict; returns the names asked.
+async function answerQuestions(page, count, answer) {
+  const asked = [];
+  for (let q = 0; q < count; q++) {
+    await waitForPrompt(page);
+    const name = (await page.evaluate(() => window.kalvorinth.state.events)).filter((e) => e.event === 'question').at(-1).name;
+    asked.push(name);
+    await page.keyboard.type(answer(name, q));
+    await page.keyboard.press('Enter');
+    await waitForPrompt(page);
+    await page.keyboard.press(' ');
+  }
+  await waitForPrompt(page);
+  return asked;
+}
+const progressList = (page) => page.evaluate(async () => {
+  document.getElementById('progress').click();
+  return document.getElementById('progress-list').textContent;
+});
+
+// Wrong answers for three regions: the record in the browser's storage holds them as typed,
+// the view lists them after a reload as --progress lists the same record, and Practice asks
+// those three within its first test, its recording beginning with its practice lines.
+test('the page keeps each answer, lists what was missed after a reload, and practises it', async () => {
+  let { page, problems } = await openWithProgress();
+  await withoutRecord(page);
+  await page.reload();
+  await waitForPrompt(page);
+  await page.waitForFunction(() => window.kalvorinth.state.progress);
+  await page.keyboard.press('1');
+  const typed = ['ZZ', 'QQ Q', 'X.'];
+  const missed = await answerQuestions(page, 3, (name, q) => typed[q]);
+  const record = await page.evaluate((key) => localStorage.getItem(key), recordKey);
+  for (const [q, name] of missed.entries()) {
+    assert.match(record, new RegExp(`^1\t${name}\t1\t0\t\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\t${typed[q]}$`, 'm'));
+  }
+  await page.close();
+
+  ({ page, problems } = await openWithProgress());
+  const list = await progressList(page);
+  for (const [q, name] of missed.entries()) assert.ok(list.includes(`last wrong "${typed[q]}"`) && list.includes(name), list);
+  // The same listing as the program's, from the same record.
+  const file = join(work, 'progress.txt');
+  writeFileSync(file, record);
+  assert.equal(list, execFileSync(program, ['--progress', '--progress-file', file], { encoding: 'utf8' }));
+  assert.ok(await page.locator('#progress-view canvas').evaluate((c) => c.width > 600 && c.height > 200));
+  await page.keyboard.press('Escape');  // closes the view, not the game
+  assert.equal(await page.evaluate(() => window.kalvorinth.state.ended), false);
+
+  await page.keyboard.press('1');
+  await waitForPrompt(page);
+  await page.keyboard.press('Escape');  // the game ends at its first question
+  await waitForPrompt(page);
+  await page.click('#practice');
+  await waitForPrompt(page);
+  await page.keyboard.press('1');
+  const asked = await answerQuestions(page, 10, () => 'W');
+  for (const name of missed) assert.ok(asked.includes(name), `${name} in ${asked}`);
+  const script = await page.evaluate(() => UTF8ToString(Module._web_recording()));
+  assert.match(script, /^practice 1( \d+)+$/m);
+  await withoutRecord(page);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// A damaged record is kept aside byte for byte with one line; two tabs playing at once both
+// count (each reads the record again before it adds); a full storage gives one line; the keep-nothing switch keeps nothing and is
+// remembered. The game plays on each time.
+test('a damaged record, full storage and the keep-nothing switch each leave the game playing', async () => {
+  let { page, problems } = await openWithProgress();
+  const damaged = 'kalvorinth progress 1\n1\tNOWHERE\t1\t0\t2027-01-04T09:45:12Z\n\u00e9';
+  await page.evaluate(([key, text]) => localStorage.setItem(key, text), [recordKey, damaged]);
+  await page.close();
+  ({ page, problems } = await openWithProgress());
+  assert.equal(await page.locator('#status').textContent(), 'The progress record in this browser cannot be read ' +
+    "(line 2: no region 'NOWHERE' in quiz mode 1); it is kept as kalvorinth-progress.set-aside-1 and a fresh record begins.");
+  assert.equal(await page.evaluate(() => localStorage.getItem('kalvorinth-progress.set-aside-1')), damaged);
+  await page.keyboard.press('1');
+  await answerQuestions(page, 1, () => 'ZZ');
+  assert.match(await page.evaluate((key) => localStorage.getItem(key), recordKey), /^1\t[A-Z ]+\t1\t0\t.*\tZZ$/m);
+  await withoutRecord(page);
+  await page.close();
+
+  // Two tabs at once: the first region both asked, and the second tab's next one, count.
+  ({ page, problems } = await openWithProgress());
+  const other = (await openWithProgress()).page;
+  await page.keyboard.press('1');
+  await other.keyboard.press('1');
+  const [first] = await answerQuestions(page, 1, () => 'ZZ');
+  const [again, second] = await answerQuestions(other, 2, () => 'QQ');
+  assert.equal(again, first);
+  const both = await page.evaluate((key) => localStorage.getItem(key), recordKey);
+  assert.match(both, new RegExp(`^1\t${first}\t2\t0\t.*\tZZ\tQQ$`, 'm'));
+  assert.match(both, new RegExp(`^1\t${second}\t1\t0\t.*\tQQ$`, 'm'));
+  await other.close();
+  await withoutRecord(page);
+  await page.close();
+
+  // Storage that refuses the record.
+  ({ page, problems } = await openWithProgress('?clock=12:00:00.00', () => {
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      if (key === 'kalvorinth-progress') throw new DOMException('full', 'QuotaExceededError');
+      return setItem.call(this, key, value);
+    };
+  }));
+  await page.keyboard.press('1');
+  await answerQuestions(page, 2, () => 'ZZ');
+  assert.equal(await page.locator('#status').textContent(),
+    "Cannot keep the progress record: the browser's storage for this page is full; the game plays on.");
+  assert.equal(await page.evaluate((key) => localStorage.getItem(key), recordKey), null);
+  await page.close();
+
+  // Keep progress: off, remembered.
+  ({ page, problems } = await openWithProgress());
+  await progressList(page);
+  await page.click('#progress-view button[aria-pressed]');
+  assert.equal(await page.locator('#progress-view button[aria-pressed]').textContent(), 'Keep progress: off');
+  await page.keyboard.press('Escape');
+  await page.close();
+  ({ page, problems } = await openWithProgress());
+  await page.keyboard.press('1');
+  await answerQuestions(page, 1, () => 'ZZ');
+  assert.equal(await page.evaluate((key) => localStorage.getItem(key), recordKey), null);
+  assert.match(await progressList(page), /Keep|none asked yet/);
+  assert.equal(await page.locator('#progress-view button[aria-pressed]').textContent(), 'Keep progress: off');
+  await withoutRecord(page);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
 
 test('key events become the key codes of the game', async () => {
   const { page } = await openGame();

@@ -70,11 +70,19 @@ KalvorinthPage.extend(function (page) {
 });
 
 // The review of the last test, under the picture: its heading, then one item for each
-// question; nothing while a test goes on.
+// question; nothing while a test goes on. It is the kit's review (platform/kit/review.h, as
+// --review writes it), which the progress module makes from the game's events: it appears
+// with a test's results and at the end of the game, until the next test begins, and a new
+// game numbers its tests from 1 again. Until the module has come it waits; hooks.review(lines)
+// hears each review shown.
 KalvorinthPage.extend(function (page) {
+  var state = page.state;
+  var hooks = page.hooks;
   var reviewBox = page.byId('review');
-  var said = page.hooks.review;
-  page.hooks.review = function (lines) {
+  var seen = 0;  // the events of this game heard
+  var fresh = true;  // a new game, whose tests the module has yet to number from 1
+  var said = hooks.review;
+  hooks.review = function (lines) {
     reviewBox.hidden = !lines.length;
     reviewBox.firstElementChild.textContent = lines[0] || '';
     reviewBox.lastElementChild.replaceChildren.apply(reviewBox.lastElementChild, lines.slice(1).map(function (line) {
@@ -83,6 +91,74 @@ KalvorinthPage.extend(function (page) {
       return item;
     }));
     if (said) said(lines);
+  };
+
+  function shown(teach) {
+    var text = teach.said(teach.exports.teach_review_lines());
+    return text ? text.split('\n') : [];
+  }
+  // The events of the game since the last look, into the module's review; at the end of the
+  // game (over) the review as it stands.
+  function hear(over) {
+    var teach = page.teach;
+    if (!teach) return;
+    var review = teach.exports;
+    if (fresh) review.teach_review_start();
+    fresh = false;
+    for (var events = state.events; seen < events.length; seen++) {
+      var e = events[seen];
+      if (e.event === 'question') {
+        teach.put(e.name);
+        review.teach_review_question(e.mode, e.test);
+        if (e.test === 1) hooks.review([]);
+      } else if (e.event === 'answer') {
+        teach.put(e.text + '\n' + e.expected);
+        review.teach_review_answer(e.correct ? 1 : 0);
+      } else if (e.event === 'results') {
+        review.teach_review_results();
+        hooks.review(shown(teach));
+      }
+    }
+    if (over) hooks.review(shown(teach));
+  }
+  page.teachLoaded = function () { hear(state.ended); };
+  var says = hooks.says, started = hooks.started, ended = hooks.ended;
+  hooks.started = function () {
+    seen = 0;
+    fresh = true;
+    if (started) started();
+  };
+  hooks.says = function (lines, prompt) {
+    hear(false);
+    if (says) says(lines, prompt);
+  };
+  hooks.ended = function () {
+    hear(true);
+    if (ended) ended();
+  };
+});
+
+// Where the game waits for an answer, or for any key, a line under the picture says what
+// a tap on the map does (on touch screens); nothing otherwise.
+KalvorinthPage.extend(function (page) {
+  var state = page.state;
+  var hooks = page.hooks;
+  var hint = page.byId('hint');
+  var hints = {
+    'answer': 'Tap the map to bring up the keyboard, then type.',
+    'any key': 'Tap the map to go on.',
+  };
+  function showHint() {
+    hint.textContent = (!state.ended && hints[state.prompt]) || '';
+  }
+  var says = hooks.says, ended = hooks.ended;
+  hooks.says = function (lines, prompt) {
+    showHint();
+    if (says) says(lines, prompt);
+  };
+  hooks.ended = function () {
+    showHint();
+    if (ended) ended();
   };
 });
 
@@ -574,6 +650,9 @@ KalvorinthPage.extend(function (page) {
   }).then(function (result) {
     teach = result.instance.exports;
     teach._initialize();
+    // The module's review of the last test is the review part's.
+    page.teach = { exports: teach, put: put, said: said };
+    if (page.teachLoaded) page.teachLoaded();
     readRecord();
     hear();
     button.disabled = false;

@@ -22,7 +22,6 @@ var KalvorinthPage = (function () {
   var statusLine = byId('status');
   var notice = byId('notice');
   var saysBox = byId('says');
-  var hint = byId('hint');
   // The keys that a prompt alone takes (the menu's 1 and 2, the retry's Y and N), as
   // buttons for touch screens, each named by its key; and Go on for a prompt that takes
   // any key.
@@ -52,7 +51,7 @@ var KalvorinthPage = (function () {
 
   // What the page adds beside the game after the first frame (later.js, and whatever joins
   // it) sets its handlers here, each called after the page's own: says(lines, prompt),
-  // review(lines), started(), ended().
+  // started(), ended(); and review(lines), which the review's part calls.
   var hooks = {};
   function hook(name, a, b) {
     if (hooks[name]) hooks[name](a, b);
@@ -378,7 +377,6 @@ var KalvorinthPage = (function () {
     escButton.hidden = true;
     againButton.hidden = false;
     againButton.focus({ preventScroll: true });
-    showHint();
     hook('ended');
   }
 
@@ -386,7 +384,7 @@ var KalvorinthPage = (function () {
 
   // What the screen says, from the program: its lines as paragraphs (what the screen shows
   // now, for assistive technology to read), each kept while its line stands; the picture's
-  // label; the buttons of the keys that the prompt alone takes; the hint while it applies.
+  // label; the buttons of the keys that the prompt alone takes.
   var saidLines = [];
   function says(text, keys, label, prompt) {
     var lines = text ? text.split('\n') : [];
@@ -401,26 +399,7 @@ var KalvorinthPage = (function () {
     saidLines = lines;
     keyButtons.forEach(function (button) { button.hidden = keys.indexOf(button.textContent) < 0; });
     goOn.hidden = prompt !== 'any key';
-    showHint();
     hook('says', lines, prompt);
-  }
-
-  // Where the game waits for an answer, or for any key, a line under the picture says what
-  // a tap on the map does; nothing otherwise.
-  var hints = {
-    'answer': 'Tap the map to bring up the keyboard, then type.',
-    'any key': 'Tap the map to go on.',
-  };
-  function showHint() {
-    hint.textContent = (!state.ended && hints[state.prompt]) || '';
-  }
-
-  // The review of the last test, from the program: its heading, then one line for each
-  // question; nothing while a test goes on. What loads after the first frame shows it.
-  var reviewLines = [];
-  function review(text) {
-    reviewLines = text ? text.split('\n') : [];
-    hook('review', reviewLines);
   }
 
   function takeNewGameRequest() {
@@ -500,16 +479,18 @@ var KalvorinthPage = (function () {
     document.head.appendChild(script);
   }
 
-  // Gives what loads later the page's parts it works with.
+  // Gives what loads later the page's parts it works with: one object for every part, on
+  // which a part may leave what another uses (the progress module, page.teach).
+  var parts = null;
   function extend(install) {
-    install({
+    parts = parts || {
       state: state, hooks: hooks, push: push, keys: named, focusGame: focusGame, byId: byId, wake: wake,
       speaker: speaker,
-    });
+    };
+    install(parts);
     state.later = true;
-    // What the screen says now, and the review, for the part that came after them.
+    // What the screen says now, for the part that came after it.
     hook('says', saidLines, state.prompt);
-    hook('review', reviewLines);
   }
 
   window.kalvorinth = {
@@ -525,7 +506,6 @@ var KalvorinthPage = (function () {
     waiting: waiting,
     event: event,
     says: says,
-    review: review,
     gameStarted: gameStarted,
     gameEnded: gameEnded,
     takeNewGameRequest: takeNewGameRequest,

@@ -2,7 +2,8 @@
 // The page's progress module, loaded after the first frame beside the game's: the kit's
 // progress record (read, added to and written as docs/progress.md gives it), its listing,
 // its map and the practice draw's order, for the page's progress view, its record in the
-// browser's storage and its Practice button. It keeps no clock and touches no storage:
+// browser's storage and its Practice button; and the review of the last test
+// (platform/kit/review.h), for the list under the picture. It keeps no clock and touches no storage:
 // the page's side (later.js) hands it the stored text and the time of each answer, and
 // stores what it gives back.
 
@@ -15,6 +16,7 @@
 
 #include "platform/kit/progress.h"
 #include "platform/kit/progress_map.h"
+#include "platform/kit/review.h"
 #include "quiz/region_table.h"
 
 namespace kalvorinth::web {
@@ -31,6 +33,7 @@ struct Teach {
   std::string why;   // why the last record read was not one
   std::vector<int> order;
   Frame map;
+  TestReview review;
 };
 
 Teach& teach() {
@@ -126,5 +129,31 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* teach_map() {
 }
 EMSCRIPTEN_KEEPALIVE int teach_map_width() { return teach().map.width; }
 EMSCRIPTEN_KEEPALIVE int teach_map_height() { return teach().map.height; }
+
+// The review of the page's last test, from the game's events as its trace gives them: a new
+// game, whose tests are numbered from 1 again; a question of a test (its region's name in
+// the input); its answer (what was typed, a line end and the right answer, in the input);
+// the test's results; the review's lines, one after another (none before the test's first
+// answer).
+EMSCRIPTEN_KEEPALIVE void teach_review_start() { teach().review = TestReview{}; }
+EMSCRIPTEN_KEEPALIVE void teach_review_question(int mode, int test) {
+  teach().review.see(QuestionEvent{.mode = mode, .test = test, .name = teach().in});
+}
+EMSCRIPTEN_KEEPALIVE void teach_review_answer(int correct) {
+  const std::string_view input = teach().in;
+  const std::size_t end = input.find('\n');
+  AnswerEvent answer{.text = std::string(input.substr(0, end)), .correct = correct != 0};
+  if (end != std::string_view::npos) answer.expected = std::string(input.substr(end + 1));
+  teach().review.see(answer);
+}
+EMSCRIPTEN_KEEPALIVE void teach_review_results() { teach().review.see(ResultsEvent{}); }
+EMSCRIPTEN_KEEPALIVE const char* teach_review_lines() {
+  std::string text;
+  for (const std::string& line : teach().review.lines()) {
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  return give(std::move(text));
+}
 
 }  // extern "C"

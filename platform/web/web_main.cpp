@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The web back-end: the game runs on the browser's main thread, and every wait of the
-// game yields to the browser (Asyncify unwinds the game's stack and rewinds it when the
-// wait is over). A wait for a key, with no tune to keep in time, lasts until the page has
-// a key: the page sleeps meanwhile. The page's side, in page.js, holds the keys, draws
-// the frames and owns the audio nodes; this side shows the screen when it changed, with
-// what it says in words (the kit's readers) and the review of the last test, reads the
-// clock, and renders the speaker's samples with the shared synthesiser.
+// The web back-end: the page is a Surface (platform/kit/surface.h), and each game plays on
+// the kit's one loop in the order of every run's middle (play_on()). What the browser forces
+// on the page is kept here: every wait of the game yields to the browser (Asyncify unwinds
+// the game's stack and rewinds it when the wait is over; a wait for a key, with no tune to
+// keep in time, lasts until the page has a key, and the page sleeps meanwhile); the frames
+// go to the canvas, with what the screen says in words (the kit's readers); the keys come
+// from the page; the page's audio node asks for the speaker's samples (the shared
+// synthesiser); and a new game begins when the page asks for it. The page's side is
+// page.js, and after the first frame later.js.
 
 #include <emscripten.h>
 
@@ -20,14 +22,15 @@
 #include <vector>
 
 #include "platform/audio/synth.h"
-#include "platform/kit/live_loop.h"
+#include "platform/kit/game_loop.h"
 #include "platform/kit/keys_and_time.h"
 #include "platform/kit/recorder.h"
-#include "platform/kit/review.h"
 #include "platform/kit/run_output.h"
 #include "platform/kit/screen_says.h"
 #include "platform/kit/settings.h"
+#include "platform/kit/surface.h"
 #include "platform/kit/trace.h"
+#include "platform/options.h"
 #include "services/game_end.h"
 #include "services/music/music.h"
 #include "services/platform.h"
@@ -53,8 +56,6 @@ EM_JS(void, page_event, (const char* line), { KalvorinthPage.event(UTF8ToString(
 EM_JS(void, page_says, (const char* lines, const char* keys, const char* label, const char* prompt), {
   KalvorinthPage.says(UTF8ToString(lines), UTF8ToString(keys), UTF8ToString(label), UTF8ToString(prompt));
 });
-// The review of the last test, one line after another; empty while a test goes on.
-EM_JS(void, page_review, (const char* lines), { KalvorinthPage.review(UTF8ToString(lines)); });
 EM_JS(void, page_game_started, (), { KalvorinthPage.gameStarted(); });
 EM_JS(void, page_game_ended, (int status, const char* reason, const char* message),
       { KalvorinthPage.gameEnded(status, UTF8ToString(reason), UTF8ToString(message)); });
@@ -206,33 +207,20 @@ std::string joined(const std::vector<std::string>& lines) {
 
 // The page's outputs: the trace's lines go to the page (the events of docs/replay.md; the
 // tick runs in the audio node, so the tones are left out), and the recording is finished
-// before the exit event. The review of a test goes to the page with its results, or with
-// the end of the game, and stays until the next test begins.
+// before the exit event. The page's review of a test is made from these lines, after the
+// first frame (teach_main.cpp).
 class PageOutputs final : public RunOutput {
  public:
   explicit PageOutputs(Recorder& recording) : recording_(recording) {}
 
-  // A new game numbers its tests from 1 again, as a new run of the program does.
-  void start_game() { review_ = TestReview{}; }
-
-  void event(const GameEvent& event) override {
-    page_event(trace_line(event).c_str());
-    review_.see(event);
-    const auto* question = std::get_if<QuestionEvent>(&event);
-    if (question && question->test == 1) page_review("");
-    if (std::holds_alternative<ResultsEvent>(event)) show_review();
-  }
+  void event(const GameEvent& event) override { page_event(trace_line(event).c_str()); }
   void finish(GameOutcome& outcome, std::uint64_t tick) override {
     recording_.finish(outcome, tick);
-    show_review();
     page_event(trace_line(outcome).c_str());
   }
 
  private:
-  void show_review() { page_review(joined(review_.lines()).c_str()); }
-
   Recorder& recording_;
-  TestReview review_;
 };
 
 // A pixel as the canvas's image data holds it: red, green, blue and an opaque alpha, in the
@@ -241,25 +229,58 @@ constexpr std::uint32_t rgba_pixel(Rgb rgb) {
   return rgb.r | static_cast<std::uint32_t>(rgb.g) << 8 | static_cast<std::uint32_t>(rgb.b) << 16 | 0xFF000000u;
 }
 
-// The page's loop (platform/kit/live_loop.h): the steps of a live wait, as the one game
-// loop takes them, and what the browser forces on it, its turn at every wait.
-class PageLoop final : public LiveLoop {
+// The page as a surface (platform/kit/surface.h), on the one game loop: what the browser
+// forces on it is its turn at every wait, the frames to the canvas, the keys from the page
+// and the audio node's render calls.
+class PageSurface final : public Surface {
  public:
-  PageLoop(const Screen& screen, MusicPlayer& music, PageSound& sound, std::optional<long long> test_clock,
-              RunOutput& outputs, Recorder& recorder, const PracticeOrder* practice)
-      : LiveLoop(music, sound, test_clock, &outputs, &recorder, RealTicks::ByDevice), screen_(screen), sound_(sound),
-        practice_(practice) {}
+  PageSurface(const Screen& screen, PageSound& sound) : screen_(screen), sound_(sound) {}
 
-  const PracticeOrder* practice_order() const override { return practice_; }
+  std::string_view name() const override { return "the web page"; }
+  Pace script_pace() const override { return Pace::Watched; }
+  std::optional<Refusal> prepare(const Options&, const Script*) override { return std::nullopt; }
+  // The page hears that a game begins; the page's speaker sounds the tick's entries, and
+  // its audio node runs the tick.
+  SurfaceParts open(Screen&, MusicPlayer&, const Options&, const Opening&) override {
+    page_game_started();
+    return {.tone = &sound_, .real_ticks = RealTicks::ByDevice};
+  }
+  TextEcho echo(const GameOutcome&) const override { return TextEcho::Skip; }
 
- private:
   // Draws the screen on the canvas when it changed since the last frame, tells the page
   // what it says, and takes the keys the page has gathered.
-  void show() override {
+  void show(LoopSide& loop) override {
     present();
-    collect_keys();
+    collect_keys(loop);
   }
 
+  // The keys the page has gathered since the last look, into the game's buffer.
+  void collect_keys(LoopSide& loop) override {
+    for (int key = page_take_key(); key >= 0; key = page_take_key())
+      loop.typed(Key{static_cast<std::uint8_t>(key & 0xFF), static_cast<std::uint8_t>((key >> 8) & 0xFF)});
+  }
+
+  // The page's audio hears that there is something to sound; without it a tune keeps its
+  // time on the wall clock.
+  TuneCare tune_care(LoopSide& loop) override {
+    page_waiting(loop.waiting_for_key() ? 1 : 0);
+    return sound_.at_wait(loop.testing()) ? TuneCare::WallClock : TuneCare::None;
+  }
+
+  // A wait gives the browser its turn. With the test clock, time runs only as the game
+  // goes: the waits that do not sleep give it a turn now and then.
+  void sleep(int ms, LoopSide& loop) override {
+    if (ms != 0) {
+      page_wait(ms);
+    } else if (!loop.waiting_for_key() && ++test_waits_ % test_waits_per_turn == 0) {
+      page_wait(0);
+    }
+  }
+
+  // The final screen is on the canvas before the page hears of the end.
+  void game_over(GameOutcome&, const LoopSide&) override { present(); }
+
+ private:
   // The picture when its pixels changed; the words when they or the prompt did.
   void present() {
     tell_words();
@@ -297,32 +318,6 @@ class PageLoop final : public LiveLoop {
     page_says(said_.c_str(), std::string(prompt.keys).c_str(), label.c_str(), std::string(prompt.name).c_str());
   }
 
-  // The keys the page has gathered since the last look, into the kit's buffer.
-  void collect_keys() override {
-    for (int key = page_take_key(); key >= 0; key = page_take_key())
-      key_typed(Key{static_cast<std::uint8_t>(key & 0xFF), static_cast<std::uint8_t>((key >> 8) & 0xFF)});
-  }
-
-  // The page's audio hears that there is something to sound; without it a tune keeps its
-  // time on the wall clock.
-  TuneCare tune_care() override {
-    page_waiting(kit().waiting_for_key() ? 1 : 0);
-    return sound_.at_wait(kit().testing()) ? TuneCare::WallClock : TuneCare::None;
-  }
-
-  // A wait gives the browser its turn. With the test clock, time runs only as the game
-  // goes: the waits that do not sleep give it a turn now and then.
-  void sleep(int ms) override {
-    if (ms != 0) {
-      page_wait(ms);
-    } else if (!kit().waiting_for_key() && ++test_waits_ % test_waits_per_turn == 0) {
-      page_wait(0);
-    }
-  }
-
-  // The final screen is on the canvas before the page hears of the end.
-  void game_over(GameOutcome&) override { present(); }
-
   const Screen& screen_;
   PageSound& sound_;
   unsigned test_waits_ = 0;
@@ -334,16 +329,19 @@ class PageLoop final : public LiveLoop {
   Frame frame_;
   std::unique_ptr<std::uint32_t[]> rgba_;  // the picture as the canvas takes it
   std::size_t rgba_size_ = 0;
-  const PracticeOrder* practice_;
 };
+
+PageSound page_sound;
 
 // Everything one game owns, new for every game as at the start of the program.
 struct Game {
   Screen screen;
   MusicPlayer music;
+  PageSurface surface{screen, page_sound};
 };
 
-PageSound page_sound;
+// What the page's games are given of the program's options: the test clock of ?clock=.
+Options page_options;
 // The regions of the next game, when the page asks for a practice game (its Practice
 // button): empty for the game's own draw. A game takes them, and the one after it is the
 // ordinary game unless the page asks again.
@@ -416,28 +414,42 @@ EMSCRIPTEN_KEEPALIVE const float* web_probe_render(int frames) {
 
 }  // extern "C"
 
-// One game after another: each ends with its last screen left in the canvas, and the next
-// begins when the player asks for it on the page.
+// The game that plays, or the last one, and the practice order it was given: held here
+// rather than in main(), which so keeps nothing that a throw would have to destroy (such
+// clean-ups cost the module code before its first frame).
+std::optional<Game> page_game;
+PracticeOrder game_practice;
+
+// One game, new as at the start of the program, played in the order of every run's middle
+// (play_on()); then the page hears how it ended, its last screen left in the canvas.
+void play_game() {
+  Game& game = page_game.emplace();
+  page_sound.start_game(game.music, page_options.test_clock ? audio::SpeakerTicks::Follows : audio::SpeakerTicks::Runs);
+  // Each game starts the test clock and its recording afresh, as a new run of the
+  // program would.
+  page_recording.start("the web page");
+  game_practice = std::exchange(page_practice, PracticeOrder{});
+  if (!game_practice.empty()) page_recording.practice(game_practice);
+  const GameOutcome outcome =
+      play_on(game.surface, game.screen, game.music, page_options, Opening{},
+              {.outputs = &page_outputs, .recorder = &page_recording,
+               .practice = game_practice.empty() ? nullptr : &game_practice})
+          .outcome;
+  page_game_ended(outcome.status, std::string(game_end_word(outcome.end)).c_str(), outcome.message.c_str());
+}
+
+// One game after another: the next begins when the player asks for it on the page.
 int main() {
-  const FixedClockSetting clock = clock_from_page();
-  if (!clock.error.empty()) {
-    page_game_ended(2, std::string(game_end_word(GameEnd::Error)).c_str(), clock.error.c_str());
-    return 2;
+  {
+    const FixedClockSetting clock = clock_from_page();
+    if (!clock.error.empty()) {
+      page_game_ended(2, std::string(game_end_word(GameEnd::Error)).c_str(), clock.error.c_str());
+      return 2;
+    }
+    page_options.test_clock = clock.start;
   }
   for (;;) {
-    auto game = std::make_unique<Game>();
-    page_sound.start_game(game->music, clock.start ? audio::SpeakerTicks::Follows : audio::SpeakerTicks::Runs);
-    // Each game starts the test clock and its recording afresh, as a new run of the
-    // program would.
-    page_recording.start("the web page");
-    const PracticeOrder practice = std::exchange(page_practice, PracticeOrder{});
-    if (!practice.empty()) page_recording.practice(practice);
-    page_outputs.start_game();
-    PageLoop platform(game->screen, game->music, page_sound, clock.start, page_outputs, page_recording,
-                      practice.empty() ? nullptr : &practice);
-    page_game_started();
-    const GameOutcome outcome = platform.play(game->screen);
-    page_game_ended(outcome.status, std::string(game_end_word(outcome.end)).c_str(), outcome.message.c_str());
+    play_game();
     while (!page_take_new_game_request()) page_wait(until_woken);
     page_sound.end_game();
   }

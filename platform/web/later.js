@@ -69,6 +69,23 @@ KalvorinthPage.extend(function (page) {
   };
 });
 
+// The review of the last test, under the picture: its heading, then one item for each
+// question; nothing while a test goes on.
+KalvorinthPage.extend(function (page) {
+  var reviewBox = page.byId('review');
+  var said = page.hooks.review;
+  page.hooks.review = function (lines) {
+    reviewBox.hidden = !lines.length;
+    reviewBox.firstElementChild.textContent = lines[0] || '';
+    reviewBox.lastElementChild.replaceChildren.apply(reviewBox.lastElementChild, lines.slice(1).map(function (line) {
+      var item = document.createElement('li');
+      item.textContent = line;
+      return item;
+    }));
+    if (said) said(lines);
+  };
+});
+
 // The Esc button of touch screens, for keyboards without the key, stands apart from the
 // others and asks first where it would end a test in progress ("Leave the test?"). It
 // takes taps and clicks alone: a key typed while one of its buttons has the focus goes to
@@ -177,6 +194,180 @@ KalvorinthPage.extend(function (page) {
     var text = description();
     if (says) says(text ? [text].concat(lines) : lines, prompt);
   };
+});
+
+// Played once, the page plays offline: the service worker keeps this build's files. It
+// starts once the first frame is shown, and takes the files the page fetched from the
+// browser's cache.
+KalvorinthPage.extend(function () {
+  if (navigator.serviceWorker && location.protocol !== 'file:') {
+    navigator.serviceWorker.register('sw.js').catch(function (error) {
+      console.warn('No offline play: ' + error.message);
+    });
+  }
+});
+
+// The speaker: the page's audio, opened by the first key or tap (browsers let a page sound
+// only after a gesture), and the node that plays the program's samples, an AudioWorklet
+// (speaker.js) or, where the browser has none, a ScriptProcessorNode. The program renders
+// the samples with the shared synthesiser, which runs the music tick at their frames; page.js
+// asks this part through page.speaker whether the audio plays and tells it when something is
+// due to sound. The Sound button mutes it.
+KalvorinthPage.extend(function (page) {
+  var state = page.state;
+  var wake = page.wake;
+  var speakerFile = 'speaker.' + state.build + '.js';
+  var muteButton = page.byId('mute');
+  var statusLine = page.byId('status');
+
+  var audio = null;
+  var gain = null;
+  var speaker = null;      // the worklet node, once its module is loaded
+  var streaming = false;   // the program renders for it: something sounds
+  var muted = false;
+  // How many frames the worklet keeps in hand while something sounds: enough for the
+  // longest stretch the program keeps the main thread (drawing a screen).
+  var lead = 2048;
+  var scriptBlock = 2048;
+  // The audio rests (its context suspended, so that no audio thread wakes) this long after
+  // the last sound or key; the next tune wakes it, and what it renders waits in the worklet.
+  var restAfterMs = 1000;
+  var restTimer = 0;
+  var resting = false;  // the page suspended the audio and it has not run since
+
+  // The program's samples of the last render, copied out of its memory.
+  function samples(at, frames) {
+    return at ? HEAPF32.slice(at >> 2, (at >> 2) + frames) : new Float32Array(frames);
+  }
+
+  // Renders the next frames for the worklet; once the speaker is quiet the worklet plays
+  // silence of its own until soundDue() wakes it.
+  function feed(frames) {
+    var block = samples(Module._web_audio_render(frames), frames);
+    streaming = !Module._web_audio_quiet();
+    speaker.port.postMessage({ samples: block, more: streaming }, [block.buffer]);
+    if (!streaming) restSoon();
+  }
+
+  function soundDue() {
+    if (resting) wakeAudio();
+    if (speaker && !streaming && audioLive()) feed(lead);
+  }
+
+  function audioLive() {
+    return audio && (audio.state === 'running' || resting) && state.audio !== 'none' ? 1 : 0;
+  }
+
+  function restSoon() {
+    clearTimeout(restTimer);
+    restTimer = setTimeout(rest, restAfterMs);
+  }
+
+  // Only the worklet rests: the script node has no queue to hold a tune while the audio wakes.
+  function rest() {
+    if (speaker && !streaming && audio.state === 'running') {
+      resting = true;
+      audio.suspend();
+    }
+  }
+
+  function wakeAudio() {
+    if (audio.state === 'suspended') audio.resume().catch(function () {});
+  }
+
+  // Where the browser has no AudioWorklet: a ScriptProcessorNode that asks render(frames)
+  // for the next samples.
+  function scriptVoice(audioContext, render) {
+    var node = audioContext.createScriptProcessor(scriptBlock, 0, 1);
+    node.onaudioprocess = function (event) {
+      var out = event.outputBuffer.getChannelData(0);
+      out.set(samples(render(out.length), out.length));
+    };
+    return node;
+  }
+
+  function workletVoice(audioContext, blocks) {
+    return new AudioWorkletNode(audioContext, 'kalvorinth-speaker', {
+      numberOfInputs: 0,
+      outputChannelCount: [1],
+      processorOptions: { lead: lead, blocks: blocks },
+    });
+  }
+
+  // Browsers let a page sound only after a gesture: the first key or click opens it, and
+  // the speaker's node joins it.
+  function startAudio() {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    if (!audio) {
+      try {
+        audio = new Context({ latencyHint: 'interactive', sampleRate: 48000 });
+      } catch (e) {
+        audio = new Context();
+      }
+      audio.onstatechange = function () {
+        if (audio.state === 'running') resting = false;
+        wake();
+      };
+      connectSpeaker();
+    }
+    // A key wakes the audio, so that a tune it brings sounds at once.
+    wakeAudio();
+    if (speaker) restSoon();
+  }
+
+  function connectSpeaker() {
+    Module._web_audio_open(audio.sampleRate);
+    gain = audio.createGain();
+    gain.gain.value = muted ? 0 : 1;
+    gain.connect(audio.destination);
+    var useScript = function () {
+      scriptVoice(audio, Module._web_audio_render).connect(gain);
+      state.audio = 'script';
+    };
+    if (!audio.audioWorklet) {
+      useScript();
+      return;
+    }
+    audio.audioWorklet.addModule(speakerFile).then(function () {
+      speaker = workletVoice(audio, []);
+      speaker.port.onmessage = function (event) {
+        if (streaming) feed(event.data);
+      };
+      speaker.connect(gain);
+      state.audio = 'worklet';
+      restSoon();
+      wake();
+    }, function (error) {
+      statusLine.textContent = 'Could not load ' + speakerFile + ' (' + error.message + '): the sound takes the older way.';
+      useScript();
+    });
+  }
+
+  function setMuted(value) {
+    muted = value;
+    if (gain) gain.gain.value = muted ? 0 : 1;
+    muteButton.textContent = muted ? 'Sound: off' : 'Sound: on';
+    muteButton.setAttribute('aria-pressed', muted ? 'true' : 'false');
+  }
+
+  muteButton.addEventListener('click', function () { setMuted(!muted); });
+  var hands = page.speaker;
+  hands.live = audioLive;
+  hands.due = soundDue;
+  hands.start = startAudio;
+  // The tune was cut off: what the worklet holds of it goes too.
+  hands.ended = function () {
+    if (speaker) {
+      speaker.port.postMessage('flush');
+      streaming = false;
+      restSoon();
+    }
+  };
+  // The speaker's nodes, as the page makes them, for the tests' offline rendering.
+  hands.voices = { file: speakerFile, samples: samples, script: scriptVoice, worklet: workletVoice };
+  // A key or a tap came before this part: the audio opens now, as the page has had its gesture.
+  if (hands.asked) startAudio();
 });
 
 // The player's progress, kept in the browser's storage for the page's address as the
@@ -396,7 +587,7 @@ KalvorinthPage.extend(function (page) {
 // synthesiser's blocks as the game feeds it, or the script node where there is no
 // worklet): how the tests check the lengths of the notes.
 KalvorinthPage.extend(function (page) {
-  var voices = page.voices;
+  var voices = page.speaker.voices;
   window.kalvorinth.renderOffline = function (music, seconds, rate) {
     var Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
     var frames = Math.ceil(seconds * rate);

@@ -1,29 +1,27 @@
 // SPDX-License-Identifier: MIT
 // The page's half of the web back-end, placed in front of the compiled program: the
-// canvas, the keyboard buffer, the clock, the speaker's audio node, the buttons, the
-// program's loading and the service worker. The program reaches it through
-// KalvorinthPage; the page reaches the program through the exports _web_audio_open,
-// _web_audio_render, _web_audio_quiet, _web_recording and, for the tests, the probe.
+// canvas, the keyboard buffer, the clock, the buttons and the program's loading; the
+// speaker's audio node, the review's list and the service worker come after the first
+// frame (later.js). The program reaches it through KalvorinthPage; the page reaches the program through the
+// exports _web_audio_open, _web_audio_render, _web_audio_quiet, _web_recording and, for
+// the tests, the probe.
 
 var KalvorinthPage = (function () {
   'use strict';
 
   // The build's content hash, which names its files (put in by the build).
   var build = '@KALVORINTH_BUILD@';
-  var speakerFile = 'speaker.' + build + '.js';
 
   var byId = document.getElementById.bind(document);
   var canvas = byId('screen');
   var context = canvas.getContext('2d', { alpha: false });
   var keysInput = byId('keys');
-  var muteButton = byId('mute');
   var escButton = byId('esc');
   var againButton = byId('again');
   var saveButton = byId('save');
   var statusLine = byId('status');
   var notice = byId('notice');
   var saysBox = byId('says');
-  var reviewBox = byId('review');
   var hint = byId('hint');
   // The keys that a prompt alone takes (the menu's 1 and 2, the retry's Y and N), as
   // buttons for touch screens, each named by its key; and Go on for a prompt that takes
@@ -145,7 +143,7 @@ var KalvorinthPage = (function () {
   }
 
   function onKeyDown(event) {
-    startAudio();
+    speaker.start();
     // After the end the keys belong to the page, so Enter presses the New game button.
     if (state.ended || event.isComposing || event.keyCode === 229) return;
     // A button that has the focus takes its Enter and Space; its click gives the game the
@@ -283,7 +281,6 @@ var KalvorinthPage = (function () {
           loadLater();
         });
       });
-      keepOffline();
     }
   }
 
@@ -335,141 +332,20 @@ var KalvorinthPage = (function () {
 
   // ---- Speaker ---------------------------------------------------------------------
 
-  var audio = null;
-  var gain = null;
-  var speaker = null;      // the worklet node, once its module is loaded
-  var streaming = false;   // the program renders for it: something sounds
-  var muted = false;
-  // How many frames the worklet keeps in hand while something sounds: enough for the
-  // longest stretch the program keeps the main thread (drawing a screen).
-  var lead = 2048;
-  var scriptBlock = 2048;
-  // The audio rests (its context suspended, so that no audio thread wakes) this long after
-  // the last sound or key; the next tune wakes it, and what it renders waits in the worklet.
-  var restAfterMs = 1000;
-  var restTimer = 0;
-  var resting = false;  // the page suspended the audio and it has not run since
-
-  // The program's samples of the last render, copied out of its memory.
-  function samples(at, frames) {
-    return at ? HEAPF32.slice(at >> 2, (at >> 2) + frames) : new Float32Array(frames);
-  }
-
-  // Renders the next frames for the worklet; once the speaker is quiet the worklet plays
-  // silence of its own until soundDue() wakes it.
-  function feed(frames) {
-    var block = samples(Module._web_audio_render(frames), frames);
-    streaming = !Module._web_audio_quiet();
-    speaker.port.postMessage({ samples: block, more: streaming }, [block.buffer]);
-    if (!streaming) restSoon();
-  }
-
-  function soundDue() {
-    if (resting) wakeAudio();
-    if (speaker && !streaming && audioLive()) feed(lead);
-  }
-
-  function audioLive() {
-    return audio && (audio.state === 'running' || resting) && state.audio !== 'none' ? 1 : 0;
-  }
-
-  function restSoon() {
-    clearTimeout(restTimer);
-    restTimer = setTimeout(rest, restAfterMs);
-  }
-
-  // Only the worklet rests: the script node has no queue to hold a tune while the audio wakes.
-  function rest() {
-    if (speaker && !streaming && audio.state === 'running') {
-      resting = true;
-      audio.suspend();
-    }
-  }
-
-  function wakeAudio() {
-    if (audio.state === 'suspended') audio.resume().catch(function () {});
-  }
-
-  // Where the browser has no AudioWorklet: a ScriptProcessorNode that asks render(frames)
-  // for the next samples.
-  function scriptVoice(audioContext, render) {
-    var node = audioContext.createScriptProcessor(scriptBlock, 0, 1);
-    node.onaudioprocess = function (event) {
-      var out = event.outputBuffer.getChannelData(0);
-      out.set(samples(render(out.length), out.length));
-    };
-    return node;
-  }
-
-  function workletVoice(audioContext, blocks) {
-    return new AudioWorkletNode(audioContext, 'kalvorinth-speaker', {
-      numberOfInputs: 0,
-      outputChannelCount: [1],
-      processorOptions: { lead: lead, blocks: blocks },
-    });
-  }
-
-  // Browsers let a page sound only after a gesture: the first key or click opens it; the
-  // speaker's node joins it once the program runs.
-  function startAudio() {
-    var Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context) return;
-    if (!audio) {
-      try {
-        audio = new Context({ latencyHint: 'interactive', sampleRate: 48000 });
-      } catch (e) {
-        audio = new Context();
-      }
-      audio.onstatechange = function () {
-        if (audio.state === 'running') resting = false;
-        wake();
-      };
-      if (runtimeReady) connectSpeaker();
-    }
-    // A key wakes the audio, so that a tune it brings sounds at once.
-    wakeAudio();
-    if (speaker) restSoon();
-  }
-
-  function connectSpeaker() {
-    Module._web_audio_open(audio.sampleRate);
-    gain = audio.createGain();
-    gain.gain.value = muted ? 0 : 1;
-    gain.connect(audio.destination);
-    var useScript = function () {
-      scriptVoice(audio, Module._web_audio_render).connect(gain);
-      state.audio = 'script';
-    };
-    if (!audio.audioWorklet) {
-      useScript();
-      return;
-    }
-    audio.audioWorklet.addModule(speakerFile).then(function () {
-      speaker = workletVoice(audio, []);
-      speaker.port.onmessage = function (event) {
-        if (streaming) feed(event.data);
-      };
-      speaker.connect(gain);
-      state.audio = 'worklet';
-      restSoon();
-      wake();
-    }, function (error) {
-      statusLine.textContent = 'Could not load ' + speakerFile + ' (' + error.message + '): the sound takes the older way.';
-      useScript();
-    });
-  }
-
-  function setMuted(value) {
-    muted = value;
-    if (gain) gain.gain.value = muted ? 0 : 1;
-    muteButton.textContent = muted ? 'Sound: off' : 'Sound: on';
-    muteButton.setAttribute('aria-pressed', muted ? 'true' : 'false');
-  }
+  // The speaker's audio node comes with what loads after the first frame (later.js), which
+  // puts its own functions here: until then nothing sounds, a tune keeps its time on the
+  // wall clock, and a key or a tap that would open the audio opens it once it has come.
+  var speaker = {
+    asked: false,
+    start: function () { speaker.asked = true; },
+    live: function () { return 0; },
+    due: function () {},
+    ended: function () {},
+  };
 
 
   // ---- The run ---------------------------------------------------------------------
 
-  var runtimeReady = false;
   var newGameAsked = false;
 
   function waiting(forKey) { state.waitingForKey = !!forKey; }
@@ -496,12 +372,8 @@ var KalvorinthPage = (function () {
     state.status = status;
     state.reason = reason;
     state.message = message;
-    // The tune was cut off: what the worklet holds of it goes too.
-    if (speaker) {
-      speaker.port.postMessage('flush');
-      streaming = false;
-      restSoon();
-    }
+    // The tune was cut off: what the speaker holds of it goes too.
+    speaker.ended();
     statusLine.textContent = status === 0 ? 'The game is over.' : 'The program stopped: ' + message;
     escButton.hidden = true;
     againButton.hidden = false;
@@ -543,18 +415,12 @@ var KalvorinthPage = (function () {
     hint.textContent = (!state.ended && hints[state.prompt]) || '';
   }
 
-  // The review of the last test, from the program: its heading, then one item for each
-  // question; nothing while a test goes on.
+  // The review of the last test, from the program: its heading, then one line for each
+  // question; nothing while a test goes on. What loads after the first frame shows it.
+  var reviewLines = [];
   function review(text) {
-    var lines = text ? text.split('\n') : [];
-    reviewBox.hidden = !lines.length;
-    reviewBox.firstElementChild.textContent = lines[0] || '';
-    reviewBox.lastElementChild.replaceChildren.apply(reviewBox.lastElementChild, lines.slice(1).map(function (line) {
-      var item = document.createElement('li');
-      item.textContent = line;
-      return item;
-    }));
-    hook('review', lines);
+    reviewLines = text ? text.split('\n') : [];
+    hook('review', reviewLines);
   }
 
   function takeNewGameRequest() {
@@ -568,9 +434,8 @@ var KalvorinthPage = (function () {
   keysInput.addEventListener('input', onInput);
   keysInput.addEventListener('compositionstart', function () { composed = []; });
   keysInput.addEventListener('compositionend', onCompositionEnd);
-  document.addEventListener('pointerdown', startAudio);
+  document.addEventListener('pointerdown', function () { speaker.start(); });
   document.addEventListener('click', focusGame);
-  muteButton.addEventListener('click', function () { setMuted(!muted); });
   keyButtons.forEach(function (button) {
     button.addEventListener('click', function () {
       if (!state.ended) push(button === goOn ? 32 : characterCode(button.textContent));
@@ -622,16 +487,9 @@ var KalvorinthPage = (function () {
     program.ready.then(start);
     return {};
   };
-  Module.onRuntimeInitialized = function () {
-    runtimeReady = true;
-    if (audio) connectSpeaker();
-  };
   Module.onAbort = function (what) { showFault('The program stopped: ' + what); };
   Module.printErr = function (text) { console.warn(text); };
 
-  // Played once, the page plays offline: the service worker keeps this build's files. It
-  // starts once the first frame is shown, and takes the files the page fetched from the
-  // browser's cache.
   // What the page adds beside the game loads after the first frame is shown: later.js (the
   // build names it), which the service worker keeps with the rest. It extends the page
   // through KalvorinthPage.extend.
@@ -645,21 +503,13 @@ var KalvorinthPage = (function () {
   // Gives what loads later the page's parts it works with.
   function extend(install) {
     install({
-      state: state, hooks: hooks, push: push, keys: named, focusGame: focusGame, byId: byId,
-      // The speaker's nodes, as the page makes them.
-      voices: { file: speakerFile, samples: samples, script: scriptVoice, worklet: workletVoice },
+      state: state, hooks: hooks, push: push, keys: named, focusGame: focusGame, byId: byId, wake: wake,
+      speaker: speaker,
     });
     state.later = true;
-    // What the screen says now, for the part that came after it.
+    // What the screen says now, and the review, for the part that came after them.
     hook('says', saidLines, state.prompt);
-  }
-
-  function keepOffline() {
-    if (navigator.serviceWorker && location.protocol !== 'file:') {
-      navigator.serviceWorker.register('sw.js').catch(function (error) {
-        console.warn('No offline play: ' + error.message);
-      });
-    }
+    hook('review', reviewLines);
   }
 
   window.kalvorinth = {
@@ -680,8 +530,8 @@ var KalvorinthPage = (function () {
     gameEnded: gameEnded,
     takeNewGameRequest: takeNewGameRequest,
     wait: wait,
-    audioLive: audioLive,
-    soundDue: soundDue,
+    audioLive: function () { return speaker.live(); },
+    soundDue: function () { speaker.due(); },
     extend: extend,
   };
 })();

@@ -62,8 +62,8 @@ bool less_known(const RegionProgress& a, const RegionProgress& b) {
   return a.asked - a.right > b.asked - b.right;
 }
 
-// What the lists of regions are sorted by: every list goes through one sort (the page's
-// progress module carries one copy of it), each way with what it needs to compare.
+// What the lists of regions are sorted by: every list goes through one sort, each way with
+// what it needs to compare.
 struct SortBy {
   const ProgressRecord* record = nullptr;
   int mode = 0;
@@ -71,9 +71,15 @@ struct SortBy {
   bool (*less)(const SortBy& by, int a, int b) = nullptr;
 };
 
-// Keeps the order of regions that compare equal.
+// Keeps the order of regions that compare equal. A list holds at most the 53 regions, so
+// an insertion sort is quick, and far smaller than the library's stable sort.
 void sort_regions(std::vector<int>& list, const SortBy& by) {
-  std::stable_sort(list.begin(), list.end(), [&by](int a, int b) { return by.less(by, a, b); });
+  for (std::size_t i = 1; i < list.size(); ++i) {
+    const int region = list[i];
+    std::size_t at = i;
+    for (; at > 0 && by.less(by, region, list[at - 1]); --at) list[at] = list[at - 1];
+    list[at] = region;
+  }
 }
 
 // The least known first.

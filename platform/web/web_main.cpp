@@ -414,8 +414,10 @@ EMSCRIPTEN_KEEPALIVE const float* web_probe_render(int frames) {
 
 }  // extern "C"
 
-// The game that plays, or the last one, and the practice order it was given: held here
-// rather than in main(), which so keeps nothing that a throw would have to destroy (such
+namespace {
+
+// The game that plays, or the last one, and the practice order it was given: held here, so
+// that the functions that play it keep nothing a throw would have to destroy (such
 // clean-ups cost the module code before its first frame).
 std::optional<Game> page_game;
 PracticeOrder game_practice;
@@ -437,6 +439,8 @@ void play_game() {
           .outcome;
   page_game_ended(outcome.status, std::string(game_end_word(outcome.end)).c_str(), outcome.message.c_str());
 }
+
+}  // namespace
 
 // One game after another: the next begins when the player asks for it on the page.
 int main() {

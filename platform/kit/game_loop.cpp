@@ -152,10 +152,13 @@ Played play_on(Surface& surface, Screen& screen, MusicPlayer& music, const Optio
                GameLoop::Parts parts) {
   parts.surface = surface.open(screen, music, options, opening);
   RunOutput* outputs = parts.outputs;
+  Recorder* recorder = parts.recorder;
+  const PracticeOrder* practice = parts.practice;
   parts.test_clock = options.test_clock;
   GameLoop loop(surface, music, std::move(parts));
-  // The game begins.
+  // The game begins; a practice game's recording with its practice lines, before any key.
   if (outputs) outputs->begin();
+  if (practice && recorder) recorder->practice(*practice);
   Played played{loop.play(screen)};
   played.recording_ended = watched_to_its_end(loop, played.outcome);
   surface.ending(screen, played.outcome, played.recording_ended ? recording_held : std::string_view());

@@ -173,8 +173,8 @@ struct Played {
 
 // The middle of every run (run.h's steps 4 to 6), the page's too: the surface opened, the
 // loop made over it with the run's parts (parts.surface is what open() gives), the outputs
-// begun, the game played and finished, its end shown, and the last screen held until a key
-// where it stays. A failure of the surface (a std::exception) reaches the caller, which
+// begun (and a practice game's recording given its practice lines), the game played and
+// finished, its end shown, and the last screen held until a key where it stays. A failure of the surface (a std::exception) reaches the caller, which
 // closes the surface.
 Played play_on(Surface& surface, Screen& screen, MusicPlayer& music, const Options& options, const Opening& opening,
                GameLoop::Parts parts);

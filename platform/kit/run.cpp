@@ -56,9 +56,6 @@ class RunFiles {
   // What the loop is given beside the surface's own parts.
   GameLoop::Parts parts(std::optional<Script> script, Pace pace, const std::optional<PracticeOrder>& practice) {
     if (script) player_.emplace(std::move(*script), pace);
-    // A practice game's recording begins with its practice lines, once the outputs have
-    // begun.
-    if (practice && recording_.is_open()) outputs_.add(practice_lines_.emplace(recording_, *practice));
     return {.outputs = &outputs_,
             .recorder = recording_.is_open() ? &recording_ : nullptr,
             .script = player_ ? &*player_ : nullptr,
@@ -102,17 +99,7 @@ class RunFiles {
     outputs_.add(*progress_);
   }
 
-  // The practice lines, written when the game begins.
-  struct PracticeLines final : RunOutput {
-    PracticeLines(Recorder& recording, PracticeOrder order) : recording(recording), order(std::move(order)) {}
-    void begin() override { recording.practice(order); }
-    void finish(GameOutcome&, std::uint64_t) override {}
-    Recorder& recording;
-    PracticeOrder order;
-  };
-
   std::optional<ScriptPlayer> player_;
-  std::optional<PracticeLines> practice_lines_;
   std::optional<ProgressKeeper> progress_;
   std::optional<QuestionDescriber> describer_;
   std::vector<std::string> progress_notices_;

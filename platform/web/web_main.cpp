@@ -431,7 +431,6 @@ void play_game() {
   // program would.
   page_recording.start("the web page");
   game_practice = std::exchange(page_practice, PracticeOrder{});
-  if (!game_practice.empty()) page_recording.practice(game_practice);
   const GameOutcome outcome =
       play_on(game.surface, game.screen, game.music, page_options, Opening{},
               {.outputs = &page_outputs, .recorder = &page_recording,

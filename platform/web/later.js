@@ -73,14 +73,11 @@ KalvorinthPage.extend(function (page) {
 // question; nothing while a test goes on. It is the kit's review (platform/kit/review.h, as
 // --review writes it), which the progress module makes from the game's events: it appears
 // with a test's results and at the end of the game, until the next test begins, and a new
-// game numbers its tests from 1 again. Until the module has come it waits; hooks.review(lines)
-// hears each review shown.
+// game numbers its tests from 1 again. Until the module has come it waits; the progress
+// part below gives it, through hooks.review(lines), which hears each review shown.
 KalvorinthPage.extend(function (page) {
-  var state = page.state;
   var hooks = page.hooks;
   var reviewBox = page.byId('review');
-  var seen = 0;  // the events of this game heard
-  var fresh = true;  // a new game, whose tests the module has yet to number from 1
   var said = hooks.review;
   hooks.review = function (lines) {
     reviewBox.hidden = !lines.length;
@@ -91,50 +88,6 @@ KalvorinthPage.extend(function (page) {
       return item;
     }));
     if (said) said(lines);
-  };
-
-  function shown(teach) {
-    var text = teach.said(teach.exports.teach_review_lines());
-    return text ? text.split('\n') : [];
-  }
-  // The events of the game since the last look, into the module's review; at the end of the
-  // game (over) the review as it stands.
-  function hear(over) {
-    var teach = page.teach;
-    if (!teach) return;
-    var review = teach.exports;
-    if (fresh) review.teach_review_start();
-    fresh = false;
-    for (var events = state.events; seen < events.length; seen++) {
-      var e = events[seen];
-      if (e.event === 'question') {
-        teach.put(e.name);
-        review.teach_review_question(e.mode, e.test);
-        if (e.test === 1) hooks.review([]);
-      } else if (e.event === 'answer') {
-        teach.put(e.text + '\n' + e.expected);
-        review.teach_review_answer(e.correct ? 1 : 0);
-      } else if (e.event === 'results') {
-        review.teach_review_results();
-        hooks.review(shown(teach));
-      }
-    }
-    if (over) hooks.review(shown(teach));
-  }
-  page.teachLoaded = function () { hear(state.ended); };
-  var says = hooks.says, started = hooks.started, ended = hooks.ended;
-  hooks.started = function () {
-    seen = 0;
-    fresh = true;
-    if (started) started();
-  };
-  hooks.says = function (lines, prompt) {
-    hear(false);
-    if (says) says(lines, prompt);
-  };
-  hooks.ended = function () {
-    hear(true);
-    if (ended) ended();
   };
 });
 
@@ -450,8 +403,9 @@ KalvorinthPage.extend(function (page) {
 // program keeps it in a file (docs/progress.md): each answer of a game adds to the record,
 // which the page reads again before it adds, so that two tabs playing at once both count.
 // The record itself (its text, what an answer adds, the listing, the map and the practice
-// draw's order) is the kit's, in the progress module (its own program), which loads now. A record that is not one (damaged, or from a newer version) is kept aside under
-// a new name, byte for byte, with one line saying so, and a fresh one begins; storage that
+// draw's order) is the kit's, in the progress module (its own program), which loads now
+// and also makes the review of the last test. A record that is not one (damaged, or from a
+// newer version) is kept aside under a new name, byte for byte, with one line saying so, and a fresh one begins; storage that
 // is full or refused gives one line, and the game plays on. The Progress button opens the
 // view of the record (its listing and its map, beside the game, never on its screen) with
 // the switch that keeps nothing (remembered); Practice, beside New game, plays tests of the
@@ -526,23 +480,44 @@ KalvorinthPage.extend(function (page) {
 
   function utcNow() { return new Date().toISOString().replace(/\.\d+Z$/, 'Z'); }
 
-  // The events of the game since the last look: each answer, with its question, added.
-  function hear() {
+  // The events of the game since the last look, each heard once by the module: the review
+  // of the last test shown with its results (at the end of the game, over, as it stands),
+  // and each answer, with its question, added to the record.
+  function hear(over) {
     if (!teach) return;
     for (var events = state.events; seen < events.length; seen++) {
       var e = events[seen];
-      if (e.event === 'question') teach.teach_question(e.mode, e.region);
-      if (e.event !== 'answer' || !keep || !readRecord()) continue;
-      put(e.text + '\t' + utcNow());
-      if (!teach.teach_answer(e.correct ? 1 : 0)) continue;
-      var why = store(recordKey, said(teach.teach_record()));
-      if (why && !refused) {
-        refused = true;
-        put(why);
-        notice(said(teach.teach_not_kept_notice()));
+      if (seen === 0) teach.teach_game_start();
+      if (e.event === 'question') {
+        put(e.name);
+        teach.teach_question(e.mode, e.test, e.region);
+        if (e.test === 1) hooks.review([]);
+      } else if (e.event === 'answer') {
+        put(e.text + '\n' + e.expected);
+        if (teach.teach_answer(e.correct ? 1 : 0) && keep) keepAnswer();
+      } else if (e.event === 'results') {
+        teach.teach_results();
+        hooks.review(review());
       }
-      if (view && view.open) showView();
     }
+    if (over) hooks.review(review());
+  }
+  function review() {
+    var text = said(teach.teach_review_lines());
+    return text ? text.split('\n') : [];
+  }
+  // The answer just heard, into the record as stored now.
+  function keepAnswer() {
+    if (!readRecord()) return;
+    put(utcNow());
+    if (!teach.teach_keep()) return;
+    var why = store(recordKey, said(teach.teach_record()));
+    if (why && !refused) {
+      refused = true;
+      put(why);
+      notice(said(teach.teach_not_kept_notice()));
+    }
+    if (view && view.open) showView();
   }
   var says = hooks.says, started = hooks.started, ended = hooks.ended;
   hooks.started = function () {
@@ -552,11 +527,11 @@ KalvorinthPage.extend(function (page) {
     if (started) started();
   };
   hooks.says = function (lines, prompt) {
-    hear();
+    hear(false);
     if (says) says(lines, prompt);
   };
   hooks.ended = function () {
-    hear();
+    hear(true);
     practice.hidden = !teach;
     if (ended) ended();
   };
@@ -650,11 +625,8 @@ KalvorinthPage.extend(function (page) {
   }).then(function (result) {
     teach = result.instance.exports;
     teach._initialize();
-    // The module's review of the last test is the review part's.
-    page.teach = { exports: teach, put: put, said: said };
-    if (page.teachLoaded) page.teachLoaded();
     readRecord();
-    hear();
+    hear(state.ended);
     button.disabled = false;
     practice.hidden = !state.ended;
     state.progress = true;

@@ -479,15 +479,12 @@ var KalvorinthPage = (function () {
     document.head.appendChild(script);
   }
 
-  // Gives what loads later the page's parts it works with: one object for every part, on
-  // which a part may leave what another uses (the progress module, page.teach).
-  var parts = null;
+  // Gives what loads later the page's parts it works with.
   function extend(install) {
-    parts = parts || {
+    install({
       state: state, hooks: hooks, push: push, keys: named, focusGame: focusGame, byId: byId, wake: wake,
       speaker: speaker,
-    };
-    install(parts);
+    });
     state.later = true;
     // What the screen says now, for the part that came after it.
     hook('says', saidLines, state.prompt);

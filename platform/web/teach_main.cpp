@@ -10,6 +10,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,8 @@ struct Teach {
   std::vector<int> order;
   Frame map;
   TestReview review;
+  AnswerEvent answer;                          // the last answer heard
+  std::optional<AnswerPairing::Heard> heard;   // and its question, until the record has it
 };
 
 Teach& teach() {
@@ -80,19 +83,41 @@ EMSCRIPTEN_KEEPALIVE const char* teach_set_aside_notice() {
 EMSCRIPTEN_KEEPALIVE const char* teach_not_kept_notice() { return give(not_kept_notice(teach().in)); }
 EMSCRIPTEN_KEEPALIVE const char* teach_nothing_to_practise() { return give(std::string(nothing_to_practise)); }
 
-// A question of the game, then its answer (typed, a tab, the time in UTC, in the input):
-// 1 when the answer was added to the record.
-EMSCRIPTEN_KEEPALIVE void teach_question(int mode, int region) {
-  teach().pairing.hear(QuestionEvent{.mode = mode, .region = region});
+// The game's events as its trace gives them, each heard once, by the review of the last
+// test and by the record: a new game, whose tests are numbered from 1 again; a question (its
+// region's name in the input); its answer (what was typed, a line end and the right
+// answer, in the input), 1 when it is an answer for the record; the test's results.
+EMSCRIPTEN_KEEPALIVE void teach_game_start() {
+  Teach& t = teach();
+  t.review = TestReview{};
+  t.pairing = AnswerPairing{};
+  t.heard.reset();
+}
+EMSCRIPTEN_KEEPALIVE void teach_question(int mode, int test, int region) {
+  Teach& t = teach();
+  const QuestionEvent question{.mode = mode, .test = test, .region = region, .name = t.in};
+  t.review.see(question);
+  t.pairing.hear(question);
+  t.heard.reset();
 }
 EMSCRIPTEN_KEEPALIVE int teach_answer(int correct) {
   Teach& t = teach();
   const std::string_view input = t.in;
-  const std::size_t tab = input.find('\t');
-  AnswerEvent answer{.text = std::string(input.substr(0, tab)), .correct = correct != 0};
-  const auto heard = t.pairing.hear(answer);
-  if (!heard || tab == std::string_view::npos) return 0;
-  t.record.answered(heard->mode, heard->region, answer.text, answer.correct, input.substr(tab + 1));
+  const std::size_t end = input.find('\n');
+  t.answer = AnswerEvent{.text = std::string(input.substr(0, end)), .correct = correct != 0};
+  if (end != std::string_view::npos) t.answer.expected = std::string(input.substr(end + 1));
+  t.review.see(t.answer);
+  t.heard = t.pairing.hear(t.answer);
+  return t.heard ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE void teach_results() { teach().review.see(ResultsEvent{}); }
+
+// The answer just heard added to the record, at the time in UTC in the input: 1 when it was.
+EMSCRIPTEN_KEEPALIVE int teach_keep() {
+  Teach& t = teach();
+  if (!t.heard) return 0;
+  t.record.answered(t.heard->mode, t.heard->region, t.answer.text, t.answer.correct, t.in);
+  t.heard.reset();
   return 1;
 }
 
@@ -115,14 +140,13 @@ EMSCRIPTEN_KEEPALIVE const int* teach_practice(int mode) {
 // size.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* teach_map() {
   Teach& t = teach();
-  const Frame map = progress_map(t.record, map_owners);
-  t.map.width = map.width;
-  t.map.height = map.height;
-  t.out.resize(map.rgb.size() * 4);
-  for (std::size_t i = 0; i < map.rgb.size(); ++i) {
-    t.out[4 * i] = static_cast<char>(map.rgb[i].r);
-    t.out[4 * i + 1] = static_cast<char>(map.rgb[i].g);
-    t.out[4 * i + 2] = static_cast<char>(map.rgb[i].b);
+  t.map = progress_map(t.record, map_owners);
+  const std::vector<Rgb>& rgb = t.map.rgb;
+  t.out.resize(rgb.size() * 4);
+  for (std::size_t i = 0; i < rgb.size(); ++i) {
+    t.out[4 * i] = static_cast<char>(rgb[i].r);
+    t.out[4 * i + 1] = static_cast<char>(rgb[i].g);
+    t.out[4 * i + 2] = static_cast<char>(rgb[i].b);
     t.out[4 * i + 3] = static_cast<char>(0xFF);
   }
   return reinterpret_cast<const std::uint8_t*>(t.out.data());
@@ -130,23 +154,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* teach_map() {
 EMSCRIPTEN_KEEPALIVE int teach_map_width() { return teach().map.width; }
 EMSCRIPTEN_KEEPALIVE int teach_map_height() { return teach().map.height; }
 
-// The review of the page's last test, from the game's events as its trace gives them: a new
-// game, whose tests are numbered from 1 again; a question of a test (its region's name in
-// the input); its answer (what was typed, a line end and the right answer, in the input);
-// the test's results; the review's lines, one after another (none before the test's first
-// answer).
-EMSCRIPTEN_KEEPALIVE void teach_review_start() { teach().review = TestReview{}; }
-EMSCRIPTEN_KEEPALIVE void teach_review_question(int mode, int test) {
-  teach().review.see(QuestionEvent{.mode = mode, .test = test, .name = teach().in});
-}
-EMSCRIPTEN_KEEPALIVE void teach_review_answer(int correct) {
-  const std::string_view input = teach().in;
-  const std::size_t end = input.find('\n');
-  AnswerEvent answer{.text = std::string(input.substr(0, end)), .correct = correct != 0};
-  if (end != std::string_view::npos) answer.expected = std::string(input.substr(end + 1));
-  teach().review.see(answer);
-}
-EMSCRIPTEN_KEEPALIVE void teach_review_results() { teach().review.see(ResultsEvent{}); }
+// The review of the last test, its lines one after another (none before its first answer).
 EMSCRIPTEN_KEEPALIVE const char* teach_review_lines() {
   std::string text;
   for (const std::string& line : teach().review.lines()) {
